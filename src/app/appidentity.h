@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+class QApplication;
+class QTranslator;
+
+inline constexpr char kAppVersion[] = "0.9.4";
+inline constexpr char kApplicationName[] = "Lumivia";
+inline constexpr char kOrganizationName[] = "Brelnor";
+inline constexpr char kEnglishCatalogue[] = ":/i18n/lumivia_en.qm";
+
+// The git revision the program was built from: 40 lowercase hex digits (zeros without git).
+extern const char kBuildId[];
+
+// "Lumivia"/"Brelnor"/"0.9.4": also decides where QSettings keeps its values.
+void setApplicationIdentity();
+
+// The stored "ui/language", "system" when missing.
+QString storedLanguageSetting();
+
+// "system" follows the OS (any Chinese locale gives "zh_CN", anything else "en_US");
+// every other value is used as it stands.
+QString effectiveLanguage(const QString &setting, const QLocale &systemLocale);
+
+// Only languages starting with "en" load the English catalogue; the source texts are Chinese.
+bool usesEnglishCatalogue(const QString &language);
+
+// Start-up after the application object exists: identity, catalogue, style, icon and sheet.
+// The translator must outlive every window.
+void configureApplication(QApplication &app, QTranslator &translator);

@@ -1,0 +1,24 @@
+#include "preview/orientation.h"
+
+int normalizedAngle(int degrees)
+{
+    return ((degrees % 360) + 360) % 360;
+}
+
+QTransform previewTransform(QPointF centre, bool mirrored, bool flippedVertically, int rotation)
+{
+    QTransform transform;
+    transform.translate(centre.x(), centre.y());
+    transform.rotate(rotation);
+    transform.scale(mirrored ? -1 : 1, flippedVertically ? -1 : 1);
+    transform.translate(-centre.x(), -centre.y());
+    return transform;
+}
+
+QTransform stillImageTransform(bool mirrored, bool flippedVertically, int rotation)
+{
+    QTransform transform;
+    transform.scale(mirrored ? -1 : 1, flippedVertically ? -1 : 1);
+    transform.rotate(rotation);
+    return transform;
+}

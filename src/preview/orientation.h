@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QPointF>
+#include <QTransform>
+
+// Any angle in degrees to 0..359 (−90 gives 270, 450 gives 90).
+int normalizedAngle(int degrees);
+
+// The preview turns the picture about its centre: mirror/flip first, then the clockwise turn.
+QTransform previewTransform(QPointF centre, bool mirrored, bool flippedVertically, int rotation);
+
+// The still image turns first and mirrors/flips afterwards. At 90° and 270° with exactly one of
+// mirror and flip on, it is therefore the previewed picture turned by 180°.
+QTransform stillImageTransform(bool mirrored, bool flippedVertically, int rotation);

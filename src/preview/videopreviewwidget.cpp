@@ -1,0 +1,111 @@
+#include "preview/videopreviewwidget.h"
+
+#include "preview/orientation.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsVideoItem>
+#include <QGraphicsView>
+#include <QVBoxLayout>
+#include <QVideoSink>
+
+VideoPreviewWidget::VideoPreviewWidget(QWidget *parent)
+    : QWidget(parent)
+{
+    setMinimumSize(720, 480);
+
+    m_scene = new QGraphicsScene(this);
+    m_videoItem = new QGraphicsVideoItem;
+    m_videoItem->setAspectRatioMode(Qt::KeepAspectRatio);
+    m_scene->addItem(m_videoItem);
+
+    m_view = new QGraphicsView(m_scene, this);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setStyleSheet("background: #e9ebef; border: 1px solid #d2d2d7; border-radius: 12px;");
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setAlignment(Qt::AlignCenter);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+
+    connect(m_videoItem->videoSink(), &QVideoSink::videoFrameChanged, this,
+            &VideoPreviewWidget::handleFrame);
+    connect(m_videoItem, &QGraphicsVideoItem::nativeSizeChanged, this,
+            &VideoPreviewWidget::fitToView);
+}
+
+VideoPreviewWidget::~VideoPreviewWidget() = default;
+
+QVideoSink *VideoPreviewWidget::videoSink() const
+{
+    return m_videoItem->videoSink();
+}
+
+void VideoPreviewWidget::setMirrored(bool mirrored)
+{
+    m_mirrored = mirrored;
+    applyTransform();
+}
+
+void VideoPreviewWidget::setFlippedVertically(bool flipped)
+{
+    m_flippedVertically = flipped;
+    applyTransform();
+}
+
+void VideoPreviewWidget::setRotation(int degrees)
+{
+    m_rotation = normalizedAngle(degrees);
+    applyTransform();
+}
+
+QImage VideoPreviewWidget::currentImage() const
+{
+    const QImage image = m_lastFrame.toImage();
+    if (image.isNull())
+        return {};
+    return image.transformed(stillImageTransform(m_mirrored, m_flippedVertically, m_rotation),
+                             Qt::SmoothTransformation);
+}
+
+void VideoPreviewWidget::clear()
+{
+    m_lastFrame = QVideoFrame();
+    m_videoItem->videoSink()->setVideoFrame(QVideoFrame());
+    m_scene->setSceneRect(QRectF());
+    m_view->viewport()->update();
+}
+
+void VideoPreviewWidget::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitToView();
+}
+
+void VideoPreviewWidget::fitToView()
+{
+    if (m_videoItem->nativeSize().isEmpty())
+        return;
+    m_scene->setSceneRect(m_videoItem->sceneBoundingRect());
+    m_view->fitInView(m_scene->sceneRect(), Qt::KeepAspectRatio);
+}
+
+void VideoPreviewWidget::applyTransform()
+{
+    const QPointF centre = m_videoItem->boundingRect().center();
+    m_videoItem->setTransform(
+        previewTransform(centre, m_mirrored, m_flippedVertically, m_rotation));
+    fitToView();
+}
+
+void VideoPreviewWidget::handleFrame(const QVideoFrame &frame)
+{
+    if (!frame.isValid()) {
+        m_lastFrame = QVideoFrame();
+        return;
+    }
+    m_lastFrame = frame;
+    m_videoItem->setSize(frame.size());
+    fitToView();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QVideoFrame>
+#include <QWidget>
+
+class QGraphicsScene;
+class QGraphicsVideoItem;
+class QGraphicsView;
+class QVideoSink;
+
+// The live picture, fitted to the widget and oriented; also hands out the oriented still image.
+class VideoPreviewWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit VideoPreviewWidget(QWidget *parent = nullptr);
+    ~VideoPreviewWidget() override;
+
+    QVideoSink *videoSink() const;
+    void setMirrored(bool mirrored);
+    void setFlippedVertically(bool flipped);
+    void setRotation(int degrees);
+    QImage currentImage() const;
+    void clear();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void fitToView();
+    void applyTransform();
+    void handleFrame(const QVideoFrame &frame);
+
+    QGraphicsScene *m_scene = nullptr;
+    QGraphicsView *m_view = nullptr;
+    QGraphicsVideoItem *m_videoItem = nullptr;
+    QVideoFrame m_lastFrame;
+    bool m_mirrored = false;
+    bool m_flippedVertically = false;
+    int m_rotation = 0;
+
+    friend struct VideoPreviewProbe;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// The application-wide sheet, laid over the Fusion style before any window exists.
+QString applicationStyleSheet();
+
+// Dynamic-property selectors only follow a property change after the widget is re-polished.
+void repolish(QWidget *widget);

@@ -1,0 +1,3 @@
+#include "window/mainwindow.h"
+
+void MainWindow::exportDiagnostics() { }
