@@ -1,0 +1,50 @@
+#pragma once
+
+#include "window/mainwindow.h"
+
+#include <QCamera>
+#include <QMediaRecorder>
+
+// Reaches the window's private members, so tests can check state that no widget shows.
+struct MainWindowProbe
+{
+    explicit MainWindowProbe(MainWindow &window)
+        : w(window)
+    {
+    }
+
+    QMediaDevices &mediaDevices() { return w.m_mediaDevices; }
+    QTimer &deviceRefreshTimer() { return w.m_deviceRefreshTimer; }
+    QMediaCaptureSession &captureSession() { return w.m_captureSession; }
+    QCamera *camera() { return w.m_camera.get(); }
+    NativeCameraControls *nativeControls() { return w.m_nativeControls.get(); }
+    QMediaRecorder *recorder() { return w.m_recorder.get(); }
+    VideoPreviewWidget *preview() { return w.m_preview; }
+    QComboBox *deviceCombo() { return w.m_deviceCombo; }
+    QComboBox *formatCombo() { return w.m_formatCombo; }
+    QPushButton *startButton() { return w.m_startButton; }
+    QPushButton *snapshotButton() { return w.m_snapshotButton; }
+    QPushButton *recordButton() { return w.m_recordButton; }
+    QLabel *statusCard() { return w.m_statusCard; }
+    QLabel *connectionBadge() { return w.m_connectionBadge; }
+    QCheckBox *mirrorCheck() { return w.m_mirrorCheck; }
+    QCheckBox *flipCheck() { return w.m_flipCheck; }
+    QComboBox *rotationCombo() { return w.m_rotationCombo; }
+    QSlider *exposureSlider() { return w.m_exposureSlider; }
+    QLabel *exposureValueLabel() { return w.m_exposureValueLabel; }
+    QSlider *zoomSlider() { return w.m_zoomSlider; }
+    QLabel *zoomValueLabel() { return w.m_zoomValueLabel; }
+    QVBoxLayout *imageControlsLayout() { return w.m_imageControlsLayout; }
+    QVBoxLayout *lensControlsLayout() { return w.m_lensControlsLayout; }
+    QWidget *presetBar() { return w.m_presetBar; }
+    QLabel *recordingStatus() { return w.m_recordingStatus; }
+    const QString &currentCameraName() const { return w.m_currentCameraName; }
+    const QByteArray &currentCameraId() const { return w.m_currentCameraId; }
+    const QByteArray &lastDeviceId() const { return w.m_lastDeviceId; }
+    bool frameReceived() const { return w.m_frameReceived; }
+    bool wantCameraActive() const { return w.m_wantCameraActive; }
+    int noFrameRetries() const { return w.m_noFrameRetries; }
+    quint64 cameraGeneration() const { return w.m_cameraGeneration; }
+
+    MainWindow &w;
+};
