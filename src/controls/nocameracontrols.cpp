@@ -1,0 +1,7 @@
+#include "controls/platformcameracontrols.h"
+
+// This platform has no hardware control backend; the program runs without the controls panel.
+std::unique_ptr<NativeCameraControls> createPlatformCameraControls()
+{
+    return nullptr;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "controls/nativecameracontrols.h"
+
+#include <memory>
+
+// The platform's own backend, or null where there is none. Defined once in each platform's file;
+// CMake picks the file.
+std::unique_ptr<NativeCameraControls> createPlatformCameraControls();
