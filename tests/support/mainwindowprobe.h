@@ -10,8 +10,7 @@ struct MainWindowProbe
 {
     explicit MainWindowProbe(MainWindow &window)
         : w(window)
-    {
-    }
+    { }
 
     QMediaDevices &mediaDevices() { return w.m_mediaDevices; }
     QTimer &deviceRefreshTimer() { return w.m_deviceRefreshTimer; }

@@ -1,0 +1,39 @@
+# Entry points for people: each target installs what is missing, configures and builds first.
+.PHONY: all deps build run demo test test-asan bench windows-check format clean
+
+all: build
+
+deps:
+	scripts/install-deps.sh test
+
+build: deps
+	cmake --preset default
+	cmake --build --preset default
+
+run: build
+	./build/src/lumivia
+
+demo: build
+	tools/virtual-camera/demo.sh build
+
+test: build
+	scripts/run-tests.sh build
+
+test-asan: deps
+	cmake --preset asan
+	cmake --build --preset asan
+	scripts/run-tests.sh build-asan
+
+bench: build
+	scripts/install-deps.sh bench
+	bench/run-all.sh build
+
+windows-check:
+	scripts/install-deps.sh windows-check
+	scripts/check-windows-build.sh
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf build build-asan

@@ -1,0 +1,123 @@
+#include "app/appidentity.h"
+#include "support/testsettings.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStyle>
+#include <QTest>
+#include <QTranslator>
+
+#include <memory>
+#include <optional>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_settings = std::make_unique<TestSettings>(); }
+    void cleanup()
+    {
+        for (QTranslator *translator : qApp->findChildren<QTranslator *>())
+            QCoreApplication::removeTranslator(translator);
+        m_settings.reset();
+    }
+
+    void languageDecision_data();
+    void languageDecision();
+    void settingsBelongToTheProgramsIdentity();
+    void buildIdIsTheSourceRevision();
+    void startupInstallsStyleIconAndSheet();
+
+private:
+    std::unique_ptr<TestSettings> m_settings;
+};
+
+void TestStartup::languageDecision_data()
+{
+    QTest::addColumn<std::optional<QString>>("stored");
+    QTest::addColumn<QLocale>("system");
+    QTest::addColumn<bool>("english");
+
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale simplified(QLocale::Chinese, QLocale::China);
+    const QLocale taiwan(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
+    const QLocale hongKong(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::HongKong);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const std::optional<QString> absent;
+
+    QTest::newRow("absent on an English system") << absent << english << true;
+    QTest::newRow("absent on a Chinese system") << absent << simplified << false;
+    QTest::newRow("system on a German system")
+        << std::optional<QString>("system") << german << true;
+    QTest::newRow("system on Simplified Chinese")
+        << std::optional<QString>("system") << simplified << false;
+    QTest::newRow("system on Taiwan") << std::optional<QString>("system") << taiwan << false;
+    QTest::newRow("system on Hong Kong") << std::optional<QString>("system") << hongKong << false;
+    QTest::newRow("zh_CN on an English system")
+        << std::optional<QString>("zh_CN") << english << false;
+    QTest::newRow("en_US on a Chinese system")
+        << std::optional<QString>("en_US") << simplified << true;
+    QTest::newRow("en_GB starts with en") << std::optional<QString>("en_GB") << simplified << true;
+    QTest::newRow("EN_US is case-sensitive") << std::optional<QString>("EN_US") << english << false;
+    QTest::newRow("System is not system") << std::optional<QString>("System") << english << false;
+    QTest::newRow("fr_FR stays Chinese") << std::optional<QString>("fr_FR") << english << false;
+    QTest::newRow("empty stays Chinese") << std::optional<QString>("") << english << false;
+}
+
+void TestStartup::languageDecision()
+{
+    QFETCH(std::optional<QString>, stored);
+    QFETCH(QLocale, system);
+    QFETCH(bool, english);
+
+    if (stored)
+        QSettings().setValue("ui/language", *stored);
+    QCOMPARE(usesEnglishCatalogue(effectiveLanguage(storedLanguageSetting(), system)), english);
+
+    // The setting is never corrected at start-up.
+    QCOMPARE(QSettings().contains("ui/language"), stored.has_value());
+    if (stored)
+        QCOMPARE(QSettings().value("ui/language").toString(), *stored);
+}
+
+void TestStartup::settingsBelongToTheProgramsIdentity()
+{
+    {
+        QSettings other("Brelnor", "SomethingElse");
+        other.setValue("ui/language", "en_US");
+    }
+    QCOMPARE(storedLanguageSetting(), QStringLiteral("system"));
+
+    QSettings("Brelnor", "Lumivia").setValue("ui/language", "en_US");
+    QCOMPARE(storedLanguageSetting(), QStringLiteral("en_US"));
+}
+
+void TestStartup::buildIdIsTheSourceRevision()
+{
+    const QString buildId = QString::fromLatin1(kBuildId);
+    QVERIFY2(QRegularExpression("^[0-9a-f]{40}$").match(buildId).hasMatch(), kBuildId);
+    QCOMPARE(QString::fromLatin1(kAppVersion), QStringLiteral("0.9.4"));
+}
+
+void TestStartup::startupInstallsStyleIconAndSheet()
+{
+    QSettings().setValue("ui/language", "en_US");
+    QTranslator translator;
+    configureApplication(*qApp, translator);
+
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Lumivia"));
+    QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Brelnor"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("0.9.4"));
+    QVERIFY(!QApplication::windowIcon().isNull());
+    QVERIFY(qApp->styleSheet().contains("QLabel#connectionBadge[state=\"ready\"]"));
+    QVERIFY(!translator.isEmpty());
+    QCOMPARE(QCoreApplication::translate("MainWindow", "刷新设备"),
+             QStringLiteral("Refresh Devices"));
+    qApp->setStyleSheet(QString());
+    QCOMPARE(QApplication::style()->metaObject()->className(), "QFusionStyle");
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

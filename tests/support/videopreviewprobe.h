@@ -1,0 +1,23 @@
+#pragma once
+
+#include "preview/videopreviewwidget.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsVideoItem>
+#include <QGraphicsView>
+
+struct VideoPreviewProbe
+{
+    explicit VideoPreviewProbe(VideoPreviewWidget &widget)
+        : w(widget)
+    { }
+
+    QGraphicsScene *scene() { return w.m_scene; }
+    QGraphicsView *view() { return w.m_view; }
+    QGraphicsVideoItem *videoItem() { return w.m_videoItem; }
+    bool mirrored() const { return w.m_mirrored; }
+    bool flippedVertically() const { return w.m_flippedVertically; }
+    int rotation() const { return w.m_rotation; }
+
+    VideoPreviewWidget &w;
+};
