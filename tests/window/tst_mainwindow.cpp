@@ -1,0 +1,336 @@
+#include "preview/videopreviewwidget.h"
+#include "support/mainwindowprobe.h"
+#include "support/testsettings.h"
+#include "support/videopreviewprobe.h"
+#include "virtualcamerafixture.h"
+#include "window/mainwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+QPushButton *buttonWithText(QWidget &window, const QString &text)
+{
+    for (QPushButton *button : window.findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QComboBox *languageCombo(QWidget &window)
+{
+    for (QComboBox *combo : window.findChildren<QComboBox *>()) {
+        if (combo->count() == 3 && combo->itemData(0).toString() == "system")
+            return combo;
+    }
+    return nullptr;
+}
+
+// Answers the next modal dialog from the event loop, the way a user would, and reports what it
+// showed. Empty when none came up.
+struct ModalAnswer
+{
+    QString title;
+    QString text;
+};
+
+std::shared_ptr<ModalAnswer> closeNextMessageBox()
+{
+    auto answer = std::make_shared<ModalAnswer>();
+    QTimer::singleShot(0, [answer] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            answer->title = box->windowTitle();
+            answer->text = box->text();
+            box->accept();
+        }
+    });
+    return answer;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_settings = std::make_unique<TestSettings>(); }
+    void cleanup() { m_settings.reset(); }
+
+    void firstStartWithEmptySettings();
+    void restoresTheStoredViewState_data();
+    void restoresTheStoredViewState();
+    void orientationControlsWriteTheirKeyAtOnce();
+    void fullScreenAndCollapse();
+    void escapeInANormalWindowChangesNothing();
+    void languageSelector();
+    void longNamesDoNotWidenTheSidePanel();
+
+private:
+    QString settingsFile() const { return m_settings->path() + "/Brelnor/Lumivia.conf"; }
+    void writeRawSettings(const QByteArray &ini) const;
+    QString rawSetting(const QString &group, const QString &key) const;
+
+    std::unique_ptr<TestSettings> m_settings;
+};
+
+void TestMainWindow::writeRawSettings(const QByteArray &ini) const
+{
+    QDir().mkpath(m_settings->path() + "/Brelnor");
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(ini);
+}
+
+// The value as it stands in the file, so a value written back in another spelling shows.
+QString TestMainWindow::rawSetting(const QString &group, const QString &key) const
+{
+    QFile file(settingsFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<no file>");
+    QString current;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    for (const QString &line : lines) {
+        if (line.startsWith('['))
+            current = line.mid(1, line.size() - 2);
+        else if (current == group && line.startsWith(key + '='))
+            return line.mid(key.size() + 1);
+    }
+    return QStringLiteral("<absent>");
+}
+
+void TestMainWindow::firstStartWithEmptySettings()
+{
+    MainWindow window;
+    MainWindowProbe probe(window);
+
+    QVERIFY(QRegularExpression("^Lumivia v0\\.9\\.4 \\([0-9a-f]{7}\\)$")
+                .match(window.windowTitle())
+                .hasMatch());
+    const QString version = window.windowTitle().mid(QStringLiteral("Lumivia v").size());
+    const QList<QLabel *> statusLabels = window.statusBar()->findChildren<QLabel *>();
+    QCOMPARE(statusLabels.size(), 1);
+    QCOMPARE(statusLabels.first()->text(),
+             QStringLiteral("版本 v0.9.4 · %1").arg(version.mid(7, 7)));
+
+    auto *controlTabs = window.findChild<QTabWidget *>("controlTabs");
+    QVERIFY(controlTabs);
+    QCOMPARE(controlTabs->tabText(controlTabs->currentIndex()), QStringLiteral("参数设置"));
+    QVERIFY(!probe.mirrorCheck()->isChecked());
+    QVERIFY(!probe.flipCheck()->isChecked());
+    QCOMPARE(probe.rotationCombo()->currentText(), QStringLiteral("不旋转"));
+    QCOMPARE(languageCombo(window)->currentText(), QStringLiteral("跟随系统"));
+    QVERIFY(!probe.presetBar()->isEnabled());
+    QCOMPARE(probe.exposureValueLabel()->text(), QStringLiteral("--"));
+    QCOMPARE(probe.zoomValueLabel()->text(), QStringLiteral("--"));
+    QCOMPARE(probe.recordingStatus()->text(), QStringLiteral("未在录像"));
+    QCOMPARE(probe.recordButton()->text(), QStringLiteral("开始录像"));
+    QVERIFY(window.findChild<QFrame *>("sidePanel")->isVisibleTo(&window));
+    QVERIFY(!window.isFullScreen());
+
+    // Nothing is written at start or at shut-down.
+    QVERIFY(!QFile::exists(settingsFile()));
+}
+
+void TestMainWindow::restoresTheStoredViewState_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("mirrored");
+    QTest::addColumn<bool>("flipped");
+    QTest::addColumn<QString>("rotationText");
+    QTest::addColumn<int>("previewRotation");
+    // Each stored value is spelt unusually, so a value the restore writes back shows its new form.
+    QTest::addColumn<QStringList>("afterwards");
+
+    QTest::newRow("last tab 1 opens the capture page and is written back")
+        << QByteArray("[ui]\nlastControlTab=01\n") << 1 << false << false << "不旋转" << 0
+        << QStringList{"ui", "lastControlTab", "1"};
+    QTest::newRow("last tab 5 is ignored")
+        << QByteArray("[ui]\nlastControlTab=05\n") << 0 << false << false << "不旋转" << 0
+        << QStringList{"ui", "lastControlTab", "05"};
+    QTest::newRow("last tab -1 is ignored")
+        << QByteArray("[ui]\nlastControlTab=-01\n") << 0 << false << false << "不旋转" << 0
+        << QStringList{"ui", "lastControlTab", "-01"};
+    QTest::newRow("last tab x reads as the first page")
+        << QByteArray("[ui]\nlastControlTab=x\n") << 0 << false << false << "不旋转" << 0
+        << QStringList{"ui", "lastControlTab", "x"};
+    QTest::newRow("mirrored from the first frame")
+        << QByteArray("[preview]\nmirrored=1\n") << 0 << true << false << "不旋转" << 0
+        << QStringList{"preview", "mirrored", "true"};
+    QTest::newRow("unmirrored is not written")
+        << QByteArray("[preview]\nmirrored=0\n") << 0 << false << false << "不旋转" << 0
+        << QStringList{"preview", "mirrored", "0"};
+    QTest::newRow("flipped") << QByteArray("[preview]\nflippedVertically=1\n") << 0 << false
+                             << true << "不旋转" << 0
+                             << QStringList{"preview", "flippedVertically", "true"};
+    QTest::newRow("rotation 180")
+        << QByteArray("[preview]\nrotation=0180\n") << 0 << false << false << "旋转 180°" << 180
+        << QStringList{"preview", "rotation", "180"};
+    QTest::newRow("rotation 45 shows no rotation and keeps 45")
+        << QByteArray("[preview]\nrotation=045\n") << 0 << false << false << "不旋转" << 0
+        << QStringList{"preview", "rotation", "045"};
+    QTest::newRow("rotation abc reads as no rotation")
+        << QByteArray("[preview]\nrotation=abc\n") << 0 << false << false << "不旋转" << 0
+        << QStringList{"preview", "rotation", "abc"};
+}
+
+void TestMainWindow::restoresTheStoredViewState()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(int, tab);
+    QFETCH(bool, mirrored);
+    QFETCH(bool, flipped);
+    QFETCH(QString, rotationText);
+    QFETCH(int, previewRotation);
+    QFETCH(QStringList, afterwards);
+
+    writeRawSettings(ini);
+    {
+        MainWindow window;
+        MainWindowProbe probe(window);
+        QCOMPARE(window.findChild<QTabWidget *>("controlTabs")->currentIndex(), tab);
+        QCOMPARE(probe.mirrorCheck()->isChecked(), mirrored);
+        QCOMPARE(probe.flipCheck()->isChecked(), flipped);
+        QCOMPARE(probe.rotationCombo()->currentText(), rotationText);
+        VideoPreviewProbe preview(*probe.preview());
+        QCOMPARE(preview.mirrored(), mirrored);
+        QCOMPARE(preview.flippedVertically(), flipped);
+        QCOMPARE(preview.rotation(), previewRotation);
+    }
+    QCOMPARE(rawSetting(afterwards[0], afterwards[1]), afterwards[2]);
+}
+
+void TestMainWindow::orientationControlsWriteTheirKeyAtOnce()
+{
+    MainWindow window;
+    MainWindowProbe probe(window);
+
+    probe.mirrorCheck()->setChecked(true);
+    QCOMPARE(QSettings().allKeys(), QStringList{"preview/mirrored"});
+    QCOMPARE(QSettings().value("preview/mirrored").toBool(), true);
+
+    probe.flipCheck()->setChecked(true);
+    QCOMPARE(QSettings().value("preview/flippedVertically").toBool(), true);
+    probe.rotationCombo()->setCurrentIndex(3);
+    QCOMPARE(QSettings().value("preview/rotation").toInt(), 270);
+    QCOMPARE(VideoPreviewProbe(*probe.preview()).rotation(), 270);
+
+    window.findChild<QTabWidget *>("controlTabs")->setCurrentIndex(1);
+    QCOMPARE(QSettings().value("ui/lastControlTab").toInt(), 1);
+}
+
+void TestMainWindow::fullScreenAndCollapse()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *header = window.findChild<QFrame *>("headerBar");
+    auto *sidePanel = window.findChild<QFrame *>("sidePanel");
+    QPushButton *fullscreen = buttonWithText(window, "全屏预览");
+    QPushButton *collapse = buttonWithText(window, "收起面板");
+    QVERIFY(header && sidePanel && fullscreen && collapse);
+
+    // Full screen hides everything but the preview column; Escape brings all four back.
+    fullscreen->click();
+    QVERIFY(window.isFullScreen());
+    QVERIFY(header->isHidden());
+    QVERIFY(window.statusBar()->isHidden());
+    QVERIFY(sidePanel->isHidden());
+    QVERIFY(collapse->isHidden());
+    QVERIFY(fullscreen->isVisible());
+    QCOMPARE(fullscreen->text(), QStringLiteral("退出全屏 (Esc)"));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!window.isFullScreen());
+    QVERIFY(!header->isHidden());
+    QVERIFY(!window.statusBar()->isHidden());
+    QVERIFY(!sidePanel->isHidden());
+    QVERIFY(!collapse->isHidden());
+    QCOMPARE(fullscreen->text(), QStringLiteral("全屏预览"));
+
+    // A collapsed panel stays collapsed through full screen; the button does the same as Escape.
+    collapse->click();
+    QVERIFY(sidePanel->isHidden());
+    QCOMPARE(collapse->text(), QStringLiteral("展开面板"));
+    fullscreen->click();
+    QVERIFY(window.isFullScreen());
+    fullscreen->click();
+    QVERIFY(!window.isFullScreen());
+    QVERIFY(sidePanel->isHidden());
+    QCOMPARE(collapse->text(), QStringLiteral("展开面板"));
+    QCOMPARE(fullscreen->text(), QStringLiteral("全屏预览"));
+
+    collapse->click();
+    QVERIFY(!sidePanel->isHidden());
+    QCOMPARE(collapse->text(), QStringLiteral("收起面板"));
+}
+
+void TestMainWindow::escapeInANormalWindowChangesNothing()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!window.isFullScreen());
+    QVERIFY(window.findChild<QFrame *>("headerBar")->isVisible());
+    QVERIFY(window.findChild<QFrame *>("sidePanel")->isVisible());
+    QVERIFY(buttonWithText(window, "全屏预览"));
+}
+
+void TestMainWindow::languageSelector()
+{
+    QSettings().setValue("ui/language", "fr_FR");
+    MainWindow window;
+    window.show();
+    QComboBox *combo = languageCombo(window);
+    QCOMPARE(combo->currentIndex(), 0);
+
+    // Another item is stored and the restart notice comes up.
+    std::shared_ptr<ModalAnswer> notice = closeNextMessageBox();
+    combo->setCurrentIndex(2);
+    QCOMPARE(notice->title, QStringLiteral("语言设置"));
+    QCOMPARE(notice->text, QStringLiteral("界面语言将在重新启动软件后生效。"));
+    QCOMPARE(QSettings().value("ui/language").toString(), QStringLiteral("en_US"));
+
+    // Picking the stored item writes nothing and shows nothing.
+    QSettings().setValue("ui/language", "zh_CN");
+    notice = closeNextMessageBox();
+    combo->setCurrentIndex(1);
+    QVERIFY(notice->title.isEmpty());
+    QCOMPARE(QSettings().value("ui/language").toString(), QStringLiteral("zh_CN"));
+    QTest::qWait(0);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::longNamesDoNotWidenTheSidePanel()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    MainWindowProbe probe(window);
+    probe.deviceCombo()->addItem(QString(200, QChar('W')));
+    probe.formatCombo()->addItem(QString(200, QChar('9')));
+    probe.deviceCombo()->setCurrentIndex(probe.deviceCombo()->count() - 1);
+    QCoreApplication::processEvents();
+    const int width = window.findChild<QFrame *>("sidePanel")->width();
+    QVERIFY2(width >= 320 && width <= 390, qPrintable(QString::number(width)));
+}
+
+VIRTUAL_CAMERA_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
