@@ -3,6 +3,7 @@
 #include "app/appidentity.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
+#include "window/cameraadjustments.h"
 
 #include <QCamera>
 #include <QCheckBox>
@@ -343,16 +344,16 @@ void MainWindow::buildUi()
     connect(m_exposureSlider, &QSlider::valueChanged, this, [this](int value) {
         if (!m_camera)
             return;
-        const float compensation = value / 100.0f;
-        m_camera->setExposureCompensation(compensation);
-        m_exposureValueLabel->setText(QString::number(compensation, 'f', 1));
+        const ExposureRequest request = exposureRequestForSliderValue(value);
+        m_camera->setExposureCompensation(request.compensation);
+        m_exposureValueLabel->setText(request.label);
     });
     connect(m_zoomSlider, &QSlider::valueChanged, this, [this](int value) {
         if (!m_camera)
             return;
-        const float factor = value / 100.0f;
-        m_camera->zoomTo(factor, 0.15f);
-        m_zoomValueLabel->setText(QString::number(factor, 'f', 1) + QChar(0x00D7));
+        const ZoomRequest request = zoomRequestForSliderValue(value);
+        m_camera->zoomTo(request.factor, request.rate);
+        m_zoomValueLabel->setText(request.label);
     });
 }
 

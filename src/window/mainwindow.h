@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/devicelistfilter.h"
+
 #include <QByteArray>
 #include <QMainWindow>
 #include <QMediaCaptureSession>
@@ -61,6 +63,7 @@ private:
     void handleVideoFrame(const QVideoFrame &frame);
     void handleNoVideo(quint64 token);
     void setConnectionBadge(const QString &text, const QString &state);
+    QList<QCameraDevice> videoInputs();
 
     // Hardware controls, presets, exposure compensation and zoom (mainwindow_controls.cpp).
     void rebuildControlsPanel();
@@ -108,6 +111,7 @@ private:
     bool m_wantCameraActive = true;
     qint32 m_noFrameRetries = 0;
     quint64 m_cameraGeneration = 0;
+    DeviceListFilter m_deviceListFilter;
 
     friend struct MainWindowProbe;
 };

@@ -45,5 +45,13 @@ struct MainWindowProbe
     int noFrameRetries() const { return w.m_noFrameRetries; }
     quint64 cameraGeneration() const { return w.m_cameraGeneration; }
 
+    void setCurrentCameraName(const QString &name) { w.m_currentCameraName = name; }
+    void rebuildControlsPanel() { w.rebuildControlsPanel(); }
+    QString controlPresetGroup() const { return w.controlPresetGroup(); }
+    void saveControlPreset() { w.saveControlPreset(); }
+    void applyControlPreset() { w.applyControlPreset(); }
+    void restoreInitialControls() { w.restoreInitialControls(); }
+    void refreshCameraAdjustments() { w.refreshCameraAdjustments(); }
+
     MainWindow &w;
 };
