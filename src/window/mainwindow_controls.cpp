@@ -170,7 +170,8 @@ void MainWindow::refreshCameraAdjustments()
         inputs.minimumZoomFactor = m_camera->minimumZoomFactor();
         inputs.maximumZoomFactor = m_camera->maximumZoomFactor();
         inputs.zoomFactor = m_camera->zoomFactor();
-        inputs.hasHardwareZoom = m_nativeControls && listsHardwareZoom(m_nativeControls->controls());
+        inputs.hasHardwareZoom
+            = m_nativeControls && listsHardwareZoom(m_nativeControls->controls());
         adjustments = cameraAdjustments(inputs);
     }
 
