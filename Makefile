@@ -14,7 +14,7 @@ run: build
 	./build/src/lumivia
 
 demo: build
-	tools/virtual-camera/demo.sh build
+	tools/virtual-camera/demo.sh build ./build/src/lumivia
 
 test: build
 	scripts/run-tests.sh build

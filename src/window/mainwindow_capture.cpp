@@ -1,10 +1,118 @@
 #include "window/mainwindow.h"
 
-void MainWindow::openOutputFolder(const QString &, const QString &) { }
-void MainWindow::openPicturesFolder() { }
-void MainWindow::openVideosFolder() { }
-void MainWindow::takeSnapshot() { }
-void MainWindow::toggleRecording() { }
-void MainWindow::updateRecorderState() { }
-void MainWindow::showRecorderError() { }
-void MainWindow::updateRecordingTime(qint64) { }
+#include "preview/videopreviewwidget.h"
+#include "theme/stylesheet.h"
+#include "window/capturepaths.h"
+#include "window/recordingformat.h"
+#include "window/recordingtime.h"
+
+#include <QCamera>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMediaRecorder>
+#include <QPushButton>
+#include <QUrl>
+
+void MainWindow::openOutputFolder(const QString &path, const QString &label)
+{
+    if (!createMissingDirectory(path)) {
+        m_statusCard->setText(tr("无法创建%1保存目录").arg(label));
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(QDir(path).absolutePath());
+    m_statusCard->setText(QDesktopServices::openUrl(url) ? tr("已打开%1保存目录").arg(label)
+                                                         : tr("无法打开%1保存目录").arg(label));
+}
+
+void MainWindow::openPicturesFolder()
+{
+    openOutputFolder(outputDirectory(QStandardPaths::PicturesLocation), tr("图片"));
+}
+
+void MainWindow::openVideosFolder()
+{
+    openOutputFolder(outputDirectory(QStandardPaths::MoviesLocation), tr("视频"));
+}
+
+void MainWindow::takeSnapshot()
+{
+    const QImage image = m_preview->currentImage();
+    if (image.isNull()) {
+        m_statusCard->setText(tr("截图失败：当前还没有可用画面"));
+        return;
+    }
+    const QString folder = outputDirectory(QStandardPaths::PicturesLocation);
+    if (!createMissingDirectory(folder)) {
+        m_statusCard->setText(tr("截图失败：无法创建图片保存目录"));
+        return;
+    }
+    const QString path = QDir(folder).filePath(snapshotFileName(QDateTime::currentDateTime()));
+    if (image.save(path, "PNG"))
+        m_statusCard->setText(tr("截图已保存：%1").arg(QDir::toNativeSeparators(path)));
+    else
+        m_statusCard->setText(tr("截图失败：无法写入文件"));
+}
+
+void MainWindow::toggleRecording()
+{
+    if (m_recorder->recorderState() == QMediaRecorder::RecordingState) {
+        m_recorder->stop();
+        return;
+    }
+    if (!m_camera) {
+        m_statusCard->setText(tr("录像失败：未选择摄像头"));
+        return;
+    }
+    if (!m_camera->isActive()) {
+        m_wantCameraActive = true;
+        m_camera->setActive(true);
+    }
+    const QString folder = outputDirectory(QStandardPaths::MoviesLocation);
+    if (!createMissingDirectory(folder)) {
+        m_statusCard->setText(tr("录像失败：无法创建视频保存目录"));
+        return;
+    }
+    const QString path = QDir(folder).filePath(recordingFileName(QDateTime::currentDateTime()));
+    m_recorder->setMediaFormat(recordingMediaFormat());
+    m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
+    m_recorder->setQuality(QMediaRecorder::HighQuality);
+    m_recorder->record();
+}
+
+void MainWindow::updateRecorderState()
+{
+    const bool recording = m_recorder->recorderState() == QMediaRecorder::RecordingState;
+    m_recordButton->setText(recording ? tr("停止录像") : tr("开始录像"));
+    m_recordButton->setProperty("recording", recording);
+    m_recordingStatus->setText(recording ? tr("● 正在录像 %1").arg(recordingTimeText(0))
+                                         : tr("未在录像"));
+    m_recordingStatus->setStyleSheet(
+        recording ? QStringLiteral("color: #c93442; font-weight: 600;") : QString());
+    repolish(m_recordButton);
+
+    if (recording) {
+        m_statusCard->setText(tr("正在录像…"));
+        return;
+    }
+    const QUrl location = m_recorder->actualLocation();
+    if (!location.isEmpty())
+        m_statusCard->setText(
+            tr("录像已保存：%1").arg(QDir::toNativeSeparators(location.toLocalFile())));
+}
+
+void MainWindow::showRecorderError()
+{
+    if (m_recorder->error() == QMediaRecorder::NoError)
+        return;
+    m_statusCard->setText(tr("录像错误：%1").arg(m_recorder->errorString()));
+}
+
+void MainWindow::updateRecordingTime(qint64 durationMs)
+{
+    if (m_recorder->recorderState() != QMediaRecorder::RecordingState)
+        return;
+    m_recordingStatus->setText(tr("● 正在录像 %1").arg(recordingTimeText(durationMs)));
+}

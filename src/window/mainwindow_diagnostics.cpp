@@ -1,3 +1,79 @@
 #include "window/mainwindow.h"
 
-void MainWindow::exportDiagnostics() { }
+#include "app/appidentity.h"
+#include "preview/videopreviewwidget.h"
+#include "window/diagnosticsreport.h"
+
+#include <QCamera>
+#include <QCameraDevice>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QLocale>
+#include <QMediaRecorder>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+void MainWindow::exportDiagnostics()
+{
+    const QString defaultPath
+        = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+              .filePath(diagnosticsFileName(QDateTime::currentDateTime()));
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("导出诊断信息"), defaultPath,
+                                                          tr("文本文件 (*.txt)"));
+    if (fileName.isEmpty())
+        return;
+
+    DiagnosticsState state;
+    state.generatedAt = QDateTime::currentDateTime();
+    state.appVersion = QString::fromLatin1(kAppVersion);
+    state.buildId = QString::fromLatin1(kBuildId);
+    state.qtVersion = QString::fromLatin1(qVersion());
+    state.operatingSystem = QSysInfo::prettyProductName();
+    state.kernel = QStringLiteral("%1 %2").arg(QSysInfo::kernelType(), QSysInfo::kernelVersion());
+    state.cpuArchitecture = QSysInfo::currentCpuArchitecture();
+    state.systemLocale = QLocale::system().name();
+    state.languageSetting = QSettings().value("ui/language", "system").toString();
+    state.selectedDevice = m_currentCameraName;
+    state.selectedFormat = m_formatCombo->currentText();
+    state.previewRequested = m_wantCameraActive;
+    state.cameraCreated = m_camera != nullptr;
+    state.cameraActive = m_camera && m_camera->isActive();
+    state.frameReceived = m_frameReceived;
+    const QImage image = m_preview->currentImage();
+    if (!image.isNull())
+        state.lastFrameSize = image.size();
+    if (m_camera) {
+        state.cameraErrorCode = m_camera->error();
+        state.cameraErrorText = m_camera->errorString();
+    }
+    state.recorderState = m_recorder->recorderState();
+    state.recorderErrorCode = m_recorder->error();
+    state.recorderErrorText = m_recorder->errorString();
+    state.recorderOutput = QDir::toNativeSeparators(m_recorder->actualLocation().toLocalFile());
+    state.mirrorHorizontal = m_mirrorCheck->isChecked();
+    state.flipVertical = m_flipCheck->isChecked();
+    state.rotation = m_rotationCombo->currentData().toInt();
+    const QList<QCameraDevice> devices = QMediaDevices::videoInputs();
+    for (const QCameraDevice &device : devices)
+        state.devices.append({device.description(), device.id(), device.isDefault(),
+                              int(device.videoFormats().size())});
+    const QByteArray bytes = diagnosticsReportBytes(diagnosticsReportLines(state));
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_statusCard->setText(tr("诊断信息导出失败：无法写入文件"));
+        return;
+    }
+    if (!writeCompletely(file, bytes)) {
+        m_statusCard->setText(tr("诊断信息导出失败：文件写入不完整"));
+        return;
+    }
+    file.close();
+    m_statusCard->setText(tr("诊断信息已保存：%1").arg(QDir::toNativeSeparators(fileName)));
+}
