@@ -1,0 +1,300 @@
+#include "virtualcamera_p.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+namespace VirtualCamera {
+namespace detail {
+
+namespace {
+
+struct Registry
+{
+    std::mutex mutex;
+    std::map<int, std::shared_ptr<CameraState>> cameras; // unplugged ones stay for the counters
+    GstDeviceProvider *provider = nullptr; // the started provider, referenced
+    int nextHandle = 1;
+};
+
+Registry &registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+// Announces a camera on the started provider; the registry mutex is held.
+void announce(Registry &r, CameraState &camera)
+{
+    if (!r.provider || camera.device)
+        return;
+    camera.device = GST_DEVICE(gst_object_ref(createDevice(camera)));
+    gst_device_provider_device_add(r.provider, camera.device);
+}
+
+struct PendingRemoval
+{
+    GstDeviceProvider *provider;
+    GstDevice *device;
+};
+
+gboolean removeDevice(gpointer data)
+{
+    auto *removal = static_cast<PendingRemoval *>(data);
+    gst_device_provider_device_remove(removal->provider, removal->device);
+    gst_object_unref(removal->device);
+    gst_object_unref(removal->provider);
+    delete removal;
+    return G_SOURCE_REMOVE;
+}
+
+gboolean registerStatic(GstPlugin *plugin)
+{
+    return registerFeatures(plugin);
+}
+
+} // namespace
+
+CameraState::~CameraState()
+{
+    if (caps)
+        gst_caps_unref(caps);
+}
+
+std::shared_ptr<CameraState> findCamera(int handle)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.cameras.find(handle);
+    return it == r.cameras.end() ? nullptr : it->second;
+}
+
+SourceStart registerRunningSource(int handle, GstElement *source)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    SourceStart start;
+    auto it = r.cameras.find(handle);
+    if (it == r.cameras.end())
+        return start;
+    CameraState &camera = *it->second;
+    start.camera = it->second;
+    start.plugged = camera.plugged;
+    start.behaviour = camera.behaviour;
+    start.firstFrameDelayMs = camera.firstFrameDelayMs;
+    if (camera.plugged)
+        camera.runningSources.push_back(GST_ELEMENT(gst_object_ref(source)));
+    return start;
+}
+
+void unregisterRunningSource(int handle, GstElement *source)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.cameras.find(handle);
+    if (it == r.cameras.end())
+        return;
+    auto &sources = it->second->runningSources;
+    auto found = std::find(sources.begin(), sources.end(), source);
+    if (found != sources.end()) {
+        sources.erase(found);
+        gst_object_unref(source);
+    }
+}
+
+void providerStarted(GstDeviceProvider *provider)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.provider)
+        return;
+    r.provider = GST_DEVICE_PROVIDER(gst_object_ref(provider));
+    // Like v4l2's provider: cameras present at start are posted as device-added as well.
+    for (auto &entry : r.cameras)
+        if (entry.second->plugged)
+            announce(r, *entry.second);
+}
+
+void providerStopped(GstDeviceProvider *provider)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.provider != provider)
+        return;
+    for (auto &entry : r.cameras) {
+        if (entry.second->device) {
+            gst_object_unref(entry.second->device);
+            entry.second->device = nullptr;
+        }
+    }
+    gst_object_unref(r.provider);
+    r.provider = nullptr;
+}
+
+GList *probeDevices()
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    GList *devices = nullptr;
+    for (auto &entry : r.cameras)
+        if (entry.second->plugged)
+            devices = g_list_append(devices, createDevice(*entry.second));
+    return devices;
+}
+
+} // namespace detail
+
+using namespace detail;
+
+void install()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!gst_is_initialized())
+            gst_init(nullptr, nullptr);
+        gst_plugin_register_static(GST_VERSION_MAJOR, GST_VERSION_MINOR, kPluginName,
+                                   "Virtual cameras for Lumivia's tests", registerStatic, "1.0",
+                                   "LGPL", "lumivia", "Lumivia", "https://lumivia.invalid/");
+        // The device monitor takes every provider factory of rank 1 or more.
+        GList *factories
+            = gst_registry_get_feature_list(gst_registry_get(), GST_TYPE_DEVICE_PROVIDER_FACTORY);
+        for (GList *item = factories; item; item = item->next) {
+            auto *feature = GST_PLUGIN_FEATURE(item->data);
+            if (g_strcmp0(gst_plugin_feature_get_name(feature), kProviderFactoryName) != 0)
+                gst_plugin_feature_set_rank(feature, GST_RANK_NONE);
+        }
+        gst_plugin_feature_list_free(factories);
+    });
+}
+
+int plug(const CameraSpec &spec)
+{
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    auto camera = std::make_shared<CameraState>();
+    camera->displayName = spec.displayName;
+    camera->isDefault = spec.isDefault;
+    camera->formats = spec.formats.empty() ? typicalUvcFormats() : spec.formats;
+    camera->caps = capsForFormats(camera->formats);
+    camera->behaviour = spec.behaviour;
+    camera->firstFrameDelayMs = spec.firstFrameDelayMs;
+
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    camera->handle = r.nextHandle++;
+    camera->path = "/dev/virtual-camera-" + std::to_string(camera->handle);
+    r.cameras[camera->handle] = camera;
+    announce(r, *camera);
+    return camera->handle;
+}
+
+void unplug(int handle)
+{
+    Registry &r = registry();
+    std::vector<GstElement *> sources;
+    GstDevice *device = nullptr;
+    GstDeviceProvider *provider = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.cameras.find(handle);
+        if (it == r.cameras.end() || !it->second->plugged)
+            return;
+        CameraState &camera = *it->second;
+        camera.plugged = false;
+        for (GstElement *source : camera.runningSources)
+            sources.push_back(GST_ELEMENT(gst_object_ref(source)));
+        device = camera.device;
+        camera.device = nullptr;
+        if (device && r.provider)
+            provider = GST_DEVICE_PROVIDER(gst_object_ref(r.provider));
+    }
+    for (GstElement *source : sources) {
+        failSourceAsUnplugged(source);
+        gst_object_unref(source);
+    }
+    if (!device)
+        return;
+    if (!provider) {
+        gst_object_unref(device);
+        return;
+    }
+    auto *removal = new PendingRemoval {provider, device};
+    if (sources.empty()) {
+        removeDevice(removal);
+        return;
+    }
+    // A real camera's streaming error comes before the hot-plug report. Low priority lets the
+    // main loop dispatch the pipeline's error (and the events it queues) first.
+    g_idle_add_full(G_PRIORITY_LOW, removeDevice, removal, nullptr);
+}
+
+void unplugAll()
+{
+    std::vector<int> handles;
+    {
+        Registry &r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        for (auto &entry : r.cameras)
+            if (entry.second->plugged)
+                handles.push_back(entry.first);
+    }
+    for (int handle : handles)
+        unplug(handle);
+}
+
+void setBehaviour(int handle, Behaviour behaviour, int firstFrameDelayMs)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.cameras.find(handle);
+    if (it == r.cameras.end())
+        return;
+    it->second->behaviour = behaviour;
+    it->second->firstFrameDelayMs = firstFrameDelayMs;
+}
+
+std::vector<Format> typicalUvcFormats()
+{
+    using P = PixelFormat;
+    return {
+        {P::YUY2, 640, 480, 30, 1},  {P::YUY2, 320, 240, 30, 1},    {P::YUY2, 1280, 720, 10, 1},
+        {P::YUY2, 1920, 1080, 5, 1}, {P::MJPEG, 1920, 1080, 30, 1}, {P::MJPEG, 1280, 720, 30, 1},
+        {P::MJPEG, 640, 480, 30, 1}, {P::MJPEG, 320, 240, 30, 1},
+    };
+}
+
+std::vector<Format> fourKFormats()
+{
+    using P = PixelFormat;
+    return {
+        {P::YUY2, 640, 480, 30, 1},    {P::YUY2, 1280, 720, 10, 1},   {P::YUY2, 1920, 1080, 5, 1},
+        {P::MJPEG, 3840, 2160, 30, 1}, {P::MJPEG, 2560, 1440, 30, 1}, {P::MJPEG, 1920, 1080, 60, 1},
+        {P::MJPEG, 1280, 720, 60, 1},  {P::MJPEG, 640, 480, 30, 1},
+    };
+}
+
+std::uint64_t framesDelivered(int handle)
+{
+    auto camera = findCamera(handle);
+    return camera ? camera->frames.load() : 0;
+}
+
+int startCount(int handle)
+{
+    auto camera = findCamera(handle);
+    return camera ? camera->starts.load() : 0;
+}
+
+int errorCount(int handle)
+{
+    auto camera = findCamera(handle);
+    return camera ? camera->errors.load() : 0;
+}
+
+std::string devicePath(int handle)
+{
+    auto camera = findCamera(handle);
+    return camera ? camera->path : std::string();
+}
+
+} // namespace VirtualCamera

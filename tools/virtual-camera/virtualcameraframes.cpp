@@ -1,0 +1,305 @@
+#include "virtualcamera_p.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/video/video.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+namespace VirtualCamera {
+
+int markerSide(int height)
+{
+    return std::max(2, (height / 8) & ~1);
+}
+
+int markerLeft(int width, int height, int index, int frameCount)
+{
+    const int travel = std::max(0, width - markerSide(height));
+    if (frameCount < 2)
+        return 0;
+    return (travel * (index % frameCount) / (frameCount - 1)) & ~1;
+}
+
+namespace detail {
+
+namespace {
+
+// Enough frames for a smooth marker, but raw 4K frames are 16 MiB each.
+constexpr std::size_t kRawCycleBudgetBytes = 128u << 20;
+constexpr int kMaxCycleFrames = 30;
+constexpr int kMinCycleFrames = 4;
+
+struct Yuv
+{
+    guint8 y;
+    guint8 u;
+    guint8 v;
+};
+
+guint8 clampByte(double value)
+{
+    return static_cast<guint8>(std::clamp(value + 0.5, 0.0, 255.0));
+}
+
+Yuv toYuv(const Rgb &rgb, double kr, double kb, const gint offset[4], const gint scale[4])
+{
+    const double r = rgb.red / 255.0;
+    const double g = rgb.green / 255.0;
+    const double b = rgb.blue / 255.0;
+    const double y = kr * r + (1.0 - kr - kb) * g + kb * b;
+    const double pb = (b - y) / (2.0 * (1.0 - kb));
+    const double pr = (r - y) / (2.0 * (1.0 - kr));
+    return {clampByte(offset[0] + scale[0] * y), clampByte(offset[1] + scale[1] * pb),
+            clampByte(offset[2] + scale[2] * pr)};
+}
+
+struct Palette
+{
+    Yuv topLeft, topRight, bottomLeft, bottomRight, marker;
+};
+
+Palette paletteFor(const GstVideoInfo &info)
+{
+    gdouble kr = 0.299;
+    gdouble kb = 0.114;
+    gst_video_color_matrix_get_Kr_Kb(info.colorimetry.matrix, &kr, &kb);
+    gint offset[4];
+    gint scale[4];
+    gst_video_color_range_offsets(info.colorimetry.range, info.finfo, offset, scale);
+    return {toYuv(kTopLeftColour, kr, kb, offset, scale),
+            toYuv(kTopRightColour, kr, kb, offset, scale),
+            toYuv(kBottomLeftColour, kr, kb, offset, scale),
+            toYuv(kBottomRightColour, kr, kb, offset, scale),
+            toYuv(kMarkerColour, kr, kb, offset, scale)};
+}
+
+int cycleLength(std::size_t frameBytes)
+{
+    const auto fitting
+        = static_cast<int>(kRawCycleBudgetBytes / std::max<std::size_t>(1, frameBytes));
+    return std::clamp(fitting, kMinCycleFrames, kMaxCycleFrames);
+}
+
+// Colour of pixel column x in a row above or below the middle, marker aside.
+const Yuv &quadrantColour(const Palette &palette, int x, int width, bool top)
+{
+    const bool left = x < ((width / 2) & ~1);
+    if (top)
+        return left ? palette.topLeft : palette.topRight;
+    return left ? palette.bottomLeft : palette.bottomRight;
+}
+
+void drawYuy2(guint8 *data, int stride, int width, int height, const Palette &palette, int markerX)
+{
+    const int side = markerSide(height);
+    const int markerTop = height / 2 - side / 2;
+    for (int row = 0; row < height; ++row) {
+        guint8 *line = data + static_cast<std::size_t>(row) * stride;
+        const bool top = row < height / 2;
+        const bool markerRow = row >= markerTop && row < markerTop + side;
+        for (int x = 0; x + 1 < width; x += 2) {
+            const bool marker = markerRow && x >= markerX && x < markerX + side;
+            const Yuv &c = marker ? palette.marker : quadrantColour(palette, x, width, top);
+            line[2 * x] = c.y;
+            line[2 * x + 1] = c.u;
+            line[2 * x + 2] = c.y;
+            line[2 * x + 3] = c.v;
+        }
+    }
+}
+
+void drawI420(GstVideoFrame *frame, const Palette &palette, int markerX)
+{
+    const int width = GST_VIDEO_FRAME_WIDTH(frame);
+    const int height = GST_VIDEO_FRAME_HEIGHT(frame);
+    const int side = markerSide(height);
+    const int markerTop = height / 2 - side / 2;
+    auto colourAt = [&](int x, int row) -> const Yuv & {
+        const bool marker
+            = row >= markerTop && row < markerTop + side && x >= markerX && x < markerX + side;
+        return marker ? palette.marker : quadrantColour(palette, x, width, row < height / 2);
+    };
+    guint8 *yPlane = static_cast<guint8 *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
+    guint8 *uPlane = static_cast<guint8 *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 1));
+    guint8 *vPlane = static_cast<guint8 *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 2));
+    const int yStride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
+    const int uStride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 1);
+    const int vStride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 2);
+    for (int row = 0; row < height; ++row)
+        for (int x = 0; x < width; ++x)
+            yPlane[row * yStride + x] = colourAt(x, row).y;
+    for (int row = 0; row < (height + 1) / 2; ++row)
+        for (int x = 0; x < (width + 1) / 2; ++x) {
+            const Yuv &c = colourAt(2 * x, 2 * row);
+            uPlane[row * uStride + x] = c.u;
+            vPlane[row * vStride + x] = c.v;
+        }
+}
+
+std::shared_ptr<FrameSet> renderYuy2(const Format &format)
+{
+    GstVideoInfo info;
+    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_YUY2, format.width, format.height);
+    const Palette palette = paletteFor(info);
+    const int stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
+    const int count = cycleLength(info.size);
+    auto frames = std::make_shared<FrameSet>();
+    for (int index = 0; index < count; ++index) {
+        GstBuffer *buffer = gst_buffer_new_allocate(nullptr, info.size, nullptr);
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+            gst_buffer_unref(buffer);
+            break;
+        }
+        drawYuy2(map.data, stride, format.width, format.height, palette,
+                 markerLeft(format.width, format.height, index, count));
+        gst_buffer_unmap(buffer, &map);
+        frames->buffers.push_back(buffer);
+    }
+    return frames;
+}
+
+// UVC MJPEG is JFIF: full-range BT.601, whatever the resolution.
+std::shared_ptr<FrameSet> renderMjpeg(const Format &format)
+{
+    auto frames = std::make_shared<FrameSet>();
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(
+        "appsrc name=src format=time ! jpegenc quality=90 ! appsink name=sink sync=false", &error);
+    if (!pipeline) {
+        g_clear_error(&error);
+        return frames;
+    }
+    g_clear_error(&error);
+    GstElement *src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
+    GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+
+    GstVideoInfo info;
+    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_I420, format.width, format.height);
+    info.colorimetry.matrix = GST_VIDEO_COLOR_MATRIX_BT601;
+    info.colorimetry.range = GST_VIDEO_COLOR_RANGE_0_255;
+    GstCaps *caps = gst_video_info_to_caps(&info);
+    gst_app_src_set_caps(GST_APP_SRC(src), caps);
+    gst_caps_unref(caps);
+    const Palette palette = paletteFor(info);
+
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    const int count = kMaxCycleFrames;
+    for (int index = 0; index < count; ++index) {
+        GstBuffer *buffer = gst_buffer_new_allocate(nullptr, info.size, nullptr);
+        GstVideoFrame frame;
+        if (gst_video_frame_map(&frame, &info, buffer, GST_MAP_WRITE)) {
+            drawI420(&frame, palette, markerLeft(format.width, format.height, index, count));
+            gst_video_frame_unmap(&frame);
+        }
+        GST_BUFFER_PTS(buffer) = index * GST_SECOND / 30;
+        gst_app_src_push_buffer(GST_APP_SRC(src), buffer);
+    }
+    gst_app_src_end_of_stream(GST_APP_SRC(src));
+    for (int index = 0; index < count; ++index) {
+        GstSample *sample = gst_app_sink_pull_sample(GST_APP_SINK(sink));
+        if (!sample)
+            break;
+        GstBuffer *encoded = gst_sample_get_buffer(sample);
+        GstBuffer *copy = gst_buffer_copy_deep(encoded);
+        GST_BUFFER_FLAG_UNSET(copy, GST_BUFFER_FLAG_DELTA_UNIT);
+        frames->buffers.push_back(copy);
+        gst_sample_unref(sample);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(src);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
+    if (static_cast<int>(frames->buffers.size()) != count)
+        frames->buffers.clear();
+    return frames;
+}
+
+using FormatKey = std::tuple<int, int, int>;
+
+FormatKey keyFor(const Format &format)
+{
+    return {static_cast<int>(format.pixelFormat), format.width, format.height};
+}
+
+} // namespace
+
+FrameSet::~FrameSet()
+{
+    for (GstBuffer *buffer : buffers)
+        gst_buffer_unref(buffer);
+}
+
+GstCaps *capsForFormats(const std::vector<Format> &formats)
+{
+    GstCaps *caps = gst_caps_new_empty();
+    for (const Format &format : formats) {
+        GstStructure *structure = nullptr;
+        if (format.pixelFormat == PixelFormat::MJPEG) {
+            structure = gst_structure_new("image/jpeg", "width", G_TYPE_INT, format.width, "height",
+                                          G_TYPE_INT, format.height, nullptr);
+        } else {
+            structure = gst_structure_new("video/x-raw", "format", G_TYPE_STRING, "YUY2", "width",
+                                          G_TYPE_INT, format.width, "height", G_TYPE_INT,
+                                          format.height, nullptr);
+        }
+        gst_structure_set(structure, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, "framerate",
+                          GST_TYPE_FRACTION, format.fpsNumerator, format.fpsDenominator, nullptr);
+        // Appended, not merged: merging would drop formats that are subsets of others.
+        gst_caps_append_structure(caps, structure);
+    }
+    return caps;
+}
+
+bool formatFromStructure(const GstStructure *structure, Format *format)
+{
+    Format result;
+    if (gst_structure_has_name(structure, "image/jpeg")) {
+        result.pixelFormat = PixelFormat::MJPEG;
+    } else if (gst_structure_has_name(structure, "video/x-raw")) {
+        const gchar *name = gst_structure_get_string(structure, "format");
+        if (!name || std::strcmp(name, "YUY2") != 0)
+            return false;
+        result.pixelFormat = PixelFormat::YUY2;
+    } else {
+        return false;
+    }
+    if (!gst_structure_get_int(structure, "width", &result.width)
+        || !gst_structure_get_int(structure, "height", &result.height)
+        || !gst_structure_get_fraction(structure, "framerate", &result.fpsNumerator,
+                                       &result.fpsDenominator))
+        return false;
+    *format = result;
+    return true;
+}
+
+std::shared_ptr<const FrameSet> frameSetFor(const Format &format)
+{
+    static std::mutex mutex;
+    // Encoding is slow, so JPEG cycles stay for the process; raw cycles are cheap to redraw
+    // but large, so they live only while a source uses them.
+    static std::map<FormatKey, std::shared_ptr<FrameSet>> jpegCycles;
+    static std::map<FormatKey, std::weak_ptr<FrameSet>> rawCycles;
+
+    std::lock_guard<std::mutex> lock(mutex);
+    const FormatKey key = keyFor(format);
+    if (format.pixelFormat == PixelFormat::MJPEG) {
+        auto &cycle = jpegCycles[key];
+        if (!cycle || cycle->buffers.empty())
+            cycle = renderMjpeg(format);
+        return cycle;
+    }
+    if (auto cycle = rawCycles[key].lock())
+        return cycle;
+    auto cycle = renderYuy2(format);
+    rawCycles[key] = cycle;
+    return cycle;
+}
+
+} // namespace detail
+} // namespace VirtualCamera

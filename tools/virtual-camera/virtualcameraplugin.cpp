@@ -1,0 +1,28 @@
+// The loadable form of the virtual cameras, for running the real program without a webcam:
+// found through GST_PLUGIN_PATH, it plugs the cameras listed in LUMIVIA_VIRTUAL_CAMERAS.
+#define PACKAGE "lumivia"
+
+#include "virtualcamera_p.h"
+#include "virtualcameralist.h"
+
+namespace {
+
+gboolean pluginInit(GstPlugin *plugin)
+{
+    if (!VirtualCamera::detail::registerFeatures(plugin))
+        return FALSE;
+    const gchar *list = g_getenv("LUMIVIA_VIRTUAL_CAMERAS");
+    std::string error;
+    const auto cameras = VirtualCamera::parseCameraList(list ? list : "", &error);
+    if (!error.empty())
+        g_printerr("LUMIVIA_VIRTUAL_CAMERAS: %s\n", error.c_str());
+    for (const auto &camera : cameras)
+        VirtualCamera::plug(camera);
+    return TRUE;
+}
+
+} // namespace
+
+GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, lumiviavirtualcam,
+                  "Virtual cameras for Lumivia's demo", pluginInit, "1.0", "LGPL", "lumivia",
+                  "https://lumivia.invalid/")
