@@ -1,0 +1,389 @@
+#include "controls/v4l2cameracontrols.h"
+
+#include "controls/devicecameracontrols.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <linux/videodev2.h>
+
+namespace {
+
+enum class PartnerKind { None, Boolean, ExposureMenu };
+
+struct V4l2ControlDefinition
+{
+    int id;
+    quint32 control;
+    quint32 partner; // the automatic-mode control, 0 when there is none
+    PartnerKind partnerKind;
+};
+
+constexpr V4l2ControlDefinition kV4l2Controls[] = {
+    {Brightness, V4L2_CID_BRIGHTNESS, 0, PartnerKind::None},
+    {Contrast, V4L2_CID_CONTRAST, 0, PartnerKind::None},
+    {Hue, V4L2_CID_HUE, V4L2_CID_HUE_AUTO, PartnerKind::Boolean},
+    {Saturation, V4L2_CID_SATURATION, 0, PartnerKind::None},
+    {Sharpness, V4L2_CID_SHARPNESS, 0, PartnerKind::None},
+    {Gamma, V4L2_CID_GAMMA, 0, PartnerKind::None},
+    {WhiteBalance, V4L2_CID_WHITE_BALANCE_TEMPERATURE, V4L2_CID_AUTO_WHITE_BALANCE,
+     PartnerKind::Boolean},
+    {BacklightCompensation, V4L2_CID_BACKLIGHT_COMPENSATION, 0, PartnerKind::None},
+    {Gain, V4L2_CID_GAIN, V4L2_CID_AUTOGAIN, PartnerKind::Boolean},
+    {Zoom, V4L2_CID_ZOOM_ABSOLUTE, 0, PartnerKind::None},
+    {Exposure, V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_EXPOSURE_AUTO, PartnerKind::ExposureMenu},
+    {Focus, V4L2_CID_FOCUS_ABSOLUTE, V4L2_CID_FOCUS_AUTO, PartnerKind::Boolean},
+};
+
+const V4l2ControlDefinition *findDefinition(int id)
+{
+    for (const V4l2ControlDefinition &definition : kV4l2Controls) {
+        if (definition.id == id)
+            return &definition;
+    }
+    return nullptr;
+}
+
+const QString kDeviceFolder = QStringLiteral("/dev");
+constexpr int kOpenFlags = O_RDWR | O_NONBLOCK | O_CLOEXEC;
+
+// Owns one open node and closes it on every path.
+class NodeHandle
+{
+public:
+    NodeHandle(V4l2Kernel *kernel, int fd)
+        : m_kernel(kernel)
+        , m_fd(fd)
+    { }
+    ~NodeHandle()
+    {
+        if (m_fd >= 0)
+            m_kernel->closeNode(m_fd);
+    }
+    NodeHandle(const NodeHandle &) = delete;
+    NodeHandle &operator=(const NodeHandle &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    int ioctl(unsigned long request, void *argument) const
+    {
+        return m_kernel->ioctl(m_fd, request, argument);
+    }
+
+private:
+    V4l2Kernel *m_kernel;
+    int m_fd;
+};
+
+bool isUsableControl(const v4l2_queryctrl &query)
+{
+    constexpr quint32 unusable
+        = V4L2_CTRL_FLAG_DISABLED | V4L2_CTRL_FLAG_READ_ONLY | V4L2_CTRL_FLAG_WRITE_ONLY;
+    return (query.flags & unusable) == 0 && query.type != V4L2_CTRL_TYPE_CTRL_CLASS;
+}
+
+class V4l2ControlDevice : public CameraControlDevice
+{
+public:
+    explicit V4l2ControlDevice(std::unique_ptr<NodeHandle> node)
+        : m_node(std::move(node))
+    { }
+
+    std::optional<CameraControlReading> readControl(int id) override
+    {
+        const V4l2ControlDefinition *definition = findDefinition(id);
+        if (!definition)
+            return std::nullopt;
+        const std::optional<v4l2_queryctrl> query = queryUsable(definition->control);
+        if (!query)
+            return std::nullopt;
+        const std::optional<int> value = getControl(definition->control);
+        if (!value)
+            return std::nullopt;
+
+        CameraControlReading reading;
+        reading.minimum = query->minimum;
+        reading.maximum = query->maximum;
+        reading.step = query->step;
+        reading.value = *value;
+        if (hasPartner(*definition)) {
+            reading.supportsAuto = partnerOffersAuto(*definition);
+            if (const std::optional<int> mode = getControl(definition->partner))
+                reading.automatic = !isManualMode(*definition, *mode);
+        }
+        return reading;
+    }
+
+    bool writeValue(int id, int value) override
+    {
+        const V4l2ControlDefinition *definition = findDefinition(id);
+        return definition && switchToManual(*definition) && setControl(definition->control, value);
+    }
+
+    bool writeAutomatic(int id, bool automatic, int value) override
+    {
+        const V4l2ControlDefinition *definition = findDefinition(id);
+        if (!definition)
+            return false;
+        if (!automatic)
+            return switchToManual(*definition) && setControl(definition->control, value);
+        if (!hasPartner(*definition))
+            return false;
+        const std::optional<int> mode = automaticMode(*definition);
+        return mode && setControl(definition->partner, *mode);
+    }
+
+private:
+    std::optional<v4l2_queryctrl> queryUsable(quint32 control) const
+    {
+        v4l2_queryctrl query {};
+        query.id = control;
+        if (m_node->ioctl(VIDIOC_QUERYCTRL, &query) != 0 || !isUsableControl(query))
+            return std::nullopt;
+        return query;
+    }
+
+    bool hasMenuEntry(quint32 control, quint32 index) const
+    {
+        v4l2_querymenu entry {};
+        entry.id = control;
+        entry.index = index;
+        return m_node->ioctl(VIDIOC_QUERYMENU, &entry) == 0;
+    }
+
+    std::optional<int> getControl(quint32 control) const
+    {
+        v4l2_control current {};
+        current.id = control;
+        if (m_node->ioctl(VIDIOC_G_CTRL, &current) != 0)
+            return std::nullopt;
+        return current.value;
+    }
+
+    // uvcvideo clamps a written value and rounds it to the step, and hands the result back in
+    // the struct. The record keeps the requested value: the contract is the same on every
+    // platform, and DirectShow reports nothing back.
+    bool setControl(quint32 control, int value) const
+    {
+        v4l2_control request {};
+        request.id = control;
+        request.value = value;
+        return m_node->ioctl(VIDIOC_S_CTRL, &request) == 0;
+    }
+
+    bool hasPartner(const V4l2ControlDefinition &definition) const
+    {
+        return definition.partnerKind != PartnerKind::None
+            && queryUsable(definition.partner).has_value();
+    }
+
+    bool partnerOffersAuto(const V4l2ControlDefinition &definition) const
+    {
+        if (definition.partnerKind == PartnerKind::Boolean)
+            return true;
+        return hasMenuEntry(definition.partner, V4L2_EXPOSURE_MANUAL)
+            && (hasMenuEntry(definition.partner, V4L2_EXPOSURE_APERTURE_PRIORITY)
+                || hasMenuEntry(definition.partner, V4L2_EXPOSURE_AUTO));
+    }
+
+    static bool isManualMode(const V4l2ControlDefinition &definition, int mode)
+    {
+        if (definition.partnerKind == PartnerKind::ExposureMenu)
+            return mode == V4L2_EXPOSURE_MANUAL;
+        return mode == 0;
+    }
+
+    std::optional<int> automaticMode(const V4l2ControlDefinition &definition) const
+    {
+        if (definition.partnerKind == PartnerKind::Boolean)
+            return 1;
+        // Most UVC cameras offer aperture priority but not the full automatic mode.
+        if (hasMenuEntry(definition.partner, V4L2_EXPOSURE_APERTURE_PRIORITY))
+            return V4L2_EXPOSURE_APERTURE_PRIORITY;
+        if (hasMenuEntry(definition.partner, V4L2_EXPOSURE_AUTO))
+            return V4L2_EXPOSURE_AUTO;
+        return std::nullopt;
+    }
+
+    // The mode switch and the value are two calls of their own: in one VIDIOC_S_EXT_CTRLS the
+    // driver picks the order, and it writes the value first for white balance, focus and hue.
+    // While the partner is automatic, current kernels refuse the value with EACCES and older
+    // ones pass it to the camera, which may stall.
+    bool switchToManual(const V4l2ControlDefinition &definition) const
+    {
+        if (!hasPartner(definition))
+            return true;
+        const std::optional<int> mode = getControl(definition.partner);
+        if (mode && isManualMode(definition, *mode))
+            return true;
+        const int manual
+            = definition.partnerKind == PartnerKind::ExposureMenu ? V4L2_EXPOSURE_MANUAL : 0;
+        return setControl(definition.partner, manual);
+    }
+
+    std::unique_ptr<NodeHandle> m_node;
+};
+
+struct CaptureNode
+{
+    QString path;
+    std::optional<QString> card; // nothing when the node could not be opened
+};
+
+class V4l2DeviceList : public CameraDeviceList
+{
+public:
+    V4l2DeviceList(V4l2Kernel *kernel, std::vector<CaptureNode> nodes)
+        : m_kernel(kernel)
+        , m_nodes(std::move(nodes))
+    { }
+
+    bool next() override { return ++m_current < m_nodes.size(); }
+    std::optional<QString> name() override { return m_nodes.at(m_current).card; }
+
+    std::unique_ptr<CameraControlDevice> bind() override
+    {
+        auto node = std::make_unique<NodeHandle>(
+            m_kernel, m_kernel->openNode(m_nodes.at(m_current).path, kOpenFlags));
+        if (!node->isOpen())
+            return nullptr;
+        return std::make_unique<V4l2ControlDevice>(std::move(node));
+    }
+
+private:
+    V4l2Kernel *m_kernel;
+    std::vector<CaptureNode> m_nodes;
+    std::size_t m_current = std::size_t(-1);
+};
+
+class V4l2DeviceSystem : public CameraDeviceSystem
+{
+public:
+    explicit V4l2DeviceSystem(std::unique_ptr<V4l2Kernel> kernel)
+        : m_kernel(std::move(kernel))
+    { }
+
+    CameraDeviceListing listDevices() override
+    {
+        CameraDeviceListing listing;
+        const std::optional<QStringList> entries = m_kernel->listFolder(kDeviceFolder);
+        if (!entries) {
+            listing.status = CameraDeviceListStatus::ListingFailed;
+            return listing;
+        }
+        std::vector<CaptureNode> nodes;
+        for (const QString &entry : v4l2VideoNodes(*entries)) {
+            const QString path = kDeviceFolder + QLatin1Char('/') + entry;
+            NodeHandle node(m_kernel.get(), m_kernel->openNode(path, kOpenFlags));
+            // A node we may not open could be the camera; it stays in the walk without a name.
+            if (!node.isOpen()) {
+                nodes.push_back({path, std::nullopt});
+                continue;
+            }
+            v4l2_capability capability {};
+            if (node.ioctl(VIDIOC_QUERYCAP, &capability) != 0
+                || !isV4l2CaptureNode(capability.capabilities, capability.device_caps))
+                continue;
+            const char *card = reinterpret_cast<const char *>(capability.card);
+            nodes.push_back(
+                {path,
+                 v4l2CardName(QByteArray(card, int(qstrnlen(card, sizeof capability.card))))});
+        }
+        if (nodes.empty()) {
+            listing.status = CameraDeviceListStatus::NoDevices;
+            return listing;
+        }
+        listing.status = CameraDeviceListStatus::Listed;
+        listing.devices = std::make_unique<V4l2DeviceList>(m_kernel.get(), std::move(nodes));
+        return listing;
+    }
+
+    bool nameMatches(const QString &requested, const QString &deviceName) const override
+    {
+        return v4l2CardMatches(requested, deviceName);
+    }
+
+private:
+    std::unique_ptr<V4l2Kernel> m_kernel;
+};
+
+QString withoutTrailingReplacements(QString name)
+{
+    while (name.endsWith(QChar::ReplacementCharacter))
+        name.chop(1);
+    return name;
+}
+
+} // namespace
+
+QStringList v4l2VideoNodes(const QStringList &entries)
+{
+    std::vector<std::pair<quint64, QString>> nodes;
+    const QLatin1String prefix("video");
+    for (const QString &entry : entries) {
+        if (!entry.startsWith(prefix) || entry.size() == prefix.size())
+            continue;
+        const QString digits = entry.mid(prefix.size());
+        if (!std::all_of(digits.begin(), digits.end(),
+                         [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+            continue;
+        bool ok = false;
+        const quint64 number = digits.toULongLong(&ok);
+        if (ok)
+            nodes.emplace_back(number, entry);
+    }
+    std::sort(nodes.begin(), nodes.end());
+    QStringList sorted;
+    for (const auto &node : nodes)
+        sorted.append(node.second);
+    return sorted;
+}
+
+bool isV4l2CaptureNode(quint32 capabilities, quint32 deviceCaps)
+{
+    // A UVC camera also exposes a metadata node with the same card name and the same
+    // capabilities; only the node's own caps tell them apart.
+    const quint32 caps = (capabilities & V4L2_CAP_DEVICE_CAPS) ? deviceCaps : capabilities;
+    return (caps & (V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_CAPTURE_MPLANE)) != 0;
+}
+
+QString v4l2CardName(const QByteArray &card)
+{
+    QByteArray bytes = card.left(card.indexOf('\0') < 0 ? card.size() : card.indexOf('\0'));
+    int lead = bytes.size() - 1;
+    int continuations = 0;
+    while (lead >= 0 && continuations < 3 && (uchar(bytes.at(lead)) & 0xC0) == 0x80) {
+        --lead;
+        ++continuations;
+    }
+    if (lead >= 0) {
+        const uchar first = uchar(bytes.at(lead));
+        const int length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+        if (length > 1 && continuations + 1 < length)
+            bytes.truncate(lead);
+    }
+    return QString::fromUtf8(bytes);
+}
+
+bool v4l2CardMatches(const QString &requested, const QString &card)
+{
+    // The 32-byte field may cut a character in half; whoever decoded the name for the multimedia
+    // layer may have kept the remnant as replacement characters.
+    return QString::compare(withoutTrailingReplacements(requested),
+                            withoutTrailingReplacements(card), Qt::CaseInsensitive)
+        == 0;
+}
+
+std::unique_ptr<NativeCameraControls> createV4l2CameraControls(std::unique_ptr<V4l2Kernel> kernel)
+{
+    return std::make_unique<DeviceCameraControls>(
+        std::make_unique<V4l2DeviceSystem>(std::move(kernel)),
+        CameraControlErrorTexts {QStringLiteral("无法读取 Linux 视频设备列表"),
+                                 QStringLiteral("Linux 没有返回视频输入设备"),
+                                 QStringLiteral("未找到与“%1”匹配的 V4L2 设备"),
+                                 QStringLiteral("摄像头没有公开标准 UVC 控制参数")});
+}
