@@ -1,0 +1,426 @@
+#include "support/testsettings.h"
+#include "virtualcamerafixture.h"
+
+#include "panelwindow.h"
+
+#include <QGroupBox>
+#include <QPointer>
+#include <QTranslator>
+
+#include <memory>
+
+using Fake = FakeCameraControls;
+
+namespace {
+
+QList<CameraControlInfo> allTwelveControls()
+{
+    QList<CameraControlInfo> controls;
+    for (int id = 0; id < kCameraControlCount; ++id)
+        controls.append(Fake::control(id, 0, 100, 50, id == WhiteBalance || id == Focus));
+    return controls;
+}
+
+QWidget *zoomGroup(MainWindowProbe &probe)
+{
+    return probe.zoomSlider()->parentWidget();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<CameraControlInfo>)
+
+class ControlsPanelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void emptyListShowsTheBackendError();
+    void placesRowsByControl_data();
+    void placesRowsByControl();
+    void rowShowsTheRecord_data();
+    void rowShowsTheRecord();
+    void acceptedWriteMovesThePartner_data();
+    void acceptedWriteMovesThePartner();
+    void refusedWriteLeavesThePartner_data();
+    void refusedWriteLeavesThePartner();
+    void autoSwitch();
+    void refusedAutoSwitchIsReverted();
+    void englishNamesAndMessages();
+    void withoutBackendNothingIsBuilt();
+    void adjustmentsWithoutCamera();
+
+private:
+    std::unique_ptr<TestSettings> m_settings;
+};
+
+void ControlsPanelTest::init()
+{
+    m_settings = std::make_unique<TestSettings>();
+}
+
+void ControlsPanelTest::cleanup()
+{
+    setNativeCameraControlsFactory({});
+    m_settings.reset();
+}
+
+void ControlsPanelTest::emptyListShowsTheBackendError()
+{
+    PanelWindow panel;
+    panel.fake->openError = QStringLiteral("无法打开摄像头参数接口");
+    panel.probe->presetBar()->setEnabled(true);
+    panel.probe->zoomSlider()->parentWidget()->hide();
+
+    panel.openCamera("Desk Cam");
+
+    QCOMPARE(layoutContent(panel.probe->imageControlsLayout()),
+             QStringList {QStringLiteral("无法打开摄像头参数接口")});
+    QCOMPARE(layoutContent(panel.probe->lensControlsLayout()),
+             QStringList {QStringLiteral("仅显示此摄像头支持的镜头参数。")});
+    QVERIFY(!panel.probe->presetBar()->isEnabled());
+    QVERIFY(!zoomGroup(*panel.probe)->isHidden());
+}
+
+void ControlsPanelTest::placesRowsByControl_data()
+{
+    QTest::addColumn<QList<CameraControlInfo>>("controls");
+    QTest::addColumn<QStringList>("image");
+    QTest::addColumn<QStringList>("lens");
+    QTest::addColumn<bool>("zoomGroupHidden");
+
+    const QString note = QStringLiteral("仅显示此摄像头支持的镜头参数。");
+    const auto count = [](int n) {
+        return QStringLiteral("已识别 %1 项可调参数，仅显示当前摄像头支持的项目。").arg(n);
+    };
+
+    QTest::newRow("zoom and focus only")
+        << QList<CameraControlInfo> {Fake::control(Zoom, 100, 500, 100),
+                                     Fake::control(Focus, 0, 250, 0, true, true)}
+        << QStringList {count(2)}
+        << QStringList {note, QStringLiteral("row:变焦"), QStringLiteral("row:对焦")} << true;
+    QTest::newRow("all twelve") << allTwelveControls()
+                                << QStringList {count(12),
+                                                QStringLiteral("row:亮度"),
+                                                QStringLiteral("row:对比度"),
+                                                QStringLiteral("row:色相"),
+                                                QStringLiteral("row:饱和度"),
+                                                QStringLiteral("row:锐度"),
+                                                QStringLiteral("row:Gamma"),
+                                                QStringLiteral("row:白平衡"),
+                                                QStringLiteral("row:背光补偿"),
+                                                QStringLiteral("row:增益"),
+                                                QStringLiteral("row:曝光")}
+                                << QStringList {note, QStringLiteral("row:变焦"),
+                                                QStringLiteral("row:对焦")}
+                                << true;
+    QTest::newRow("exposure stays in the image group, no zoom control")
+        << QList<CameraControlInfo> {Fake::control(Exposure, 3, 2047, 250, true, true),
+                                     Fake::control(Focus, 0, 250, 0)}
+        << QStringList {count(2), QStringLiteral("row:曝光")}
+        << QStringList {note, QStringLiteral("row:对焦")} << false;
+}
+
+void ControlsPanelTest::placesRowsByControl()
+{
+    QFETCH(QList<CameraControlInfo>, controls);
+    QFETCH(QStringList, image);
+    QFETCH(QStringList, lens);
+    QFETCH(bool, zoomGroupHidden);
+
+    PanelWindow panel(controls);
+    panel.openCamera("Desk Cam");
+
+    QCOMPARE(layoutContent(panel.probe->imageControlsLayout()), image);
+    QCOMPARE(layoutContent(panel.probe->lensControlsLayout()), lens);
+    QVERIFY(panel.probe->presetBar()->isEnabled());
+    QCOMPARE(zoomGroup(*panel.probe)->isHidden(), zoomGroupHidden);
+    // Building the rows sets every value before connecting, so nothing reaches the device.
+    QCOMPARE(panel.fake->writes(), QList<Fake::Call> {});
+
+    // A second rebuild replaces the rows instead of adding to them.
+    panel.probe->rebuildControlsPanel();
+    QCOMPARE(layoutContent(panel.probe->imageControlsLayout()), image);
+    QCOMPARE(layoutContent(panel.probe->lensControlsLayout()), lens);
+}
+
+void ControlsPanelTest::rowShowsTheRecord_data()
+{
+    QTest::addColumn<CameraControlInfo>("control");
+    QTest::addColumn<int>("shownMinimum");
+    QTest::addColumn<int>("shownMaximum");
+    QTest::addColumn<int>("shownValue");
+    QTest::addColumn<QString>("toolTip");
+    QTest::addColumn<QString>("name");
+
+    CameraControlInfo manual = Fake::control(Brightness, -64, 64, 10, true, false, 2);
+    manual.initialValue = -3;
+    QTest::newRow("manual, with Auto")
+        << manual << -64 << 64 << 10 << QStringLiteral("范围：-64 ～ 64，初始值：-3")
+        << QStringLiteral("亮度");
+    QTest::newRow("automatic, with Auto")
+        << Fake::control(WhiteBalance, 2800, 6500, 4600, true, true, 10) << 2800 << 6500 << 4600
+        << QStringLiteral("范围：2800 ～ 6500，初始值：4600") << QStringLiteral("白平衡");
+    QTest::newRow("automatic without Auto box")
+        << Fake::control(Exposure, 3, 2047, 250, false, true) << 3 << 2047 << 250
+        << QStringLiteral("范围：3 ～ 2047，初始值：250") << QStringLiteral("曝光");
+    QTest::newRow("minimum equals maximum")
+        << Fake::control(Gamma, 100, 100, 100) << 100 << 100 << 100
+        << QStringLiteral("范围：100 ～ 100，初始值：100") << QStringLiteral("Gamma");
+    // Backends filter these out; a record that slips through must still give a usable row.
+    QTest::newRow("maximum below minimum")
+        << Fake::control(Hue, 10, -10, 0) << 10 << 10 << 10
+        << QStringLiteral("范围：10 ～ -10，初始值：0") << QStringLiteral("色相");
+    QTest::newRow("step 0") << Fake::control(Gain, 0, 100, 40, false, false, 0) << 0 << 100 << 40
+                            << QStringLiteral("范围：0 ～ 100，初始值：40")
+                            << QStringLiteral("增益");
+    QTest::newRow("value outside the range")
+        << Fake::control(Sharpness, 0, 7, 9) << 0 << 7 << 7
+        << QStringLiteral("范围：0 ～ 7，初始值：9") << QStringLiteral("锐度");
+}
+
+void ControlsPanelTest::rowShowsTheRecord()
+{
+    QFETCH(CameraControlInfo, control);
+    QFETCH(int, shownMinimum);
+    QFETCH(int, shownMaximum);
+    QFETCH(int, shownValue);
+    QFETCH(QString, toolTip);
+    QFETCH(QString, name);
+
+    PanelWindow panel({control});
+    panel.openCamera("Desk Cam");
+
+    const RowView row = findRow(*panel.probe, name);
+    QVERIFY(row.isValid());
+    for (const auto &[minimum, maximum, value] :
+         {std::tuple {row.spinBox->minimum(), row.spinBox->maximum(), row.spinBox->value()},
+          std::tuple {row.slider->minimum(), row.slider->maximum(), row.slider->value()}}) {
+        QCOMPARE(minimum, shownMinimum);
+        QCOMPARE(maximum, shownMaximum);
+        QCOMPARE(value, shownValue);
+    }
+    QCOMPARE(row.spinBox->singleStep(), control.step);
+    QCOMPARE(row.slider->singleStep(), control.step);
+    QCOMPARE(row.slider->pageStep(), control.step);
+    QCOMPARE(row.spinBox->maximumWidth(), 92);
+    QCOMPARE(row.spinBox->toolTip(), toolTip);
+    QVERIFY(row.slider->toolTip().isEmpty());
+    QCOMPARE(row.slider->orientation(), Qt::Horizontal);
+
+    QCOMPARE(row.autoCheck->text(), QStringLiteral("自动"));
+    QCOMPARE(row.autoCheck->isHidden(), !control.supportsAuto);
+    QCOMPARE(row.autoCheck->isChecked(), control.automatic);
+    QCOMPARE(row.slider->isEnabled(), !control.automatic);
+    QCOMPARE(row.spinBox->isEnabled(), !control.automatic);
+    QCOMPARE(row.hint->text(), QStringLiteral("自动调节中，关闭自动后可手动修改"));
+    QCOMPARE(row.hint->isHidden(), !control.automatic);
+    QVERIFY(row.hint->wordWrap());
+    QCOMPARE(panel.fake->writes(), QList<Fake::Call> {});
+}
+
+void ControlsPanelTest::acceptedWriteMovesThePartner_data()
+{
+    QTest::addColumn<bool>("fromSlider");
+    QTest::newRow("slider") << true;
+    QTest::newRow("spin box") << false;
+}
+
+void ControlsPanelTest::acceptedWriteMovesThePartner()
+{
+    QFETCH(bool, fromSlider);
+
+    PanelWindow panel({Fake::control(Contrast, 0, 100, 50), Fake::control(Focus, 0, 250, 20)});
+    panel.openCamera("Desk Cam");
+    const QString statusBefore = panel.status();
+
+    const RowView row = findRow(*panel.probe, QStringLiteral("对焦"));
+    QVERIFY(row.isValid());
+    if (fromSlider)
+        row.slider->setValue(120);
+    else
+        row.spinBox->setValue(120);
+
+    QCOMPARE(row.slider->value(), 120);
+    QCOMPARE(row.spinBox->value(), 120);
+    // One write: the partner was moved with its signals blocked.
+    QCOMPARE(panel.fake->writes(), QList<Fake::Call> {Fake::valueCall(Focus, 120)});
+    QCOMPARE(panel.fake->record(Focus)->value, 120);
+    QCOMPARE(panel.status(), statusBefore);
+    // The blocking was undone: the partner writes again when it is moved itself.
+    if (fromSlider)
+        row.spinBox->setValue(121);
+    else
+        row.slider->setValue(121);
+    QCOMPARE(panel.fake->writes().size(), 2);
+}
+
+void ControlsPanelTest::refusedWriteLeavesThePartner_data()
+{
+    QTest::addColumn<bool>("fromSlider");
+    QTest::newRow("slider") << true;
+    QTest::newRow("spin box") << false;
+}
+
+void ControlsPanelTest::refusedWriteLeavesThePartner()
+{
+    QFETCH(bool, fromSlider);
+
+    PanelWindow panel({Fake::control(Brightness, 0, 255, 128)});
+    panel.openCamera("Desk Cam");
+    panel.fake->refusedValueIds = {Brightness};
+
+    const RowView row = findRow(*panel.probe, QStringLiteral("亮度"));
+    QVERIFY(row.isValid());
+    QSlider *slider = row.slider;
+    QSpinBox *spinBox = row.spinBox;
+    if (fromSlider)
+        slider->setValue(200);
+    else
+        spinBox->setValue(200);
+
+    QCOMPARE(panel.status(), QStringLiteral("亮度设置失败，摄像头未接受该数值"));
+    QCOMPARE(panel.fake->writes(), QList<Fake::Call> {Fake::valueCall(Brightness, 200)});
+    // The widget the user moved stays; its partner and the record keep the old value.
+    QCOMPARE(fromSlider ? slider->value() : spinBox->value(), 200);
+    QCOMPARE(fromSlider ? spinBox->value() : slider->value(), 128);
+    QCOMPARE(panel.fake->record(Brightness)->value, 128);
+
+    // A rebuild shows what the backend knows.
+    panel.probe->rebuildControlsPanel();
+    const RowView rebuilt = findRow(*panel.probe, QStringLiteral("亮度"));
+    QVERIFY(rebuilt.isValid());
+    QCOMPARE(rebuilt.slider->value(), 128);
+    QCOMPARE(rebuilt.spinBox->value(), 128);
+}
+
+void ControlsPanelTest::autoSwitch()
+{
+    PanelWindow panel({Fake::control(WhiteBalance, 2800, 6500, 4600, true, false)});
+    panel.openCamera("Desk Cam");
+    const RowView row = findRow(*panel.probe, QStringLiteral("白平衡"));
+    QVERIFY(row.isValid());
+
+    row.autoCheck->setChecked(true);
+    QVERIFY(!row.slider->isEnabled());
+    QVERIFY(!row.spinBox->isEnabled());
+    QVERIFY(!row.hint->isHidden());
+    QVERIFY(panel.fake->record(WhiteBalance)->automatic);
+
+    row.autoCheck->setChecked(false);
+    QVERIFY(row.slider->isEnabled());
+    QVERIFY(row.spinBox->isEnabled());
+    QVERIFY(row.hint->isHidden());
+    QCOMPARE(panel.fake->writes(),
+             (QList<Fake::Call> {Fake::automaticCall(WhiteBalance, true),
+                                 Fake::automaticCall(WhiteBalance, false)}));
+}
+
+void ControlsPanelTest::refusedAutoSwitchIsReverted()
+{
+    PanelWindow panel({Fake::control(Exposure, 3, 2047, 250, true, false)});
+    panel.openCamera("Desk Cam");
+    panel.fake->refusedAutomaticIds = {Exposure};
+    const RowView row = findRow(*panel.probe, QStringLiteral("曝光"));
+    QVERIFY(row.isValid());
+
+    row.autoCheck->setChecked(true);
+
+    QVERIFY(!row.autoCheck->isChecked());
+    QCOMPARE(panel.fake->writes(), QList<Fake::Call> {Fake::automaticCall(Exposure, true)});
+    QCOMPARE(panel.status(), QStringLiteral("曝光的自动模式切换失败"));
+    QVERIFY(row.slider->isEnabled());
+    QVERIFY(row.spinBox->isEnabled());
+    QVERIFY(row.hint->isHidden());
+    QVERIFY(!row.autoCheck->signalsBlocked());
+
+    // The box is live again: the next click is a new request.
+    panel.fake->refusedAutomaticIds.clear();
+    row.autoCheck->setChecked(true);
+    QCOMPARE(panel.fake->writes().size(), 2);
+    QVERIFY(row.autoCheck->isChecked());
+}
+
+void ControlsPanelTest::englishNamesAndMessages()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/i18n/lumivia_en.qm")));
+    QCoreApplication::installTranslator(&translator);
+    const auto removeTranslator
+        = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+
+    PanelWindow panel({Fake::control(Brightness, 0, 255, 128), Fake::control(Gamma, 1, 500, 100),
+                       Fake::control(Focus, 0, 250, 20, true, false)});
+    panel.openCamera("Desk Cam");
+
+    QCOMPARE(layoutContent(panel.probe->imageControlsLayout()),
+             (QStringList {QStringLiteral("3 adjustable controls detected. Only controls supported "
+                                          "by this camera are shown."),
+                           QStringLiteral("row:Brightness"), QStringLiteral("row:Gamma")}));
+    QCOMPARE(layoutContent(panel.probe->lensControlsLayout()),
+             (QStringList {QStringLiteral("Only lens controls supported by this camera are shown."),
+                           QStringLiteral("row:Focus")}));
+
+    const RowView brightness = findRow(*panel.probe, QStringLiteral("Brightness"));
+    QVERIFY(brightness.isValid());
+    panel.fake->refusedValueIds = {Brightness};
+    brightness.slider->setValue(10);
+    QCOMPARE(panel.status(),
+             QStringLiteral("Could not set Brightness. The camera rejected this value."));
+
+    const RowView focus = findRow(*panel.probe, QStringLiteral("Focus"));
+    QVERIFY(focus.isValid());
+    QCOMPARE(focus.autoCheck->text(), QStringLiteral("Auto"));
+    panel.fake->refusedAutomaticIds = {Focus};
+    focus.autoCheck->setChecked(true);
+    QCOMPARE(panel.status(), QStringLiteral("Could not change the Auto mode for Focus."));
+}
+
+void ControlsPanelTest::withoutBackendNothingIsBuilt()
+{
+    setNativeCameraControlsFactory([] { return std::unique_ptr<NativeCameraControls>(); });
+    MainWindow window;
+    MainWindowProbe probe(window);
+    QVERIFY(!probe.nativeControls());
+    const QStringList imageBefore = layoutContent(probe.imageControlsLayout());
+    const QString statusBefore = probe.statusCard()->text();
+
+    probe.setCurrentCameraName("Desk Cam");
+    probe.rebuildControlsPanel();
+    probe.saveControlPreset();
+    probe.applyControlPreset();
+    probe.restoreInitialControls();
+
+    QVERIFY(probe.imageControlsLayout()->parentWidget()->isHidden());
+    QCOMPARE(layoutContent(probe.imageControlsLayout()), imageBefore);
+    QCOMPARE(layoutContent(probe.lensControlsLayout()), QStringList {});
+    QVERIFY(!probe.presetBar()->isEnabled());
+    QCOMPARE(probe.statusCard()->text(), statusBefore);
+    QVERIFY(QSettings().childGroups().indexOf("cameraPresets") < 0);
+}
+
+void ControlsPanelTest::adjustmentsWithoutCamera()
+{
+    PanelWindow panel({Fake::control(Zoom, 100, 500, 100)});
+    MainWindowProbe &probe = *panel.probe;
+    QVERIFY(!probe.camera());
+    probe.exposureSlider()->blockSignals(true);
+
+    probe.refreshCameraAdjustments();
+
+    QVERIFY(probe.exposureSlider()->parentWidget()->isHidden());
+    QVERIFY(probe.zoomSlider()->parentWidget()->isHidden());
+    QVERIFY(!probe.exposureSlider()->isEnabled());
+    QVERIFY(!probe.zoomSlider()->isEnabled());
+    QCOMPARE(probe.exposureValueLabel()->text(), QStringLiteral("--"));
+    QCOMPARE(probe.zoomValueLabel()->text(), QStringLiteral("--"));
+    // Each slider's own blocking state comes back as it was.
+    QVERIFY(probe.exposureSlider()->signalsBlocked());
+    QVERIFY(!probe.zoomSlider()->signalsBlocked());
+}
+
+VIRTUAL_CAMERA_TEST_MAIN(ControlsPanelTest)
+#include "tst_controlspanel.moc"
