@@ -1,20 +1,333 @@
 #include "window/mainwindow.h"
 
-#include <QCameraDevice>
-#include <QVideoFrame>
+#include "controls/nativecameracontrols.h"
+#include "preview/videopreviewwidget.h"
+#include "theme/stylesheet.h"
+#include "window/cameraformats.h"
+#include "window/controlspanel.h"
 
-void MainWindow::requestCameraPermission() { }
-void MainWindow::refreshDevices() { }
-void MainWindow::selectCamera(int) { }
-void MainWindow::selectFormat(int) { }
-void MainWindow::toggleCamera() { }
-void MainWindow::updateCameraState() { }
-void MainWindow::showCameraError() { }
-void MainWindow::handleDeviceChange() { }
-void MainWindow::prepareCamera(const QCameraDevice &) { }
-void MainWindow::startCamera(const QCameraDevice &, quint64, bool) { }
-void MainWindow::stopCamera() { }
-void MainWindow::populateFormats(const QCameraDevice &) { }
-void MainWindow::handleVideoFrame(const QVideoFrame &) { }
-void MainWindow::handleNoVideo(quint64) { }
-void MainWindow::setConnectionBadge(const QString &, const QString &) { }
+#include <QCamera>
+#include <QCameraDevice>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QMediaRecorder>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+#include <QPermission>
+#endif
+
+#include <algorithm>
+
+void MainWindow::requestCameraPermission()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    const auto refuse = [this](const QString &message) {
+        m_statusCard->setText(message);
+        m_deviceCombo->setEnabled(false);
+        m_formatCombo->setEnabled(false);
+        m_startButton->setEnabled(false);
+    };
+    const QCameraPermission permission;
+    switch (qApp->checkPermission(permission)) {
+    case Qt::PermissionStatus::Granted:
+        refreshDevices();
+        break;
+    case Qt::PermissionStatus::Denied:
+        refuse(tr("摄像头权限已被拒绝。请在系统设置的“隐私与安全性 → 摄像头”中允许本软件。"));
+        break;
+    case Qt::PermissionStatus::Undetermined:
+        m_statusCard->setText(tr("正在请求摄像头权限…"));
+        qApp->requestPermission(permission, this, [this, refuse](const QPermission &answer) {
+            if (answer.status() == Qt::PermissionStatus::Granted) {
+                m_statusCard->setText(tr("摄像头权限已允许，正在查找设备…"));
+                refreshDevices();
+            } else {
+                refuse(tr("未获得摄像头权限，请允许访问后重新启动软件。"));
+            }
+        });
+        break;
+    }
+#else
+    // No permission API before Qt 6.5: access is never refused there.
+    refreshDevices();
+#endif
+}
+
+void MainWindow::refreshDevices()
+{
+    const QList<QCameraDevice> devices = videoInputs();
+    if (m_lastDeviceId.isEmpty())
+        m_lastDeviceId = QSettings().value("device/lastId").toByteArray();
+
+    {
+        const QSignalBlocker blocker(m_deviceCombo);
+        m_deviceCombo->clear();
+        for (const QCameraDevice &device : devices)
+            m_deviceCombo->addItem(device.description(), device.id());
+    }
+    int preferred = -1;
+    for (int i = 0; i < devices.size(); ++i) {
+        const QCameraDevice &device = devices.at(i);
+        if (device.id() == m_lastDeviceId || (m_lastDeviceId.isEmpty() && device.isDefault()))
+            preferred = i;
+    }
+    m_deviceCombo->setEnabled(!devices.isEmpty());
+    m_startButton->setEnabled(!devices.isEmpty());
+
+    if (!devices.isEmpty()) {
+        const int index = std::max(preferred, 0);
+        m_deviceCombo->setCurrentIndex(index);
+        prepareCamera(devices.at(index));
+        return;
+    }
+
+    ++m_cameraGeneration;
+    stopCamera();
+    m_currentCameraName.clear();
+    m_currentCameraId.clear();
+    m_formatCombo->clear();
+    m_formatCombo->setEnabled(false);
+    m_snapshotButton->setEnabled(false);
+    m_recordButton->setEnabled(false);
+    m_presetBar->setEnabled(false);
+    clearLayout(m_imageControlsLayout);
+    clearLayout(m_lensControlsLayout);
+    m_statusCard->setText(tr("未检测到摄像头，请连接 USB 摄像头后刷新。"));
+    setConnectionBadge(tr("●  未连接"), QStringLiteral("error"));
+    refreshCameraAdjustments();
+}
+
+void MainWindow::selectCamera(int index)
+{
+    const QList<QCameraDevice> devices = videoInputs();
+    if (index < 0 || index >= devices.size())
+        return;
+    const QCameraDevice device = devices.at(index);
+    m_lastDeviceId = device.id();
+    QSettings().setValue("device/lastId", m_lastDeviceId);
+    prepareCamera(device);
+}
+
+void MainWindow::handleDeviceChange()
+{
+    if (m_recorder->recorderState() == QMediaRecorder::RecordingState)
+        m_recorder->stop();
+    ++m_cameraGeneration;
+    stopCamera();
+    m_formatCombo->setEnabled(false);
+    m_startButton->setEnabled(false);
+    setConnectionBadge(tr("●  设备变化"), QStringLiteral("waiting"));
+    m_statusCard->setText(tr("检测到摄像头变化，正在重新连接…"));
+    m_deviceRefreshTimer.start();
+}
+
+void MainWindow::prepareCamera(const QCameraDevice &device)
+{
+    const quint64 token = ++m_cameraGeneration;
+    stopCamera();
+    m_currentCameraName = device.description();
+    m_currentCameraId = device.id();
+    m_noFrameRetries = 0;
+    setConnectionBadge(tr("●  正在启动"), QStringLiteral("waiting"));
+    m_statusCard->setText(tr("正在准备：%1").arg(device.description()));
+    QTimer::singleShot(500, this, [this, device, token] { startCamera(device, token, false); });
+}
+
+void MainWindow::startCamera(const QCameraDevice &device, quint64 token, bool compatibleFormat)
+{
+    if (token != m_cameraGeneration)
+        return;
+
+    if (m_camera)
+        disconnect(m_camera.get(), nullptr, this, nullptr);
+    m_camera = std::make_unique<QCamera>(device);
+    m_captureSession.setCamera(m_camera.get());
+    m_captureSession.setVideoSink(m_preview->videoSink());
+    connect(m_camera.get(), &QCamera::activeChanged, this, &MainWindow::updateCameraState);
+    connect(m_camera.get(), &QCamera::errorOccurred, this, &MainWindow::showCameraError);
+
+    populateFormats(device);
+    if (compatibleFormat) {
+        const QCameraFormat format = ::compatibleFormat(device.videoFormats());
+        if (!format.isNull()) {
+            m_camera->setCameraFormat(format);
+            const int index = m_formatCombo->findData(QVariant::fromValue(format));
+            if (index >= 0)
+                m_formatCombo->setCurrentIndex(index);
+        }
+    }
+
+    if (m_nativeControls) {
+        m_nativeControls->open(device.description());
+        rebuildControlsPanel();
+    }
+    refreshCameraAdjustments();
+    m_formatCombo->setEnabled(true);
+    m_snapshotButton->setEnabled(true);
+    m_recordButton->setEnabled(true);
+
+    m_frameReceived = false;
+    setConnectionBadge(tr("●  正在启动"), QStringLiteral("waiting"));
+    m_statusCard->setText(compatibleFormat
+                              ? tr("正在使用兼容格式重试：%1").arg(device.description())
+                              : tr("正在启动：%1").arg(device.description()));
+    if (m_wantCameraActive)
+        m_camera->setActive(true);
+
+    QTimer::singleShot(3500, this, [this, token] {
+        if (token == m_cameraGeneration && m_camera && m_wantCameraActive && !m_frameReceived)
+            handleNoVideo(token);
+    });
+}
+
+void MainWindow::stopCamera()
+{
+    if (m_camera) {
+        // This stop is the caller's to report, not the camera handlers'.
+        disconnect(m_camera.get(), nullptr, this, nullptr);
+        m_camera->setActive(false);
+    }
+    m_captureSession.setCamera(nullptr);
+    m_captureSession.setVideoSink(nullptr);
+    m_camera.reset();
+    m_frameReceived = false;
+    if (m_preview)
+        m_preview->clear();
+}
+
+void MainWindow::toggleCamera()
+{
+    if (!m_camera)
+        return;
+    const bool active = m_camera->isActive();
+    if (active && m_recorder->recorderState() == QMediaRecorder::RecordingState)
+        m_recorder->stop();
+    m_wantCameraActive = !active;
+    if (!active) {
+        // A user start waits for a picture of its own; clearing here rather than at the stop
+        // keeps frames still queued from before the stop from reporting a picture.
+        m_frameReceived = false;
+        m_camera->setActive(true);
+    } else {
+        m_camera->setActive(false);
+    }
+}
+
+void MainWindow::updateCameraState()
+{
+    if (!m_camera)
+        return;
+    const bool active = m_camera->isActive();
+    m_startButton->setText(active ? tr("停止预览") : tr("启动预览"));
+    if (!active)
+        setConnectionBadge(tr("●  已停止"), QStringLiteral("waiting"));
+    else if (!m_frameReceived)
+        setConnectionBadge(tr("●  等待画面"), QStringLiteral("waiting"));
+    m_statusCard->setText(active ? tr("摄像头正在运行") : tr("摄像头已停止"));
+}
+
+void MainWindow::showCameraError()
+{
+    if (!m_camera || m_camera->error() == QCamera::NoError)
+        return;
+    setConnectionBadge(tr("●  摄像头错误"), QStringLiteral("error"));
+    m_statusCard->setText(tr("摄像头错误：%1").arg(m_camera->errorString()));
+}
+
+void MainWindow::populateFormats(const QCameraDevice &device)
+{
+    {
+        const QSignalBlocker blocker(m_formatCombo);
+        m_formatCombo->clear();
+        m_formatCombo->addItem(tr("自动（推荐）"), QVariant::fromValue(QCameraFormat()));
+        for (const QCameraFormat &format : catalogueOrder(device.videoFormats()))
+            m_formatCombo->addItem(formatItemText(formatSpec(format)), QVariant::fromValue(format));
+    }
+    m_camera->setCameraFormat(QCameraFormat());
+    m_formatCombo->setCurrentIndex(0);
+}
+
+void MainWindow::selectFormat(int index)
+{
+    if (!m_camera || index < 0)
+        return;
+    const QCameraFormat format = m_formatCombo->itemData(index).value<QCameraFormat>();
+    if (m_camera->isActive()) {
+        m_camera->setActive(false);
+        m_frameReceived = false;
+        m_camera->setCameraFormat(format);
+        m_camera->setActive(true);
+    } else {
+        m_frameReceived = false;
+        m_camera->setCameraFormat(format);
+    }
+
+    const quint64 token = m_cameraGeneration;
+    QTimer::singleShot(3000, this, [this, token] {
+        if (token == m_cameraGeneration && m_camera && m_camera->isActive() && !m_frameReceived)
+            m_statusCard->setText(tr("当前格式没有收到画面，请改回“自动（推荐）”。"));
+    });
+}
+
+void MainWindow::handleVideoFrame(const QVideoFrame &frame)
+{
+    if (!frame.isValid() || m_frameReceived)
+        return;
+    m_frameReceived = true;
+    setConnectionBadge(tr("●  预览正常"), QStringLiteral("ready"));
+    m_statusCard->setText(tr("预览正常：%1 × %2").arg(frame.width()).arg(frame.height()));
+}
+
+void MainWindow::handleNoVideo(quint64 token)
+{
+    if (token != m_cameraGeneration || m_currentCameraId.isEmpty())
+        return;
+
+    const QList<QCameraDevice> devices = videoInputs();
+    const auto listed = std::find_if(devices.cbegin(), devices.cend(), [this](const auto &device) {
+        return device.id() == m_currentCameraId;
+    });
+    if (listed == devices.cend()) {
+        m_statusCard->setText(tr("USB 摄像头已断开，等待重新连接…"));
+        setConnectionBadge(tr("●  等待重连"), QStringLiteral("waiting"));
+        return;
+    }
+    if (m_noFrameRetries >= 2) {
+        m_statusCard->setText(tr("USB 摄像头没有返回画面，请重新插拔后再试。"));
+        setConnectionBadge(tr("●  无视频画面"), QStringLiteral("error"));
+        return;
+    }
+
+    ++m_noFrameRetries;
+    const bool compatible = m_noFrameRetries >= 2;
+    setConnectionBadge(tr("●  正在重试"), QStringLiteral("waiting"));
+    m_statusCard->setText(
+        tr("尚未收到画面，正在重新建立摄像头连接（%1/2）…").arg(m_noFrameRetries));
+    stopCamera();
+    const QCameraDevice device = *listed;
+    QTimer::singleShot(
+        800, this, [this, device, token, compatible] { startCamera(device, token, compatible); });
+}
+
+void MainWindow::setConnectionBadge(const QString &text, const QString &state)
+{
+    if (!m_connectionBadge)
+        return;
+    m_connectionBadge->setText(text);
+    m_connectionBadge->setProperty("state", state);
+    repolish(m_connectionBadge);
+}
+
+QList<QCameraDevice> MainWindow::videoInputs()
+{
+    return m_deviceListFilter.visibleDevices(QMediaDevices::videoInputs(),
+                                             QDeadlineTimer::current().deadline());
+}

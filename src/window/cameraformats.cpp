@@ -1,0 +1,88 @@
+#include "window/cameraformats.h"
+
+#include <QSize>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qint32 kFullHdPixels = 1920 * 1080;
+constexpr qint32 kHighFrameRatePenalty = 100000000;
+constexpr float kMaxCompatibleFrameRate = 30.5f;
+
+// Two's-complement wrap-around, without the undefined behaviour of a signed overflow.
+qint32 wrapped(qint64 value)
+{
+    return static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(value)));
+}
+
+qint32 pixelCount(const FormatSpec &format)
+{
+    return wrapped(qint64(format.width) * format.height);
+}
+
+} // namespace
+
+FormatSpec formatSpec(const QCameraFormat &format)
+{
+    const QSize resolution = format.resolution();
+    return {resolution.width(), resolution.height(), format.maxFrameRate()};
+}
+
+bool precedesInCatalogue(const FormatSpec &a, const FormatSpec &b)
+{
+    const qint32 pixelsA = pixelCount(a);
+    const qint32 pixelsB = pixelCount(b);
+    if (pixelsA != pixelsB)
+        return pixelsA > pixelsB;
+    return a.maxFrameRate > b.maxFrameRate;
+}
+
+QList<QCameraFormat> catalogueOrder(QList<QCameraFormat> formats)
+{
+    std::sort(formats.begin(), formats.end(), [](const QCameraFormat &a, const QCameraFormat &b) {
+        return precedesInCatalogue(formatSpec(a), formatSpec(b));
+    });
+    return formats;
+}
+
+QString formatItemText(const FormatSpec &format)
+{
+    return QStringLiteral("%1 × %2   %3 fps")
+        .arg(format.width)
+        .arg(format.height)
+        .arg(QString::number(format.maxFrameRate, 'f', 0));
+}
+
+qint32 compatibilityScore(const FormatSpec &format)
+{
+    const qint32 distance = wrapped(qint64(pixelCount(format)) - kFullHdPixels);
+    const qint32 magnitude = distance < 0 ? wrapped(-qint64(distance)) : distance;
+    const qint32 penalty
+        = format.maxFrameRate > kMaxCompatibleFrameRate ? kHighFrameRatePenalty : 0;
+    return wrapped(qint64(magnitude) + penalty);
+}
+
+int compatibleFormatIndex(const QList<FormatSpec> &formats)
+{
+    int best = -1;
+    qint32 bestScore = 0;
+    for (int i = 0; i < formats.size(); ++i) {
+        const qint32 score = compatibilityScore(formats.at(i));
+        if (best < 0 || score < bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+QCameraFormat compatibleFormat(const QList<QCameraFormat> &formats)
+{
+    QList<FormatSpec> specs;
+    specs.reserve(formats.size());
+    for (const QCameraFormat &format : formats)
+        specs.append(formatSpec(format));
+    const int index = compatibleFormatIndex(specs);
+    return index < 0 ? QCameraFormat() : formats.at(index);
+}

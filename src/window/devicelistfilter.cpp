@@ -1,0 +1,71 @@
+#include "window/devicelistfilter.h"
+
+#include <QCameraDevice>
+#include <QDataStream>
+#include <QIODevice>
+
+DeviceRecord deviceRecord(const QCameraDevice &device)
+{
+    QByteArray identity;
+    QDataStream stream(&identity, QIODevice::WriteOnly);
+    stream << device.description() << device.isDefault() << int(device.position());
+    const QList<QCameraFormat> formats = device.videoFormats();
+    stream << qint32(formats.size());
+    for (const QCameraFormat &format : formats)
+        stream << int(format.pixelFormat()) << format.resolution() << format.minFrameRate()
+               << format.maxFrameRate();
+    return {device.id(), identity};
+}
+
+DeviceListFilter::DeviceListFilter(bool expectStartupRepeat)
+    : m_expectStartupRepeat(expectStartupRepeat)
+{ }
+
+QList<int> DeviceListFilter::visibleIndices(const QList<DeviceRecord> &devices, qint64 nowMs)
+{
+    if (!m_haveFirstList) {
+        m_haveFirstList = true;
+        m_firstListMs = nowMs;
+        for (const DeviceRecord &device : devices) {
+            m_knownIds.insert(device.id);
+            m_pendingIdentities.append(device.identity);
+        }
+        m_awaitingRepeat = m_expectStartupRepeat && !m_pendingIdentities.isEmpty();
+    }
+    if (m_awaitingRepeat && nowMs - m_firstListMs > kStartupRepeatWindowMs)
+        m_awaitingRepeat = false;
+
+    QList<int> visible;
+    for (int i = 0; i < devices.size(); ++i) {
+        const DeviceRecord &device = devices.at(i);
+        if (!m_knownIds.contains(device.id)) {
+            m_knownIds.insert(device.id);
+            const int twin = m_awaitingRepeat ? m_pendingIdentities.indexOf(device.identity) : -1;
+            if (twin >= 0) {
+                m_pendingIdentities.removeAt(twin);
+                m_hiddenIds.insert(device.id);
+            } else {
+                // Anything but a copy means the list really changed: the burst is over.
+                m_awaitingRepeat = false;
+            }
+            if (m_pendingIdentities.isEmpty())
+                m_awaitingRepeat = false;
+        }
+        if (!m_hiddenIds.contains(device.id))
+            visible.append(i);
+    }
+    return visible;
+}
+
+QList<QCameraDevice> DeviceListFilter::visibleDevices(const QList<QCameraDevice> &devices,
+                                                      qint64 nowMs)
+{
+    QList<DeviceRecord> records;
+    records.reserve(devices.size());
+    for (const QCameraDevice &device : devices)
+        records.append(deviceRecord(device));
+    QList<QCameraDevice> visible;
+    for (int index : visibleIndices(records, nowMs))
+        visible.append(devices.at(index));
+    return visible;
+}

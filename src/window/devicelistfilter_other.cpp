@@ -1,0 +1,6 @@
+#include "window/devicelistfilter.h"
+
+bool backendRepeatsStartupCameras()
+{
+    return false;
+}
