@@ -358,11 +358,11 @@ void TestV4l2CameraControls::openFailures_data()
     QTest::newRow("only pan, tilt, modes and vendor controls: text 4")
         << true << QList<FakeV4l2Node> {node("video0", bare)} << "摄像头没有公开标准 UVC 控制参数"
         << true;
-    FakeV4l2Camera locked_down = brio;
-    for (FakeV4l2Control &control : locked_down.controls)
+    FakeV4l2Camera lockedDown = brio;
+    for (FakeV4l2Control &control : lockedDown.controls)
         control.flags |= V4L2_CTRL_FLAG_READ_ONLY;
     QTest::newRow("every control read-only: text 4")
-        << true << QList<FakeV4l2Node> {node("video0", locked_down)}
+        << true << QList<FakeV4l2Node> {node("video0", lockedDown)}
         << "摄像头没有公开标准 UVC 控制参数" << true;
 }
 
