@@ -89,8 +89,8 @@ void MainWindow::updateRecorderState()
     m_recordButton->setProperty("recording", recording);
     m_recordingStatus->setText(recording ? tr("● 正在录像 %1").arg(recordingTimeText(0))
                                          : tr("未在录像"));
-    m_recordingStatus->setStyleSheet(
-        recording ? QStringLiteral("color: #c93442; font-weight: 600;") : QString());
+    m_recordingStatus->setStyleSheet(recording ? QStringLiteral("color: #c93442; font-weight: 600;")
+                                               : QString());
     repolish(m_recordButton);
 
     if (recording) {

@@ -1,0 +1,147 @@
+#include "window/capturepaths.h"
+#include "window/recordingformat.h"
+#include "window/recordingtime.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using VideoCodec = QMediaFormat::VideoCodec;
+
+class TestCaptureLogic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordingTime_data();
+    void recordingTime();
+    void fileNames();
+    void outputDirectoryFollowsTheUserFolders();
+    void createMissingDirectory_data();
+    void createMissingDirectory();
+    void videoCodec_data();
+    void videoCodec();
+    void thisPlatformRecordsH264();
+};
+
+void TestCaptureLogic::recordingTime_data()
+{
+    QTest::addColumn<qint64>("durationMs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("start") << qint64(0) << "00:00:00";
+    QTest::newRow("59 999 ms are still 59 s") << qint64(59'999) << "00:00:59";
+    QTest::newRow("one minute") << qint64(60'000) << "00:01:00";
+    QTest::newRow("3725 s") << qint64(3'725'000) << "01:02:05";
+    QTest::newRow("a day does not wrap") << qint64(24) * 3'600'000 << "24:00:00";
+    QTest::newRow("100 h take three digits") << qint64(100) * 3'600'000 << "100:00:00";
+}
+
+void TestCaptureLogic::recordingTime()
+{
+    QFETCH(qint64, durationMs);
+    QFETCH(QString, text);
+    QCOMPARE(recordingTimeText(durationMs), text);
+}
+
+void TestCaptureLogic::fileNames()
+{
+    const QDateTime time(QDate(2025, 1, 31), QTime(14, 25, 30, 45));
+    QCOMPARE(snapshotFileName(time), QStringLiteral("截图_20250131_142530_045.png"));
+    QCOMPARE(recordingFileName(time), QStringLiteral("录像_20250131_142530.mp4"));
+    const QDateTime morning(QDate(2025, 3, 4), QTime(7, 8, 9, 5));
+    QCOMPARE(snapshotFileName(morning), QStringLiteral("截图_20250304_070809_005.png"));
+    QCOMPARE(recordingFileName(morning.addMSecs(900)), QStringLiteral("录像_20250304_070809.mp4"));
+}
+
+// Qt reads XDG_PICTURES_DIR and XDG_VIDEOS_DIR from user-dirs.dirs under XDG_CONFIG_HOME.
+void TestCaptureLogic::outputDirectoryFollowsTheUserFolders()
+{
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit());
+    QVERIFY(QDir(root.path()).mkpath("config"));
+    QFile dirs(root.filePath("config/user-dirs.dirs"));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write(QStringLiteral("XDG_PICTURES_DIR=\"%1\"\nXDG_VIDEOS_DIR=\"%2\"\n")
+                   .arg(root.filePath("Bilder"), root.filePath("Filme"))
+                   .toUtf8());
+    dirs.close();
+
+    QCOMPARE(outputDirectory(QStandardPaths::PicturesLocation), root.filePath("Bilder/Lumivia"));
+    QCOMPARE(outputDirectory(QStandardPaths::MoviesLocation), root.filePath("Filme/Lumivia"));
+    QVERIFY(!QFileInfo::exists(root.filePath("Bilder")));
+    qputenv("XDG_CONFIG_HOME", oldConfigHome);
+}
+
+void TestCaptureLogic::createMissingDirectory_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<bool>("created");
+    QTest::newRow("missing parents are created") << "Pictures/Lumivia" << true;
+    QTest::newRow("an existing folder is kept") << "existing" << true;
+    // A regular file in the way stops mkpath even for root, unlike a chmod.
+    QTest::newRow("parent is a regular file") << "file/Lumivia" << false;
+    QTest::newRow("the folder path is a regular file") << "file" << false;
+}
+
+void TestCaptureLogic::createMissingDirectory()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(bool, created);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkdir("existing"));
+    QFile file(root.filePath("file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    const QString path = root.filePath(relativePath);
+    QCOMPARE(::createMissingDirectory(path), created);
+    QCOMPARE(QFileInfo(path).isDir(), created);
+}
+
+void TestCaptureLogic::videoCodec_data()
+{
+    QTest::addColumn<QMediaFormat::FileFormat>("container");
+    QTest::addColumn<VideoCodec>("defaultCodec");
+    QTest::addColumn<QList<VideoCodec>>("encodable");
+    QTest::addColumn<VideoCodec>("chosen");
+    const QList<VideoCodec> both {VideoCodec::H264, VideoCodec::H265};
+    QTest::newRow("H.265 in MP4 becomes H.264")
+        << QMediaFormat::MPEG4 << VideoCodec::H265 << both << VideoCodec::H264;
+    QTest::newRow("H.265 stays without an H.264 encoder")
+        << QMediaFormat::MPEG4 << VideoCodec::H265 << QList<VideoCodec> {VideoCodec::H265}
+        << VideoCodec::H265;
+    QTest::newRow("an H.264 default stays")
+        << QMediaFormat::MPEG4 << VideoCodec::H264 << both << VideoCodec::H264;
+    QTest::newRow("another container keeps its codec")
+        << QMediaFormat::Matroska << VideoCodec::H265 << both << VideoCodec::H265;
+    QTest::newRow("VP9 stays") << QMediaFormat::MPEG4 << VideoCodec::VP9 << both << VideoCodec::VP9;
+}
+
+void TestCaptureLogic::videoCodec()
+{
+    QFETCH(QMediaFormat::FileFormat, container);
+    QFETCH(VideoCodec, defaultCodec);
+    QFETCH(QList<VideoCodec>, encodable);
+    QFETCH(VideoCodec, chosen);
+    QCOMPARE(recordingVideoCodec(container, defaultCodec, encodable), chosen);
+}
+
+// On this platform the layer's own choice is H.265 in MP4; the recorder is given H.264 in MP4.
+void TestCaptureLogic::thisPlatformRecordsH264()
+{
+    QMediaFormat resolved;
+    resolved.resolveForEncoding(QMediaFormat::RequiresVideo);
+    QCOMPARE(resolved.fileFormat(), QMediaFormat::MPEG4);
+    QCOMPARE(resolved.videoCodec(), VideoCodec::H265);
+
+    const QMediaFormat format = recordingMediaFormat();
+    QCOMPARE(format.fileFormat(), QMediaFormat::MPEG4);
+    QCOMPARE(format.videoCodec(), VideoCodec::H264);
+}
+
+QTEST_MAIN(TestCaptureLogic)
+#include "tst_capturelogic.moc"
