@@ -1,0 +1,178 @@
+#include "support/testsettings.h"
+#include "virtualcamerafixture.h"
+#include "window/controlpresets.h"
+
+#include "panelwindow.h"
+
+#include <QPushButton>
+#include <QSettings>
+
+#include <memory>
+
+using Fake = FakeCameraControls;
+
+namespace {
+
+QPushButton *buttonWithText(QWidget &window, const QString &text)
+{
+    for (QPushButton *button : window.findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The panel as a camera start builds it: a virtual camera plugged in, the window finding it,
+// the backend bound to it by its description.
+class PanelCameraTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void cameraStartBuildsThePanel();
+    void cameraWithoutControlsShowsTheReason();
+    void presetButtonsRunTheCycle();
+    void hardwareZoomHidesTheZoomGroup();
+
+private:
+    // Waits until the window has started the camera and rebuilt the panel for it.
+    static bool waitForCameraStart(PanelWindow &panel, const QString &cameraName);
+
+    std::unique_ptr<TestSettings> m_settings;
+};
+
+void PanelCameraTest::init()
+{
+    m_settings = std::make_unique<TestSettings>();
+}
+
+void PanelCameraTest::cleanup()
+{
+    VirtualCamera::unplugAll();
+    setNativeCameraControlsFactory({});
+    m_settings.reset();
+}
+
+bool PanelCameraTest::waitForCameraStart(PanelWindow &panel, const QString &cameraName)
+{
+    const auto started = [&panel, &cameraName] {
+        return panel.fake && panel.fake->calls.contains(Fake::openCall(cameraName))
+            && panel.probe->camera();
+    };
+    return QTest::qWaitFor(started, 10000);
+}
+
+void PanelCameraTest::cameraStartBuildsThePanel()
+{
+    VirtualCamera::plug({"Desk Cam", true, {}, VirtualCamera::Behaviour::Streaming, 0});
+    PanelWindow panel({Fake::control(Brightness, 0, 255, 128),
+                       Fake::control(WhiteBalance, 2800, 6500, 4600, true, true),
+                       Fake::control(Focus, 0, 250, 30, true, false)});
+    QVERIFY(waitForCameraStart(panel, "Desk Cam"));
+
+    QCOMPARE(panel.probe->currentCameraName(), QStringLiteral("Desk Cam"));
+    QCOMPARE(layoutContent(panel.probe->imageControlsLayout()),
+             (QStringList {QStringLiteral("已识别 3 项可调参数，仅显示当前摄像头支持的项目。"),
+                           QStringLiteral("row:亮度"), QStringLiteral("row:白平衡")}));
+    QCOMPARE(layoutContent(panel.probe->lensControlsLayout()),
+             (QStringList {QStringLiteral("仅显示此摄像头支持的镜头参数。"),
+                           QStringLiteral("row:对焦")}));
+    QVERIFY(panel.probe->presetBar()->isEnabled());
+    QCOMPARE(panel.fake->writes(), QList<Fake::Call> {});
+
+    // A refused write from the live panel: one message, the spin box unchanged.
+    panel.fake->refusedValueIds = {Brightness};
+    const RowView brightness = findRow(*panel.probe, QStringLiteral("亮度"));
+    QVERIFY(brightness.isValid());
+    brightness.slider->setValue(10);
+    QCOMPARE(panel.status(), QStringLiteral("亮度设置失败，摄像头未接受该数值"));
+    QCOMPARE(brightness.slider->value(), 10);
+    QCOMPARE(brightness.spinBox->value(), 128);
+    QCOMPARE(panel.fake->writes(), QList<Fake::Call> {Fake::valueCall(Brightness, 10)});
+}
+
+void PanelCameraTest::cameraWithoutControlsShowsTheReason()
+{
+    VirtualCamera::plug({"Desk Cam", true, {}, VirtualCamera::Behaviour::Streaming, 0});
+    PanelWindow panel;
+    panel.fake->openError = QStringLiteral("未找到可调节的摄像头参数");
+    QVERIFY(waitForCameraStart(panel, "Desk Cam"));
+
+    QCOMPARE(layoutContent(panel.probe->imageControlsLayout()),
+             QStringList {QStringLiteral("未找到可调节的摄像头参数")});
+    QCOMPARE(layoutContent(panel.probe->lensControlsLayout()),
+             QStringList {QStringLiteral("仅显示此摄像头支持的镜头参数。")});
+    QVERIFY(!panel.probe->presetBar()->isEnabled());
+}
+
+void PanelCameraTest::presetButtonsRunTheCycle()
+{
+    VirtualCamera::plug({"Desk Cam", true, {}, VirtualCamera::Behaviour::Streaming, 0});
+    PanelWindow panel({Fake::control(Brightness, 0, 255, 128), Fake::control(Contrast, 0, 100, 50),
+                       Fake::control(Gain, 0, 100, 0, true, true)});
+    QVERIFY(waitForCameraStart(panel, "Desk Cam"));
+    QPushButton *save = buttonWithText(*panel.window, QStringLiteral("保存参数"));
+    QPushButton *apply = buttonWithText(*panel.window, QStringLiteral("应用参数"));
+    QPushButton *restore = buttonWithText(*panel.window, QStringLiteral("恢复初始设置"));
+    QVERIFY(save && apply && restore);
+
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(panel.status(), QStringLiteral("当前摄像头还没有已保存的设置"));
+
+    findRow(*panel.probe, QStringLiteral("亮度")).spinBox->setValue(64);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(panel.status(), QStringLiteral("保存成功：已保存“Desk Cam”的 3 项参数"));
+    QSettings settings;
+    settings.beginGroup(presetGroupName("Desk Cam"));
+    QCOMPARE(settings.allKeys().size(), 7);
+    QCOMPARE(settings.value("0/value").toLongLong(), 64);
+    QCOMPARE(settings.value("8/automatic").toBool(), true);
+    settings.endGroup();
+
+    findRow(*panel.probe, QStringLiteral("亮度")).slider->setValue(200);
+    findRow(*panel.probe, QStringLiteral("增益")).autoCheck->setChecked(false);
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(panel.status(), QStringLiteral("应用成功：已更新 3 项参数"));
+    QCOMPARE(findRow(*panel.probe, QStringLiteral("亮度")).spinBox->value(), 64);
+    QVERIFY(findRow(*panel.probe, QStringLiteral("增益")).autoCheck->isChecked());
+
+    QTest::mouseClick(restore, Qt::LeftButton);
+    QCOMPARE(panel.status(), QStringLiteral("恢复成功：已恢复 3 项初始设置"));
+    QCOMPARE(findRow(*panel.probe, QStringLiteral("亮度")).spinBox->value(), 128);
+}
+
+void PanelCameraTest::hardwareZoomHidesTheZoomGroup()
+{
+    VirtualCamera::plug({"Desk Cam", true, {}, VirtualCamera::Behaviour::Streaming, 0});
+    PanelWindow panel({Fake::control(Zoom, 100, 500, 100), Fake::control(Focus, 0, 250, 30)});
+    QVERIFY(waitForCameraStart(panel, "Desk Cam"));
+    QWidget *zoomGroup = panel.probe->zoomSlider()->parentWidget();
+    QVERIFY(zoomGroup->isHidden());
+    QCOMPARE(layoutContent(panel.probe->lensControlsLayout()),
+             (QStringList {QStringLiteral("仅显示此摄像头支持的镜头参数。"),
+                           QStringLiteral("row:变焦"), QStringLiteral("row:对焦")}));
+
+    // An apply rebuilds the panel, which alone decides then: still hidden.
+    panel.probe->saveControlPreset();
+    panel.probe->applyControlPreset();
+    QVERIFY(zoomGroup->isHidden());
+
+    // Without a hardware zoom control the rebuild shows the group, even with no zoom range.
+    panel.fake->deviceControls = {Fake::control(Focus, 0, 250, 30)};
+    panel.fake->open("Desk Cam");
+    panel.probe->applyControlPreset();
+    QVERIFY(!zoomGroup->isHidden());
+    QCamera *camera = panel.probe->camera();
+    QVERIFY2(camera->maximumZoomFactor() <= camera->minimumZoomFactor(),
+             "the virtual camera offers no multimedia zoom");
+    QVERIFY(!panel.probe->zoomSlider()->isEnabled());
+    QCOMPARE(panel.probe->zoomValueLabel()->text(), QStringLiteral("--"));
+}
+
+VIRTUAL_CAMERA_TEST_MAIN(PanelCameraTest)
+#include "tst_panelcamera.moc"
