@@ -6,6 +6,8 @@
 
 int main(int argc, char *argv[])
 {
+    // The program keeps the terminal quiet; Qt's and its plugins' warnings included.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     QApplication app(argc, argv);
     QTranslator translator;
     configureApplication(app, translator);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <memory>
 
@@ -81,6 +83,7 @@ private slots:
     void escapeInANormalWindowChangesNothing();
     void languageSelector();
     void longNamesDoNotWidenTheSidePanel();
+    void englishTitlesShowTheirAmpersand();
 
 private:
     QString settingsFile() const { return m_settings->path() + "/Brelnor/Lumivia.conf"; }
@@ -161,34 +164,34 @@ void TestMainWindow::restoresTheStoredViewState_data()
 
     QTest::newRow("last tab 1 opens the capture page and is written back")
         << QByteArray("[ui]\nlastControlTab=01\n") << 1 << false << false << "不旋转" << 0
-        << QStringList{"ui", "lastControlTab", "1"};
+        << QStringList {"ui", "lastControlTab", "1"};
     QTest::newRow("last tab 5 is ignored")
         << QByteArray("[ui]\nlastControlTab=05\n") << 0 << false << false << "不旋转" << 0
-        << QStringList{"ui", "lastControlTab", "05"};
+        << QStringList {"ui", "lastControlTab", "05"};
     QTest::newRow("last tab -1 is ignored")
         << QByteArray("[ui]\nlastControlTab=-01\n") << 0 << false << false << "不旋转" << 0
-        << QStringList{"ui", "lastControlTab", "-01"};
+        << QStringList {"ui", "lastControlTab", "-01"};
     QTest::newRow("last tab x reads as the first page")
         << QByteArray("[ui]\nlastControlTab=x\n") << 0 << false << false << "不旋转" << 0
-        << QStringList{"ui", "lastControlTab", "x"};
+        << QStringList {"ui", "lastControlTab", "x"};
     QTest::newRow("mirrored from the first frame")
         << QByteArray("[preview]\nmirrored=1\n") << 0 << true << false << "不旋转" << 0
-        << QStringList{"preview", "mirrored", "true"};
+        << QStringList {"preview", "mirrored", "true"};
     QTest::newRow("unmirrored is not written")
         << QByteArray("[preview]\nmirrored=0\n") << 0 << false << false << "不旋转" << 0
-        << QStringList{"preview", "mirrored", "0"};
-    QTest::newRow("flipped") << QByteArray("[preview]\nflippedVertically=1\n") << 0 << false
-                             << true << "不旋转" << 0
-                             << QStringList{"preview", "flippedVertically", "true"};
-    QTest::newRow("rotation 180")
-        << QByteArray("[preview]\nrotation=0180\n") << 0 << false << false << "旋转 180°" << 180
-        << QStringList{"preview", "rotation", "180"};
+        << QStringList {"preview", "mirrored", "0"};
+    QTest::newRow("flipped") << QByteArray("[preview]\nflippedVertically=1\n") << 0 << false << true
+                             << "不旋转" << 0
+                             << QStringList {"preview", "flippedVertically", "true"};
+    QTest::newRow("rotation 180") << QByteArray("[preview]\nrotation=0180\n") << 0 << false << false
+                                  << "旋转 180°" << 180
+                                  << QStringList {"preview", "rotation", "180"};
     QTest::newRow("rotation 45 shows no rotation and keeps 45")
         << QByteArray("[preview]\nrotation=045\n") << 0 << false << false << "不旋转" << 0
-        << QStringList{"preview", "rotation", "045"};
+        << QStringList {"preview", "rotation", "045"};
     QTest::newRow("rotation abc reads as no rotation")
         << QByteArray("[preview]\nrotation=abc\n") << 0 << false << false << "不旋转" << 0
-        << QStringList{"preview", "rotation", "abc"};
+        << QStringList {"preview", "rotation", "abc"};
 }
 
 void TestMainWindow::restoresTheStoredViewState()
@@ -223,7 +226,7 @@ void TestMainWindow::orientationControlsWriteTheirKeyAtOnce()
     MainWindowProbe probe(window);
 
     probe.mirrorCheck()->setChecked(true);
-    QCOMPARE(QSettings().allKeys(), QStringList{"preview/mirrored"});
+    QCOMPARE(QSettings().allKeys(), QStringList {"preview/mirrored"});
     QCOMPARE(QSettings().value("preview/mirrored").toBool(), true);
 
     probe.flipCheck()->setChecked(true);
@@ -330,6 +333,28 @@ void TestMainWindow::longNamesDoNotWidenTheSidePanel()
     QCoreApplication::processEvents();
     const int width = window.findChild<QFrame *>("sidePanel")->width();
     QVERIFY2(width >= 320 && width <= 390, qPrintable(QString::number(width)));
+}
+
+void TestMainWindow::englishTitlesShowTheirAmpersand()
+{
+    QTranslator english;
+    QVERIFY(english.load(":/i18n/lumivia_en.qm"));
+    QCoreApplication::installTranslator(&english);
+    MainWindow window;
+    QCoreApplication::removeTranslator(&english);
+
+    // "&&" is how a tab or group title shows a literal "&" rather than a mnemonic.
+    auto *controlTabs = window.findChild<QTabWidget *>("controlTabs");
+    QCOMPARE(controlTabs->tabText(1), QStringLiteral("Capture && Image"));
+    auto *parameterTabs = window.findChild<QTabWidget *>("parameterTabs");
+    QCOMPARE(parameterTabs->tabText(0), QStringLiteral("Exposure && color"));
+    QCOMPARE(parameterTabs->tabText(1), QStringLiteral("Focus && zoom"));
+    QStringList groupTitles;
+    for (QGroupBox *group : window.findChildren<QGroupBox *>())
+        groupTitles.append(group->title());
+    QVERIFY(groupTitles.contains("Photo && video"));
+    QVERIFY(groupTitles.contains("Color && exposure"));
+    QCOMPARE(window.windowTitle().left(16), QStringLiteral("Lumivia v0.9.4 ("));
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(TestMainWindow)

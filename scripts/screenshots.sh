@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots: the real program with virtual cameras under Xvfb, once per
+# language, each with a settings folder of its own. Usage: scripts/screenshots.sh [BUILD_DIR]
+set -euo pipefail
+build_dir=${1:-build}
+out_dir=docs
+mkdir -p "$out_dir"
+
+shoot() {
+    local language=$1 file=$2 tab=${3:-0}
+    local home
+    home=$(mktemp -d)
+    mkdir -p "$home/config/Brelnor"
+    printf '[ui]\nlanguage=%s\nlastControlTab=%s\n' "$language" "$tab" >"$home/config/Brelnor/Lumivia.conf"
+    HOME=$home XDG_CONFIG_HOME=$home/config LUMIVIA_VIRTUAL_CAMERAS=${CAMERAS:-720p,4k} \
+        xvfb-run -a -s "-screen 0 1280x800x24" sh -c "
+            tools/virtual-camera/demo.sh '$build_dir' '$build_dir/src/lumivia' &
+            app=\$!
+            sleep ${WAIT_S:-6}
+            import -window root '$out_dir/$file'
+            kill \$app"
+    rm -rf "$home"
+}
+
+shoot zh_CN screenshot-zh.png
+shoot en_US screenshot-en.png
+shoot zh_CN screenshot-zh-capture.png 1
