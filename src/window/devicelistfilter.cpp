@@ -28,6 +28,7 @@ QList<int> DeviceListFilter::visibleIndices(const QList<DeviceRecord> &devices, 
         m_firstListMs = nowMs;
         for (const DeviceRecord &device : devices) {
             m_knownIds.insert(device.id);
+            m_firstListIds.insert(device.id);
             m_pendingIdentities.append(device.identity);
         }
         m_awaitingRepeat = m_expectStartupRepeat && !m_pendingIdentities.isEmpty();
@@ -35,12 +36,21 @@ QList<int> DeviceListFilter::visibleIndices(const QList<DeviceRecord> &devices, 
     if (m_awaitingRepeat && nowMs - m_firstListMs > kStartupRepeatWindowMs)
         m_awaitingRepeat = false;
 
+    QSet<QByteArray> listedOriginals;
+    for (const DeviceRecord &device : devices) {
+        if (m_firstListIds.contains(device.id))
+            listedOriginals.insert(device.identity);
+    }
+
     QList<int> visible;
     for (int i = 0; i < devices.size(); ++i) {
         const DeviceRecord &device = devices.at(i);
         if (!m_knownIds.contains(device.id)) {
             m_knownIds.insert(device.id);
-            const int twin = m_awaitingRepeat ? m_pendingIdentities.indexOf(device.identity) : -1;
+            // A repeat is listed next to its original; a copy without one is a camera replugged.
+            const int twin = m_awaitingRepeat && listedOriginals.contains(device.identity)
+                ? m_pendingIdentities.indexOf(device.identity)
+                : -1;
             if (twin >= 0) {
                 m_pendingIdentities.removeAt(twin);
                 m_hiddenIds.insert(device.id);

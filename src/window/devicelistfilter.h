@@ -23,7 +23,8 @@ bool backendRepeatsStartupCameras();
 // Qt 6.4's GStreamer backend reports every camera present at start twice: once in its first
 // list and again, under a new id, when the event loop starts. At unplug it drops only the first
 // entry, so the repeat would stay behind as a ghost. The repeat comes as one early burst that
-// copies the first list; its ids are hidden for good, which also hides the ghosts.
+// copies the first list, listed next to the originals; its ids are hidden for good, which also
+// hides the ghosts.
 class DeviceListFilter
 {
 public:
@@ -41,6 +42,7 @@ private:
     bool m_haveFirstList = false;
     bool m_awaitingRepeat = false;
     qint64 m_firstListMs = 0;
+    QSet<QByteArray> m_firstListIds;
     QSet<QByteArray> m_knownIds;
     QList<QByteArray> m_pendingIdentities;
     QSet<QByteArray> m_hiddenIds;

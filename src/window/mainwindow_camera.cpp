@@ -150,7 +150,8 @@ void MainWindow::startCamera(const QCameraDevice &device, quint64 token, bool co
         disconnect(m_camera.get(), nullptr, this, nullptr);
     m_camera = std::make_unique<QCamera>(device);
     m_captureSession.setCamera(m_camera.get());
-    m_captureSession.setVideoSink(m_preview->videoSink());
+    if (m_captureSession.videoSink() != m_preview->videoSink())
+        m_captureSession.setVideoSink(m_preview->videoSink());
     connect(m_camera.get(), &QCamera::activeChanged, this, &MainWindow::updateCameraState);
     connect(m_camera.get(), &QCamera::errorOccurred, this, &MainWindow::showCameraError);
 
@@ -195,8 +196,9 @@ void MainWindow::stopCamera()
         disconnect(m_camera.get(), nullptr, this, nullptr);
         m_camera->setActive(false);
     }
+    // The preview's sink stays with the session: on Qt 6.4's GStreamer backend detaching and
+    // attaching it again stalls this thread for a second and the next camera shows no picture.
     m_captureSession.setCamera(nullptr);
-    m_captureSession.setVideoSink(nullptr);
     m_camera.reset();
     m_frameReceived = false;
     if (m_preview)

@@ -66,9 +66,13 @@ void TestDeviceListFilter::startupRepeat_data()
     QTest::newRow("a copy after the start-up window is a camera plugged in")
         << QList<QStringList> {{"0:A"}, {"0:A", "1:A"}} << QList<qint64> {0, 60000}
         << QList<QStringList> {{"0"}, {"0", "1"}};
-    QTest::newRow("repeat already gone by its unplug: nothing left")
+    QTest::newRow("a camera replugged soon after the start is shown")
+        << QList<QStringList> {{"0:A"}, {}, {"1:A"}} << QList<qint64> {0, 800, 1600}
+        << QList<QStringList> {{"0"}, {}, {"1"}};
+    // Unplugged before the repeat was ever listed: what remains cannot be told from a replug.
+    QTest::newRow("a copy without its original is shown")
         << QList<QStringList> {{"0:A"}, {"1:A"}} << QList<qint64> {0, 900}
-        << QList<QStringList> {{"0"}, {}};
+        << QList<QStringList> {{"0"}, {"1"}};
     QTest::newRow("no camera at start: later cameras all show")
         << QList<QStringList> {{}, {"0:A"}, {"0:A", "1:A"}} << QList<qint64> {0, 800, 1600}
         << QList<QStringList> {{}, {"0"}, {"0", "1"}};

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "support/mainwindowprobe.h"
+#include "virtualcamera.h"
+#include "window/mainwindow.h"
+
+#include <QCameraDevice>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMediaDevices>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QTimer>
+
+#include <algorithm>
+
+// Timeouts for waits that span the window's own timers (500 ms start, 3500 ms watchdog, ...).
+constexpr int kStartTimeoutMs = 8000;
+
+struct TimedText
+{
+    qint64 atMs;
+    QString text;
+    QString state;
+};
+
+// Records every badge change as it happens: the window re-polishes the badge on each change, so a
+// style on the label sees even texts that are replaced within the same call.
+class BadgeRecorder : public QProxyStyle
+{
+public:
+    explicit BadgeRecorder(QLabel *badge)
+        : m_badge(badge)
+    {
+        m_clock.start();
+        m_badge->setStyle(this);
+    }
+    ~BadgeRecorder() override
+    {
+        if (m_badge)
+            m_badge->setStyle(nullptr);
+    }
+
+    void polish(QWidget *widget) override
+    {
+        if (widget == m_badge)
+            m_entries.append(
+                {m_clock.elapsed(), m_badge->text(), widget->property("state").toString()});
+        QProxyStyle::polish(widget);
+    }
+    using QProxyStyle::polish;
+
+    // Badge texts in order, a repeat of the same text folded into one.
+    QStringList texts() const
+    {
+        QStringList texts;
+        for (const TimedText &entry : m_entries) {
+            if (texts.isEmpty() || texts.constLast() != entry.text)
+                texts << entry.text;
+        }
+        return texts;
+    }
+    const QList<TimedText> &entries() const { return m_entries; }
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+    void clear() { m_entries.clear(); }
+
+private:
+    QPointer<QLabel> m_badge;
+    QElapsedTimer m_clock;
+    QList<TimedText> m_entries;
+};
+
+// The status card is never re-polished; polling it often enough catches every message that
+// stays for more than a moment.
+class StatusRecorder
+{
+public:
+    explicit StatusRecorder(QLabel *card)
+    {
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, card, [this, card] {
+            if (m_entries.isEmpty() || m_entries.constLast().text != card->text())
+                m_entries.append({m_clock.elapsed(), card->text(), QString()});
+        });
+        m_timer.start(5);
+    }
+
+    qint64 timeOf(const QString &text) const
+    {
+        for (const TimedText &entry : m_entries) {
+            if (entry.text == text)
+                return entry.atMs;
+        }
+        return -1;
+    }
+    QStringList texts() const
+    {
+        QStringList texts;
+        for (const TimedText &entry : m_entries)
+            texts << entry.text;
+        return texts;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    QList<TimedText> m_entries;
+};
+
+inline VirtualCamera::CameraSpec cameraSpec(const std::string &name,
+                                            VirtualCamera::Behaviour behaviour
+                                            = VirtualCamera::Behaviour::Streaming,
+                                            bool isDefault = false)
+{
+    VirtualCamera::CameraSpec spec;
+    spec.displayName = name;
+    spec.isDefault = isDefault;
+    spec.behaviour = behaviour;
+    return spec;
+}
+
+inline QCameraDevice listedCamera(const QString &description)
+{
+    const QList<QCameraDevice> devices = QMediaDevices::videoInputs();
+    const auto it = std::find_if(devices.cbegin(), devices.cend(), [&](const QCameraDevice &d) {
+        return d.description() == description;
+    });
+    return it == devices.cend() ? QCameraDevice() : *it;
+}
+
+inline QStringList comboTexts(QComboBox *combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    return texts;
+}

@@ -1,0 +1,152 @@
+#include "camerawindowtest.h"
+#include "support/testsettings.h"
+#include "virtualcamerafixture.h"
+
+#include <QComboBox>
+#include <QSettings>
+
+#include <memory>
+
+// Which camera the window starts with, and that exactly one start follows.
+class TestCameraStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsThePreferredCamera_data();
+    void startsThePreferredCamera();
+    void switchingWhileAStartIsPendingStartsOnlyTheNewCamera();
+
+private:
+    QList<int> plugCameras(const QList<bool> &defaults);
+
+    std::unique_ptr<TestSettings> m_settings;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestCameraStart::initTestCase()
+{
+    // Start the device monitor with no camera, so every camera below arrives as a hot-plug and is
+    // listed once on every Qt version.
+    QVERIFY(QMediaDevices::videoInputs().isEmpty());
+}
+
+void TestCameraStart::init()
+{
+    m_settings = std::make_unique<TestSettings>();
+}
+
+void TestCameraStart::cleanup()
+{
+    m_window.reset();
+    VirtualCamera::unplugAll();
+    QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
+    m_settings.reset();
+}
+
+QList<int> TestCameraStart::plugCameras(const QList<bool> &defaults)
+{
+    QList<int> handles;
+    for (int i = 0; i < defaults.size(); ++i) {
+        const std::string name = "Camera " + std::to_string(i);
+        handles << VirtualCamera::plug(
+            cameraSpec(name, VirtualCamera::Behaviour::Streaming, defaults.at(i)));
+    }
+    [&] { QTRY_COMPARE(QMediaDevices::videoInputs().size(), defaults.size()); }();
+    return handles;
+}
+
+void TestCameraStart::startsThePreferredCamera_data()
+{
+    QTest::addColumn<QList<bool>>("defaults"); // per camera, in plug order
+    QTest::addColumn<int>("rememberedIndex"); // list index of the remembered camera, or -1
+    QTest::addColumn<int>("expectedIndex");
+    QTest::addColumn<bool>("idWritten");
+
+    QTest::newRow("remembered camera at index 0: no rewrite")
+        << QList<bool> {false, false, false} << 0 << 0 << false;
+    QTest::newRow("remembered camera at index 1 wins over the default")
+        << QList<bool> {true, false, false} << 1 << 1 << true;
+    // Default cameras are listed first, so only several defaults put one at index 2.
+    QTest::newRow("no remembered camera, the last default at index 2")
+        << QList<bool> {true, true, true} << -1 << 2 << true;
+    QTest::newRow("no remembered camera and no default: the first")
+        << QList<bool> {false, false, false} << -1 << 0 << false;
+    QTest::newRow("remembered camera missing: the first, the id survives")
+        << QList<bool> {false, true} << 5 << 0 << false;
+}
+
+void TestCameraStart::startsThePreferredCamera()
+{
+    QFETCH(QList<bool>, defaults);
+    QFETCH(int, rememberedIndex);
+    QFETCH(int, expectedIndex);
+    QFETCH(bool, idWritten);
+
+    const QList<int> handles = plugCameras(defaults);
+    const QList<QCameraDevice> devices = QMediaDevices::videoInputs();
+    QByteArray remembered;
+    if (rememberedIndex >= devices.size())
+        remembered = "no-such-camera";
+    else if (rememberedIndex >= 0)
+        remembered = devices.at(rememberedIndex).id();
+    // Stored as a string: a rewrite by the window stores a byte array, which the type shows.
+    if (!remembered.isEmpty())
+        QSettings().setValue("device/lastId", QString::fromLatin1(remembered));
+
+    m_window = std::make_unique<MainWindow>();
+    MainWindowProbe probe(*m_window);
+    const QCameraDevice expected = devices.at(expectedIndex);
+    QCOMPARE(probe.deviceCombo()->currentIndex(), expectedIndex);
+    QCOMPARE(probe.currentCameraId(), expected.id());
+    QCOMPARE(probe.currentCameraName(), expected.description());
+
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
+                              kStartTimeoutMs);
+    // The start voided by a second preparation would have run by now, on the same 500 ms timer.
+    int starts = 0;
+    for (int handle : handles)
+        starts += VirtualCamera::startCount(handle);
+    QCOMPARE(starts, 1);
+    const int expectedHandle = handles.at(expected.description().section(' ', 1).toInt());
+    QCOMPARE(VirtualCamera::startCount(expectedHandle), 1);
+
+    const QVariant stored = QSettings().value("device/lastId");
+    if (idWritten) {
+        QCOMPARE(stored.typeId(), QMetaType::QByteArray);
+        QCOMPARE(stored.toByteArray(), expected.id());
+    } else if (remembered.isEmpty()) {
+        QVERIFY(!stored.isValid());
+    } else {
+        QCOMPARE(stored.typeId(), QMetaType::QString);
+        QCOMPARE(stored.toByteArray(), remembered);
+    }
+    QCOMPARE(probe.lastDeviceId(), idWritten ? expected.id() : remembered);
+}
+
+void TestCameraStart::switchingWhileAStartIsPendingStartsOnlyTheNewCamera()
+{
+    const QList<int> handles = plugCameras({false, false});
+    m_window = std::make_unique<MainWindow>();
+    MainWindowProbe probe(*m_window);
+    QCOMPARE(probe.currentCameraName(), QString("Camera 0"));
+
+    QElapsedTimer sinceChoice;
+    sinceChoice.start();
+    probe.deviceCombo()->setCurrentIndex(1);
+    QCOMPARE(probe.currentCameraName(), QString("Camera 1"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::startCount(handles.at(1)), 1, kStartTimeoutMs);
+    QVERIFY2(sinceChoice.elapsed() >= 500, qPrintable(QString::number(sinceChoice.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
+                              kStartTimeoutMs);
+    QCOMPARE(VirtualCamera::startCount(handles.at(0)), 0);
+    QCOMPARE(QSettings().value("device/lastId").toByteArray(), listedCamera("Camera 1").id());
+}
+
+VIRTUAL_CAMERA_TEST_MAIN(TestCameraStart)
+#include "tst_camerastart.moc"

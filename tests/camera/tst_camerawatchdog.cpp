@@ -1,0 +1,162 @@
+#include "camerawindowtest.h"
+#include "support/testsettings.h"
+#include "virtualcamerafixture.h"
+#include "window/cameraformats.h"
+
+#include <QCamera>
+#include <QComboBox>
+
+#include <memory>
+
+// Cameras that open but deliver nothing, vanish unnoticed or fail.
+class TestCameraWatchdog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void aSilentCameraIsRestartedTwiceThenReported();
+    void aCameraGoneFromTheListWaitsForTheReconnect();
+    void aCameraErrorIsReported();
+
+private:
+    int plugAndOpen(const VirtualCamera::CameraSpec &spec);
+
+    std::unique_ptr<TestSettings> m_settings;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestCameraWatchdog::initTestCase()
+{
+    QVERIFY(QMediaDevices::videoInputs().isEmpty());
+}
+
+void TestCameraWatchdog::init()
+{
+    m_settings = std::make_unique<TestSettings>();
+}
+
+void TestCameraWatchdog::cleanup()
+{
+    m_window.reset();
+    VirtualCamera::unplugAll();
+    QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
+    m_settings.reset();
+}
+
+int TestCameraWatchdog::plugAndOpen(const VirtualCamera::CameraSpec &spec)
+{
+    const int handle = VirtualCamera::plug(spec);
+    [] { QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1); }();
+    m_window = std::make_unique<MainWindow>();
+    return handle;
+}
+
+void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
+{
+    const int handle = plugAndOpen(cameraSpec("Silent camera", VirtualCamera::Behaviour::Silent));
+    MainWindowProbe probe(*m_window);
+    BadgeRecorder badge(probe.connectionBadge());
+    StatusRecorder status(probe.statusCard());
+
+    QTRY_COMPARE_WITH_TIMEOUT(probe.noFrameRetries(), 1, 6000);
+    QCOMPARE(probe.statusCard()->text(), QString("尚未收到画面，正在重新建立摄像头连接（1/2）…"));
+    QCOMPARE(probe.connectionBadge()->text(), QString("●  正在重试"));
+    QTRY_COMPARE_WITH_TIMEOUT(probe.noFrameRetries(), 2, 6000);
+    QCOMPARE(probe.statusCard()->text(), QString("尚未收到画面，正在重新建立摄像头连接（2/2）…"));
+    // The compatible restart still delivers nothing in time, but a first frame comes after the
+    // give-up.
+    VirtualCamera::setBehaviour(handle, VirtualCamera::Behaviour::Streaming, 4500);
+
+    QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::startCount(handle), 3, 3000);
+    const QCameraFormat compatible = compatibleFormat(listedCamera("Silent camera").videoFormats());
+    QVERIFY(!compatible.isNull());
+    QCOMPARE(probe.camera()->cameraFormat(), compatible);
+    QCOMPARE(probe.formatCombo()->currentText(), formatItemText(formatSpec(compatible)));
+
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  无视频画面"), 6000);
+    QCOMPARE(probe.connectionBadge()->property("state").toString(), QString("error"));
+    QCOMPARE(probe.statusCard()->text(), QString("USB 摄像头没有返回画面，请重新插拔后再试。"));
+    QVERIFY(probe.camera());
+    QVERIFY(probe.camera()->isActive());
+    const qint64 gaveUpAt = badge.entries().constLast().atMs;
+    QVERIFY2(gaveUpAt >= 12400 && gaveUpAt < 15000, qPrintable(QString::number(gaveUpAt)));
+
+    const qint64 checkAt = status.timeOf("当前格式没有收到画面，请改回“自动（推荐）”。");
+    QVERIFY(checkAt >= 0);
+    const qint64 checkToGiveUp
+        = status.timeOf("USB 摄像头没有返回画面，请重新插拔后再试。") - checkAt;
+    QVERIFY2(checkToGiveUp >= 350 && checkToGiveUp < 800,
+             qPrintable(QString::number(checkToGiveUp)));
+
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"), 5000);
+    QCOMPARE(probe.connectionBadge()->property("state").toString(), QString("ready"));
+    QCOMPARE(probe.statusCard()->text(),
+             QString("预览正常：%1 × %2")
+                 .arg(compatible.resolution().width())
+                 .arg(compatible.resolution().height()));
+    QCOMPARE(VirtualCamera::startCount(handle), 3);
+    QCOMPARE(probe.noFrameRetries(), 2);
+
+    const QStringList timeline {"●  正在启动",   "●  等待画面", "●  正在重试", "●  正在启动",
+                                "●  等待画面",   "●  正在重试", "●  正在启动", "●  等待画面",
+                                "●  无视频画面", "●  预览正常"};
+    QCOMPARE(badge.texts(), timeline);
+    const QStringList statuses = status.texts();
+    const qsizetype firstRestart = statuses.indexOf("尚未收到画面，正在重新建立摄像头连接（1/2）…");
+    const qsizetype secondRestart
+        = statuses.indexOf("尚未收到画面，正在重新建立摄像头连接（2/2）…");
+    QVERIFY(firstRestart >= 0 && secondRestart > firstRestart);
+}
+
+void TestCameraWatchdog::aCameraGoneFromTheListWaitsForTheReconnect()
+{
+    const int handle
+        = plugAndOpen(cameraSpec("Vanishing camera", VirtualCamera::Behaviour::Silent));
+    MainWindowProbe probe(*m_window);
+    QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::startCount(handle), 1, 3000);
+
+    // The camera leaves the list before the window has handled the notification.
+    disconnect(&probe.mediaDevices(), nullptr, m_window.get(), nullptr);
+    VirtualCamera::unplug(handle);
+    QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
+
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  等待重连"), 5000);
+    QCOMPARE(probe.connectionBadge()->property("state").toString(), QString("waiting"));
+    QCOMPARE(probe.statusCard()->text(), QString("USB 摄像头已断开，等待重新连接…"));
+    QCOMPARE(probe.noFrameRetries(), 0);
+    QVERIFY(probe.camera());
+
+    // A restart would come 800 ms after the report.
+    QTest::qWait(1200);
+    QCOMPARE(VirtualCamera::startCount(handle), 1);
+    QCOMPARE(probe.connectionBadge()->text(), QString("●  等待重连"));
+}
+
+void TestCameraWatchdog::aCameraErrorIsReported()
+{
+    const int handle = plugAndOpen(cameraSpec("Broken camera", VirtualCamera::Behaviour::Failing));
+    MainWindowProbe probe(*m_window);
+    BadgeRecorder badge(probe.connectionBadge());
+    QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::errorCount(handle), 1, 3000);
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    // Qt 6.4's GStreamer camera never reports its pipeline's errors; only the recorder, which
+    // watches the same bus, does. The camera then looks silent, and the watchdog takes over.
+    QTRY_COMPARE_WITH_TIMEOUT(probe.noFrameRetries(), 1, 5000);
+    QCOMPARE(badge.texts(), QStringList({"●  正在启动", "●  等待画面", "●  正在重试"}));
+#else
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  摄像头错误"), 5000);
+    QCOMPARE(probe.connectionBadge()->property("state").toString(), QString("error"));
+    QVERIFY(probe.camera());
+    QVERIFY(!probe.camera()->errorString().isEmpty());
+    QCOMPARE(probe.statusCard()->text(),
+             QString("摄像头错误：%1").arg(probe.camera()->errorString()));
+#endif
+}
+
+VIRTUAL_CAMERA_TEST_MAIN(TestCameraWatchdog)
+#include "tst_camerawatchdog.moc"
