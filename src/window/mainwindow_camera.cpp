@@ -281,7 +281,12 @@ void MainWindow::selectFormat(int index)
 
 void MainWindow::handleVideoFrame(const QVideoFrame &frame)
 {
-    if (!frame.isValid() || m_frameReceived)
+    // Qt 6.4 keeps an inactive camera's pipeline streaming; its frames are no picture to report.
+    if (!frame.isValid() || m_frameReceived || !m_camera || !m_camera->isActive())
+        return;
+    // Frames still queued from before a format change would claim the new format works.
+    const QCameraFormat format = m_camera->cameraFormat();
+    if (!format.isNull() && frame.size() != format.resolution())
         return;
     m_frameReceived = true;
     setConnectionBadge(tr("●  预览正常"), QStringLiteral("ready"));

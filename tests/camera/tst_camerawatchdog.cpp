@@ -85,6 +85,13 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
     const qint64 gaveUpAt = badge.entries().constLast().atMs;
     QVERIFY2(gaveUpAt >= 12400 && gaveUpAt < 15000, qPrintable(QString::number(gaveUpAt)));
 
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"), 5000);
+    QCOMPARE(probe.connectionBadge()->property("state").toString(), QString("ready"));
+    QCOMPARE(probe.statusCard()->text(),
+             QString("预览正常：%1 × %2")
+                 .arg(compatible.resolution().width())
+                 .arg(compatible.resolution().height()));
+    // Read once the give-up message has been replaced, so the poller has seen it.
     const qint64 checkAt = status.timeOf("当前格式没有收到画面，请改回“自动（推荐）”。");
     QVERIFY(checkAt >= 0);
     const qint64 checkToGiveUp
@@ -92,19 +99,13 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
     QVERIFY2(checkToGiveUp >= 350 && checkToGiveUp < 800,
              qPrintable(QString::number(checkToGiveUp)));
 
-    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"), 5000);
-    QCOMPARE(probe.connectionBadge()->property("state").toString(), QString("ready"));
-    QCOMPARE(probe.statusCard()->text(),
-             QString("预览正常：%1 × %2")
-                 .arg(compatible.resolution().width())
-                 .arg(compatible.resolution().height()));
     QCOMPARE(VirtualCamera::startCount(handle), 3);
     QCOMPARE(probe.noFrameRetries(), 2);
 
     const QStringList timeline {"●  正在启动",   "●  等待画面", "●  正在重试", "●  正在启动",
                                 "●  等待画面",   "●  正在重试", "●  正在启动", "●  等待画面",
                                 "●  无视频画面", "●  预览正常"};
-    QCOMPARE(badge.texts(), timeline);
+    QVERIFY2(badge.texts() == timeline, qPrintable(badge.texts().join(" | ")));
     const QStringList statuses = status.texts();
     const qsizetype firstRestart = statuses.indexOf("尚未收到画面，正在重新建立摄像头连接（1/2）…");
     const qsizetype secondRestart
@@ -147,7 +148,8 @@ void TestCameraWatchdog::aCameraErrorIsReported()
     // Qt 6.4's GStreamer camera never reports its pipeline's errors; only the recorder, which
     // watches the same bus, does. The camera then looks silent, and the watchdog takes over.
     QTRY_COMPARE_WITH_TIMEOUT(probe.noFrameRetries(), 1, 5000);
-    QCOMPARE(badge.texts(), QStringList({"●  正在启动", "●  等待画面", "●  正在重试"}));
+    QVERIFY2(badge.texts() == QStringList({"●  正在启动", "●  等待画面", "●  正在重试"}),
+             qPrintable(badge.texts().join(" | ")));
 #else
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  摄像头错误"), 5000);
     QCOMPARE(probe.connectionBadge()->property("state").toString(), QString("error"));

@@ -1,0 +1,185 @@
+#include "camerawindowtest.h"
+#include "support/testsettings.h"
+#include "virtualcamerafixture.h"
+#include "window/cameraformats.h"
+
+#include <QCamera>
+#include <QComboBox>
+#include <QPushButton>
+
+#include <memory>
+
+using VirtualCamera::PixelFormat;
+
+// The format list of a started camera, and the user's choices in it.
+class TestCameraFormatChoice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void listsTheCatalogueWithFormatsAsItemData();
+    void choosingAFormatRestartsTheRunningCamera();
+    void choosingAFormatWhileStoppedKeepsThePreviewStopped();
+    void aUserStopAndStartWaitsForANewPicture();
+
+private:
+    MainWindowProbe openPreview();
+
+    std::unique_ptr<TestSettings> m_settings;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<BadgeRecorder> m_badge;
+    int m_camera = -1;
+};
+
+void TestCameraFormatChoice::initTestCase()
+{
+    QVERIFY(QMediaDevices::videoInputs().isEmpty());
+}
+
+void TestCameraFormatChoice::init()
+{
+    m_settings = std::make_unique<TestSettings>();
+    VirtualCamera::CameraSpec spec = cameraSpec("Format camera");
+    spec.formats = {{PixelFormat::YUY2, 640, 480, 30, 1},
+                    {PixelFormat::MJPEG, 1920, 1080, 30, 1},
+                    {PixelFormat::YUY2, 1280, 720, 30000, 1001},
+                    {PixelFormat::MJPEG, 1280, 720, 60, 1},
+                    {PixelFormat::MJPEG, 1280, 720, 30000, 1001}};
+    m_camera = VirtualCamera::plug(spec);
+    QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
+}
+
+void TestCameraFormatChoice::cleanup()
+{
+    m_window.reset();
+    m_badge.reset();
+    VirtualCamera::unplugAll();
+    QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
+    m_settings.reset();
+}
+
+MainWindowProbe TestCameraFormatChoice::openPreview()
+{
+    m_window = std::make_unique<MainWindow>();
+    MainWindowProbe probe(*m_window);
+    m_badge = std::make_unique<BadgeRecorder>(probe.connectionBadge());
+    [&] {
+        QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
+                                  kStartTimeoutMs);
+    }();
+    // Past the watchdog of the last start, which would also act on a picture still missing
+    // after a choice made here.
+    qint64 lastStartMs = 0;
+    for (const TimedText &entry : m_badge->entries()) {
+        if (entry.text == "●  正在启动")
+            lastStartMs = entry.atMs;
+    }
+    QTest::qWait(int(std::max<qint64>(0, lastStartMs + 3700 - m_badge->elapsedMs())));
+    m_badge->clear();
+    return probe;
+}
+
+void TestCameraFormatChoice::listsTheCatalogueWithFormatsAsItemData()
+{
+    MainWindowProbe probe = openPreview();
+    QComboBox *combo = probe.formatCombo();
+    QCOMPARE(comboTexts(combo),
+             QStringList({"自动（推荐）", "1920 × 1080   30 fps", "1280 × 720   60 fps",
+                          "1280 × 720   30 fps", "1280 × 720   30 fps", "640 × 480   30 fps"}));
+    QCOMPARE(combo->currentIndex(), 0);
+    QVERIFY(combo->isEnabled());
+    QVERIFY(combo->itemData(0).value<QCameraFormat>().isNull());
+    QVERIFY(probe.camera()->cameraFormat().isNull());
+
+    // Each format travels through QVariant and is found again by its own equality, even where
+    // two items share a text.
+    const QList<QCameraFormat> formats = listedCamera("Format camera").videoFormats();
+    QCOMPARE(formats.size(), 5);
+    QSet<int> indices;
+    for (const QCameraFormat &format : formats) {
+        const int index = combo->findData(QVariant::fromValue(format));
+        QVERIFY(index > 0);
+        QCOMPARE(combo->itemData(index).value<QCameraFormat>(), format);
+        QCOMPARE(combo->itemText(index), formatItemText(formatSpec(format)));
+        indices.insert(index);
+    }
+    QCOMPARE(indices.size(), 5);
+}
+
+void TestCameraFormatChoice::choosingAFormatRestartsTheRunningCamera()
+{
+    MainWindowProbe probe = openPreview();
+    BadgeRecorder &badge = *m_badge;
+    const int index = probe.formatCombo()->findText("1280 × 720   60 fps");
+    const QCameraFormat chosen = probe.formatCombo()->itemData(index).value<QCameraFormat>();
+
+    probe.formatCombo()->setCurrentIndex(index);
+    QCOMPARE(probe.camera()->cameraFormat(), chosen);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
+                              kStartTimeoutMs);
+    QVERIFY2(badge.texts() == QStringList({"●  已停止", "●  等待画面", "●  预览正常"}),
+             qPrintable(badge.texts().join(" | ")));
+    QCOMPARE(probe.statusCard()->text(), QString("预览正常：1280 × 720"));
+    QVERIFY(probe.camera()->isActive());
+
+    // Back to the automatic format.
+    badge.clear();
+    probe.formatCombo()->setCurrentIndex(0);
+    QVERIFY(probe.camera()->cameraFormat().isNull());
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
+                              kStartTimeoutMs);
+    QVERIFY2(badge.texts() == QStringList({"●  已停止", "●  等待画面", "●  预览正常"}),
+             qPrintable(badge.texts().join(" | ")));
+}
+
+void TestCameraFormatChoice::choosingAFormatWhileStoppedKeepsThePreviewStopped()
+{
+    MainWindowProbe probe = openPreview();
+    probe.startButton()->click();
+    QVERIFY(!probe.camera()->isActive());
+    QCOMPARE(probe.connectionBadge()->text(), QString("●  已停止"));
+    const int starts = VirtualCamera::startCount(m_camera);
+
+    const int index = probe.formatCombo()->findText("640 × 480   30 fps");
+    probe.formatCombo()->setCurrentIndex(index);
+    QCOMPARE(probe.camera()->cameraFormat(),
+             probe.formatCombo()->itemData(index).value<QCameraFormat>());
+    QVERIFY(!probe.camera()->isActive());
+
+    // The format check runs 3000 ms after the choice and must find nothing to report.
+    QTest::qWait(3300);
+    QVERIFY(!probe.camera()->isActive());
+    QCOMPARE(probe.statusCard()->text(), QString("摄像头已停止"));
+    QCOMPARE(probe.connectionBadge()->text(), QString("●  已停止"));
+    QCOMPARE(VirtualCamera::startCount(m_camera), starts);
+}
+
+void TestCameraFormatChoice::aUserStopAndStartWaitsForANewPicture()
+{
+    MainWindowProbe probe = openPreview();
+    BadgeRecorder &badge = *m_badge;
+
+    probe.startButton()->click();
+    QCOMPARE(probe.startButton()->text(), QString("启动预览"));
+    QCOMPARE(probe.statusCard()->text(), QString("摄像头已停止"));
+    QVERIFY(!probe.wantCameraActive());
+
+    probe.startButton()->click();
+    QCOMPARE(probe.startButton()->text(), QString("停止预览"));
+    QCOMPARE(probe.connectionBadge()->text(), QString("●  等待画面"));
+    QCOMPARE(probe.statusCard()->text(), QString("摄像头正在运行"));
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
+                              kStartTimeoutMs);
+    QVERIFY(probe.statusCard()->text().startsWith("预览正常："));
+    QVERIFY2(badge.texts() == QStringList({"●  已停止", "●  等待画面", "●  预览正常"}),
+             qPrintable(badge.texts().join(" | ")));
+    QVERIFY(probe.wantCameraActive());
+    QCOMPARE(probe.noFrameRetries(), 0);
+}
+
+VIRTUAL_CAMERA_TEST_MAIN(TestCameraFormatChoice)
+#include "tst_cameraformatchoice.moc"
