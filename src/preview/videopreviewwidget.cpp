@@ -1,6 +1,7 @@
 #include "preview/videopreviewwidget.h"
 
 #include "preview/orientation.h"
+#include "preview/previewvideoitem.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsVideoItem>
@@ -14,7 +15,8 @@ VideoPreviewWidget::VideoPreviewWidget(QWidget *parent)
     setMinimumSize(720, 480);
 
     m_scene = new QGraphicsScene(this);
-    m_videoItem = new QGraphicsVideoItem;
+    // Draws camera frames at their on-screen size instead of converting each at full size.
+    m_videoItem = new PreviewVideoItem;
     m_videoItem->setAspectRatioMode(Qt::KeepAspectRatio);
     m_scene->addItem(m_videoItem);
 

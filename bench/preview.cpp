@@ -1,0 +1,484 @@
+// Preview benchmark: drives the real preview path (VideoPreviewWidget inside MainWindow, fed by
+// the window's capture session) from an in-process virtual camera, and the same stream through
+// two references: Qt's QVideoWidget and a plain gst-launch-1.0 pipeline.
+//
+//   preview --case 1080p60-yuy2 --renderer program|qvideowidget|gstreamer [options]
+//   preview --soak [--minutes 10]            1080p60 YUY2 through the program, RSS every 10 s
+//   preview --list                           the case names
+//
+// One case per process, so peak RSS belongs to that case. Prints one "RESULT key=value ..." line.
+
+#include "app/appidentity.h"
+#include "preview/videopreviewwidget.h"
+#include "virtualcamera.h"
+#include "window/mainwindow.h"
+
+#include <QApplication>
+#include <QCamera>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGraphicsView>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QVideoWidget>
+#include <QWindow>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct BenchCase
+{
+    const char *name;
+    VirtualCamera::Format format;
+    const char *preset; // for the loadable plugin's camera list
+};
+
+using VirtualCamera::PixelFormat;
+
+const BenchCase kCases[] = {
+    {"720p30-yuy2", {PixelFormat::YUY2, 1280, 720, 30, 1}, "720p"},
+    {"1080p60-yuy2", {PixelFormat::YUY2, 1920, 1080, 60, 1}, "1080p"},
+    {"1080p60-mjpeg", {PixelFormat::MJPEG, 1920, 1080, 60, 1}, "1080p"},
+    {"2160p30-mjpeg", {PixelFormat::MJPEG, 3840, 2160, 30, 1}, "4k"},
+    {"2160p30-yuy2", {PixelFormat::YUY2, 3840, 2160, 30, 1}, "4k"},
+};
+
+const BenchCase *findCase(const QString &name)
+{
+    for (const BenchCase &c : kCases) {
+        if (name == QLatin1String(c.name))
+            return &c;
+    }
+    return nullptr;
+}
+
+QString formatListEntry(const BenchCase &c)
+{
+    const VirtualCamera::Format &f = c.format;
+    return QStringLiteral("%1:default:formats=%2-%3x%4@%5")
+        .arg(QLatin1String(c.preset),
+             f.pixelFormat == PixelFormat::MJPEG ? QStringLiteral("mjpeg") : QStringLiteral("yuy2"))
+        .arg(f.width)
+        .arg(f.height)
+        .arg(f.fpsNumerator);
+}
+
+// User plus system time of this process (all threads), in seconds.
+double ownCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double ownPeakRssMb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+// A "Vm...:" line of /proc/<pid>/status, in MB.
+double statusMb(const QString &pid, const char *key)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// utime + stime of another process from /proc/<pid>/stat, in seconds (children included once
+// they have been waited for, which gst-launch-1.0 does not need).
+double processCpuSeconds(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    // Fields after the command: state is index 0, utime is 11, stime is 12.
+    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        waitMs(20);
+    }
+    return true;
+}
+
+// Counts frames reaching a sink and the paints that showed a frame not painted before.
+class FrameCounter : public QObject
+{
+public:
+    FrameCounter(QVideoSink *sink, QObject *paintTarget, QEvent::Type paintEvent)
+        : m_sink(sink)
+        , m_paintEvent(paintEvent)
+    {
+        connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+            if (frame.isValid())
+                ++arrived;
+        });
+        paintTarget->installEventFilter(this);
+    }
+
+    quint64 arrived = 0;
+    quint64 paints = 0;
+    quint64 painted = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_paintEvent) {
+            ++paints;
+            const QVideoFrame frame = m_sink->videoFrame();
+            if (frame.isValid() && !(frame == m_lastPainted)) {
+                ++painted;
+                m_lastPainted = frame;
+            }
+        }
+        return false;
+    }
+
+private:
+    QVideoSink *m_sink;
+    QEvent::Type m_paintEvent;
+    QVideoFrame m_lastPainted;
+};
+
+struct Options
+{
+    const BenchCase *benchCase = nullptr;
+    QString renderer;
+    int warmupMs = 3000;
+    int measureMs = 10000;
+    QSize size;
+    bool soak = false;
+    int soakMinutes = 10;
+    QString pluginDir;
+};
+
+struct Figures
+{
+    quint64 delivered = 0;
+    quint64 arrived = 0;
+    quint64 painted = 0;
+    quint64 paints = 0;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double peakRssMb = 0;
+    QSize view;
+};
+
+void printResult(const Options &options, const Figures &f, bool counted)
+{
+    const auto count = [counted](quint64 value) {
+        return counted ? QByteArray::number(value) : QByteArray("-");
+    };
+    std::printf("RESULT case=%s renderer=%s platform=%s view=%dx%d seconds=%.2f delivered=%s "
+                "arrived=%s painted=%s paints=%s cpu_percent=%.1f peak_rss_mb=%.1f\n",
+                options.benchCase->name, qPrintable(options.renderer),
+                qPrintable(QGuiApplication::platformName()), f.view.width(), f.view.height(),
+                f.seconds, count(f.delivered).constData(), count(f.arrived).constData(),
+                count(f.painted).constData(), count(f.paints).constData(),
+                100.0 * f.cpuSeconds / f.seconds, f.peakRssMb);
+    std::fflush(stdout);
+}
+
+// Measures `counter` and this process over the window after the warm-up.
+Figures measure(const Options &options, int camera, FrameCounter &counter)
+{
+    waitMs(options.warmupMs);
+    Figures f;
+    const quint64 delivered0 = VirtualCamera::framesDelivered(camera);
+    const quint64 arrived0 = counter.arrived;
+    const quint64 painted0 = counter.painted;
+    const quint64 paints0 = counter.paints;
+    const double cpu0 = ownCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    waitMs(options.measureMs);
+    f.seconds = timer.nsecsElapsed() / 1e9;
+    f.cpuSeconds = ownCpuSeconds() - cpu0;
+    f.delivered = VirtualCamera::framesDelivered(camera) - delivered0;
+    f.arrived = counter.arrived - arrived0;
+    f.painted = counter.painted - painted0;
+    f.paints = counter.paints - paints0;
+    f.peakRssMb = ownPeakRssMb();
+    return f;
+}
+
+int plugCamera(const BenchCase &c)
+{
+    VirtualCamera::CameraSpec spec;
+    spec.displayName = std::string("Bench Camera ") + c.name;
+    spec.isDefault = true;
+    spec.formats = {c.format};
+    return VirtualCamera::plug(spec);
+}
+
+struct ProgramUnderTest
+{
+    QTranslator translator;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<FrameCounter> counter;
+    QGraphicsView *view = nullptr;
+};
+
+bool startProgram(QApplication &app, ProgramUnderTest &p)
+{
+    configureApplication(app, p.translator);
+    p.window = std::make_unique<MainWindow>();
+    p.window->show();
+    auto *preview = p.window->findChild<VideoPreviewWidget *>();
+    p.view = preview ? preview->findChild<QGraphicsView *>() : nullptr;
+    if (!p.view)
+        return false;
+    p.counter
+        = std::make_unique<FrameCounter>(preview->videoSink(), p.view->viewport(), QEvent::Paint);
+    // The window starts its camera by itself shortly after construction.
+    return waitFor([&p] { return p.counter->arrived > 0; }, 15000);
+}
+
+int runProgram(QApplication &app, const Options &options, int camera)
+{
+    ProgramUnderTest p;
+    if (!startProgram(app, p)) {
+        std::fprintf(stderr, "preview: the window showed no frame\n");
+        return 1;
+    }
+    Figures f = measure(options, camera, *p.counter);
+    f.view = p.view->viewport()->size();
+    printResult(options, f, true);
+    return 0;
+}
+
+int runSoak(QApplication &app, const Options &options, int camera)
+{
+    ProgramUnderTest p;
+    if (!startProgram(app, p)) {
+        std::fprintf(stderr, "preview: the window showed no frame\n");
+        return 1;
+    }
+    waitMs(options.warmupMs);
+    const QString self = QStringLiteral("self");
+    const double first = statusMb(self, "VmRSS");
+    double last = first;
+    double highest = first;
+    const quint64 delivered0 = VirtualCamera::framesDelivered(camera);
+    const quint64 painted0 = p.counter->painted;
+    const int samples = options.soakMinutes * 6;
+    for (int i = 1; i <= samples; ++i) {
+        waitMs(10000);
+        last = statusMb(self, "VmRSS");
+        highest = qMax(highest, last);
+        std::printf(
+            "SAMPLE t=%ds rss_mb=%.1f delivered=%llu painted=%llu\n", i * 10, last,
+            static_cast<unsigned long long>(VirtualCamera::framesDelivered(camera) - delivered0),
+            static_cast<unsigned long long>(p.counter->painted - painted0));
+        std::fflush(stdout);
+    }
+    std::printf("SOAK case=%s platform=%s minutes=%d first_rss_mb=%.1f last_rss_mb=%.1f "
+                "growth_mb=%.1f max_growth_mb=%.1f\n",
+                options.benchCase->name, qPrintable(QGuiApplication::platformName()),
+                options.soakMinutes, first, last, last - first, highest - first);
+    return 0;
+}
+
+QWindow *videoWindowOf(QVideoWidget &)
+{
+    for (QWindow *window : QGuiApplication::allWindows()) {
+        if (qstrcmp(window->metaObject()->className(), "QVideoWindow") == 0)
+            return window;
+    }
+    return nullptr;
+}
+
+int runQVideoWidget(const Options &options, int camera)
+{
+    QMediaCaptureSession session;
+    QCamera qcamera(QMediaDevices::defaultVideoInput());
+    QVideoWidget widget;
+    widget.resize(options.size.isValid() ? options.size : QSize(880, 660));
+    session.setCamera(&qcamera);
+    session.setVideoOutput(&widget);
+    widget.show();
+    qcamera.start();
+
+    // Before 6.5, QVideoWidget draws into a QVideoWindow of its own; count its renders.
+    QWindow *videoWindow = videoWindowOf(widget);
+    QObject *paintTarget = videoWindow ? static_cast<QObject *>(videoWindow) : &widget;
+    const QEvent::Type paintEvent = videoWindow ? QEvent::UpdateRequest : QEvent::Paint;
+    FrameCounter counter(widget.videoSink(), paintTarget, paintEvent);
+    if (!waitFor([&counter] { return counter.arrived > 0; }, 15000)) {
+        std::fprintf(stderr, "preview: QVideoWidget showed no frame\n");
+        return 1;
+    }
+    Figures f = measure(options, camera, counter);
+    f.view = widget.size();
+    printResult(options, f, true);
+    return 0;
+}
+
+int runGstreamer(const Options &options)
+{
+    const BenchCase &c = *options.benchCase;
+    QStringList pipeline = {"-q", "lumiviavirtualcamsrc", "camera=1", "!"};
+    if (c.format.pixelFormat == PixelFormat::MJPEG)
+        pipeline << "jpegdec"
+                 << "!";
+    pipeline << "videoconvert"
+             << "!"
+             << "ximagesink";
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("GST_PLUGIN_PATH", options.pluginDir);
+    env.insert("LUMIVIA_VIRTUAL_CAMERAS", formatListEntry(c));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start("gst-launch-1.0", pipeline);
+    if (!child.waitForStarted(5000)) {
+        std::fprintf(stderr, "preview: gst-launch-1.0 did not start\n");
+        return 1;
+    }
+    const qint64 pid = child.processId();
+    // The source renders its frame cycle before the first frame; the warm-up covers it.
+    waitMs(options.warmupMs + (c.format.pixelFormat == PixelFormat::MJPEG ? 4000 : 1000));
+    Figures f;
+    const double cpu0 = processCpuSeconds(pid);
+    QElapsedTimer timer;
+    timer.start();
+    waitMs(options.measureMs);
+    f.seconds = timer.nsecsElapsed() / 1e9;
+    f.cpuSeconds = processCpuSeconds(pid) - cpu0;
+    f.peakRssMb = statusMb(QString::number(pid), "VmHWM");
+    f.view = QSize(c.format.width, c.format.height);
+    const bool running = child.state() == QProcess::Running;
+    ::kill(static_cast<pid_t>(pid), SIGINT);
+    if (!child.waitForFinished(5000)) {
+        child.kill();
+        child.waitForFinished(2000);
+    }
+    if (!running || cpu0 < 0) {
+        std::fprintf(stderr, "preview: gst-launch-1.0 stopped early\n");
+        return 1;
+    }
+    printResult(options, f, false);
+    return 0;
+}
+
+std::optional<Options> parseOptions(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOptions({
+        {"case", "Stream to measure (see --list).", "name"},
+        {"renderer", "program, qvideowidget or gstreamer.", "name", "program"},
+        {"warmup", "Seconds before measuring.", "s", "3"},
+        {"seconds", "Seconds measured.", "s", "10"},
+        {"size", "QVideoWidget size, WxH (the program's preview size).", "WxH"},
+        {"soak", "Run 1080p60 YUY2 through the program and sample RSS every 10 s."},
+        {"minutes", "Soak length.", "min", "10"},
+        {"plugin-dir", "Folder holding the virtual camera's GStreamer plugin.", "dir"},
+        {"list", "Print the case names."},
+    });
+    parser.process(arguments);
+    if (parser.isSet("list")) {
+        for (const BenchCase &c : kCases)
+            std::printf("%s\n", c.name);
+        std::exit(0);
+    }
+    Options options;
+    options.soak = parser.isSet("soak");
+    options.benchCase
+        = findCase(options.soak ? QStringLiteral("1080p60-yuy2") : parser.value("case"));
+    options.renderer = options.soak ? QStringLiteral("program") : parser.value("renderer");
+    options.warmupMs = qRound(parser.value("warmup").toDouble() * 1000);
+    options.measureMs = qRound(parser.value("seconds").toDouble() * 1000);
+    options.soakMinutes = parser.value("minutes").toInt();
+    options.pluginDir = parser.value("plugin-dir");
+    const QStringList size = parser.value("size").split('x');
+    if (size.size() == 2)
+        options.size = QSize(size[0].toInt(), size[1].toInt());
+    if (!options.benchCase || options.measureMs <= 0
+        || !QStringList {"program", "qvideowidget", "gstreamer"}.contains(options.renderer)) {
+        std::fprintf(stderr, "preview: give --case NAME (see --list) and a known --renderer\n");
+        return std::nullopt;
+    }
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // The parser needs an application object for --help; a core one keeps the GUI unloaded.
+    std::optional<Options> options;
+    {
+        QCoreApplication parsing(argc, argv);
+        options = parseOptions(arguments);
+    }
+    if (!options)
+        return 2;
+
+    // Settings of the user never leak into a run, nor the run's into them.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+
+    int camera = 0;
+    if (options->renderer != "gstreamer") {
+        VirtualCamera::install();
+        camera = plugCamera(*options->benchCase);
+    }
+
+    QApplication app(argc, argv);
+    if (options->soak)
+        return runSoak(app, *options, camera);
+    if (options->renderer == "program")
+        return runProgram(app, *options, camera);
+    if (options->renderer == "qvideowidget")
+        return runQVideoWidget(*options, camera);
+    return runGstreamer(*options);
+}

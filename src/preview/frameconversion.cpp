@@ -1,0 +1,134 @@
+#include "preview/frameconversion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+std::optional<YuvLayout> yuvLayoutOf(QVideoFrameFormat::PixelFormat format, bool *uvSwapped)
+{
+    *uvSwapped = false;
+    switch (format) {
+    case QVideoFrameFormat::Format_YUYV:
+        return YuvLayout::Yuyv;
+    case QVideoFrameFormat::Format_UYVY:
+        return YuvLayout::Uyvy;
+    case QVideoFrameFormat::Format_YUV420P:
+        return YuvLayout::Planar420;
+    case QVideoFrameFormat::Format_YV12:
+        *uvSwapped = true;
+        return YuvLayout::Planar420;
+    case QVideoFrameFormat::Format_YUV422P:
+        return YuvLayout::Planar422;
+    case QVideoFrameFormat::Format_NV12:
+        return YuvLayout::Nv12;
+    case QVideoFrameFormat::Format_NV21:
+        return YuvLayout::Nv21;
+    default:
+        return std::nullopt;
+    }
+}
+
+YuvCoefficients yuvCoefficientsFor(QVideoFrameFormat::ColorSpace space,
+                                   QVideoFrameFormat::ColorRange range)
+{
+    const bool bt709 = space == QVideoFrameFormat::ColorSpace_BT709;
+    if (range == QVideoFrameFormat::ColorRange_Full) {
+        if (bt709)
+            return {0, 4096, 6450, -767, -1917, 7601};
+        return {0, 4096, 5743, -1410, -2925, 7258};
+    }
+    if (bt709)
+        return {16, 4768, 7344, -873, -2183, 8652};
+    return {};
+}
+
+namespace {
+
+inline uint clampToByte(int value)
+{
+    return static_cast<uint>(std::clamp(value, 0, 255));
+}
+
+} // namespace
+
+void convertYuvToRgb32(const YuvFrameView &source, QImage *target)
+{
+    const int width = target->width();
+    const int height = target->height();
+    if (width <= 0 || height <= 0 || source.size.isEmpty())
+        return;
+
+    const bool packed = source.layout == YuvLayout::Yuyv || source.layout == YuvLayout::Uyvy;
+    const bool chromaHalfHeight = source.layout == YuvLayout::Planar420
+        || source.layout == YuvLayout::Nv12 || source.layout == YuvLayout::Nv21;
+
+    // Byte offsets of each target column's samples inside a source row, worked out once.
+    std::vector<int> yColumn(width), uColumn(width), vColumn(width);
+    for (int x = 0; x < width; ++x) {
+        const int sx = static_cast<int>((x + 0.5) * source.size.width() / width);
+        const int pair = sx / 2;
+        switch (source.layout) {
+        case YuvLayout::Yuyv:
+            yColumn[x] = 2 * sx;
+            uColumn[x] = 4 * pair + 1;
+            vColumn[x] = 4 * pair + 3;
+            break;
+        case YuvLayout::Uyvy:
+            yColumn[x] = 2 * sx + 1;
+            uColumn[x] = 4 * pair;
+            vColumn[x] = 4 * pair + 2;
+            break;
+        case YuvLayout::Planar420:
+        case YuvLayout::Planar422:
+            yColumn[x] = sx;
+            uColumn[x] = pair;
+            vColumn[x] = pair;
+            break;
+        case YuvLayout::Nv12:
+            yColumn[x] = sx;
+            uColumn[x] = 2 * pair;
+            vColumn[x] = 2 * pair + 1;
+            break;
+        case YuvLayout::Nv21:
+            yColumn[x] = sx;
+            uColumn[x] = 2 * pair + 1;
+            vColumn[x] = 2 * pair;
+            break;
+        }
+    }
+
+    // Semi-planar formats keep U and V together in plane 1.
+    const int vPlane
+        = source.layout == YuvLayout::Planar420 || source.layout == YuvLayout::Planar422 ? 2 : 1;
+    const YuvCoefficients &k = source.coefficients;
+    for (int y = 0; y < height; ++y) {
+        const int sy = static_cast<int>((y + 0.5) * source.size.height() / height);
+        const int chromaRow = chromaHalfHeight ? sy / 2 : sy;
+        const uchar *yRow = source.planes[0] + sy * source.strides[0];
+        const uchar *uRow = packed ? yRow : source.planes[1] + chromaRow * source.strides[1];
+        const uchar *vRow
+            = packed ? yRow : source.planes[vPlane] + chromaRow * source.strides[vPlane];
+        auto *out = reinterpret_cast<QRgb *>(target->scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const int luma = (yRow[yColumn[x]] - k.yOffset) * k.yScale + 2048;
+            const int u = uRow[uColumn[x]] - 128;
+            const int v = vRow[vColumn[x]] - 128;
+            const uint red = clampToByte((luma + k.redFromV * v) >> 12);
+            const uint green = clampToByte((luma + k.greenFromU * u + k.greenFromV * v) >> 12);
+            const uint blue = clampToByte((luma + k.blueFromU * u) >> 12);
+            out[x] = 0xff000000u | (red << 16) | (green << 8) | blue;
+        }
+    }
+}
+
+QSize devicePictureSize(const QSizeF &rect, const QTransform &deviceTransform, const QSize &frame)
+{
+    // The lengths of the item's unit vectors on the device hold for any turn or mirror.
+    const qreal xScale = std::hypot(deviceTransform.m11(), deviceTransform.m12());
+    const qreal yScale = std::hypot(deviceTransform.m21(), deviceTransform.m22());
+    const int width = std::clamp(static_cast<int>(std::ceil(rect.width() * xScale)), 1,
+                                 std::max(1, frame.width()));
+    const int height = std::clamp(static_cast<int>(std::ceil(rect.height() * yScale)), 1,
+                                  std::max(1, frame.height()));
+    return {width, height};
+}

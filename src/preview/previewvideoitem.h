@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QGraphicsVideoItem>
+#include <QImage>
+#include <QVideoFrame>
+
+// A QGraphicsVideoItem that draws camera YUV frames at the size they take on screen.
+// Qt 6.4's item converts every frame at full size through QVideoFrame::toImage(), which on a
+// GL-capable platform builds a GL pipeline, renders and reads back per frame; at 1080p60 that
+// alone costs more than two cores with a software GL. Other frames go the item's own way.
+class PreviewVideoItem : public QGraphicsVideoItem
+{
+public:
+    using QGraphicsVideoItem::QGraphicsVideoItem;
+
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+private:
+    bool convert(QVideoFrame frame, const QSize &pictureSize);
+
+    QVideoFrame m_convertedFrame;
+    QImage m_picture;
+};
