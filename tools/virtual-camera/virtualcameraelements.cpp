@@ -71,6 +71,8 @@ namespace {
 
 enum { PROP_0, PROP_CAMERA };
 
+constexpr GstClockTime kLatencyMargin = 100 * GST_MSECOND;
+
 const char *kTemplateCaps = "video/x-raw, format = (string) YUY2, width = (int) [ 1, MAX ], "
                             "height = (int) [ 1, MAX ], framerate = (fraction) [ 0/1, MAX ]; "
                             "image/jpeg, width = (int) [ 1, MAX ], height = (int) [ 1, MAX ], "
@@ -207,8 +209,10 @@ gboolean sourceQuery(GstBaseSrc *base, GstQuery *query)
         std::lock_guard<std::mutex> lock(self->d->mutex);
         if (!GST_CLOCK_TIME_IS_VALID(self->d->frameDuration))
             return FALSE;
-        // A frame is delivered once it has been fully "captured", like a UVC frame.
-        gst_query_set_latency(query, TRUE, self->d->frameDuration, 4 * self->d->frameDuration);
+        // A frame is delivered once it has been fully "captured", like a UVC frame. The margin
+        // keeps decoding and conversion downstream from making every frame late under load.
+        const GstClockTime latency = self->d->frameDuration + kLatencyMargin;
+        gst_query_set_latency(query, TRUE, latency, latency + 4 * self->d->frameDuration);
         return TRUE;
     }
     return GST_BASE_SRC_CLASS(lumivia_virtual_camera_src_parent_class)->query(base, query);
@@ -239,7 +243,9 @@ GstFlowReturn sourceCreate(GstBaseSrc *base, guint64, guint, GstBuffer **out)
     } else if (!GST_CLOCK_TIME_IS_VALID(d->firstDue)) {
         d->firstDue = 0;
     }
-    const GstClockTime due = d->firstDue + d->frameIndex * d->frameDuration;
+    // Each frame is delivered once its exposure is over, the first one too: a frame that came at
+    // the instant of PLAYING would race Qt 6.4's element-by-element state changes.
+    const GstClockTime due = d->firstDue + (d->frameIndex + 1) * d->frameDuration;
     if (clock) {
         d->clockId = gst_clock_new_single_shot_id(clock, baseTime + due);
         GstClockID id = d->clockId;
@@ -257,7 +263,7 @@ GstFlowReturn sourceCreate(GstBaseSrc *base, guint64, guint, GstBuffer **out)
 
     const auto &buffers = d->frames->buffers;
     GstBuffer *buffer = gst_buffer_copy(buffers[d->frameIndex % buffers.size()]);
-    GST_BUFFER_PTS(buffer) = due > d->frameDuration ? due - d->frameDuration : 0;
+    GST_BUFFER_PTS(buffer) = due - d->frameDuration;
     GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
     GST_BUFFER_DURATION(buffer) = d->frameDuration;
     GST_BUFFER_OFFSET(buffer) = d->frameIndex;
