@@ -63,7 +63,10 @@ MainWindow::MainWindow(QWidget *parent)
     requestCameraPermission();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    finishRecording();
+}
 
 void MainWindow::buildUi()
 {

@@ -78,6 +78,7 @@ private:
     void openPicturesFolder();
     void openVideosFolder();
     void updateRecordingTime(qint64 durationMs);
+    void finishRecording();
 
     QMediaDevices m_mediaDevices;
     QTimer m_deviceRefreshTimer;

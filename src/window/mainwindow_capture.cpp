@@ -10,11 +10,21 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QMediaRecorder>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
+
+namespace {
+
+// Long enough for the encoder to flush its look-ahead on a slow machine; bounds the wait when a
+// broken pipeline never delivers the end of the stream.
+constexpr int kRecordingFinishTimeoutMs = 5000;
+
+} // namespace
 
 void MainWindow::openOutputFolder(const QString &path, const QString &label)
 {
@@ -108,6 +118,25 @@ void MainWindow::showRecorderError()
     if (m_recorder->error() == QMediaRecorder::NoError)
         return;
     m_statusCard->setText(tr("录像错误：%1").arg(m_recorder->errorString()));
+    // The recorder tears its encoder down right after this signal, before the end of the stream
+    // reaches the muxer, which would leave an MP4 without its index: finish the file first.
+    finishRecording();
+}
+
+void MainWindow::finishRecording()
+{
+    if (m_recorder->recorderState() == QMediaRecorder::StoppedState)
+        return;
+    m_recorder->stop();
+    // The file is complete once the end of the stream has passed the encoder and the muxer.
+    QEventLoop loop;
+    QTimer::singleShot(kRecordingFinishTimeoutMs, &loop, &QEventLoop::quit);
+    connect(m_recorder.get(), &QMediaRecorder::recorderStateChanged, &loop, [this, &loop] {
+        if (m_recorder->recorderState() == QMediaRecorder::StoppedState)
+            loop.quit();
+    });
+    if (m_recorder->recorderState() != QMediaRecorder::StoppedState)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void MainWindow::updateRecordingTime(qint64 durationMs)

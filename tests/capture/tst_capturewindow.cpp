@@ -1,0 +1,556 @@
+#include "preview/videopreviewwidget.h"
+#include "support/mainwindowprobe.h"
+#include "support/testsettings.h"
+#include "virtualcamerafixture.h"
+#include "window/mainwindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMediaRecorder>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using VirtualCamera::Rgb;
+
+// Points the user's pictures and videos folders (user-dirs.dirs, read by Qt on every lookup).
+void setUserFolders(const QString &pictures, const QString &videos)
+{
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QDir().mkpath(configHome);
+    QFile dirs(QDir(configHome).filePath("user-dirs.dirs"));
+    QVERIFY(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dirs.write(QStringLiteral("XDG_PICTURES_DIR=\"%1\"\nXDG_VIDEOS_DIR=\"%2\"\n")
+                   .arg(pictures, videos)
+                   .toUtf8());
+}
+
+void makeFile(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+QPushButton *buttonWithText(QWidget &window, const QString &text)
+{
+    for (QPushButton *button : window.findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+bool near(QRgb pixel, const Rgb &colour)
+{
+    return qAbs(qRed(pixel) - colour.red) <= 40 && qAbs(qGreen(pixel) - colour.green) <= 40
+        && qAbs(qBlue(pixel) - colour.blue) <= 40;
+}
+
+Rgb colourOf(QChar letter)
+{
+    switch (letter.toLatin1()) {
+    case 'R':
+        return VirtualCamera::kTopLeftColour;
+    case 'G':
+        return VirtualCamera::kTopRightColour;
+    case 'B':
+        return VirtualCamera::kBottomLeftColour;
+    default:
+        return VirtualCamera::kBottomRightColour;
+    }
+}
+
+// What gst-discoverer-1.0, a reader that is not ours, makes of a media file.
+struct Discovered
+{
+    bool readable = false;
+    bool hasVideo = false;
+    QString videoCodec;
+    int width = 0;
+    int height = 0;
+    double durationS = 0;
+};
+
+Discovered discover(const QString &path)
+{
+    QProcess process;
+    process.start("gst-discoverer-1.0", {"-v", path});
+    if (!process.waitForFinished(30000))
+        return {};
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    Discovered found;
+    found.readable = process.exitCode() == 0 && !out.contains("An error was encountered");
+    const auto capture = [&out](const QString &pattern) {
+        return QRegularExpression(pattern, QRegularExpression::MultilineOption).match(out);
+    };
+    found.hasVideo = capture(R"(^\s*video #\d+:)").hasMatch();
+    found.videoCodec = capture(R"(^\s*video codec: (.+)$)").captured(1).trimmed();
+    found.width = capture(R"(^\s*Width: (\d+))").captured(1).toInt();
+    found.height = capture(R"(^\s*Height: (\d+))").captured(1).toInt();
+    const QRegularExpressionMatch duration
+        = capture(R"(^\s*Duration: (\d+):(\d+):(\d+(?:\.\d+)?))");
+    found.durationS = duration.captured(1).toInt() * 3600 + duration.captured(2).toInt() * 60
+        + duration.captured(3).toDouble();
+    return found;
+}
+
+} // namespace
+
+class TestCaptureWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void openFolder_data();
+    void openFolder();
+    void openFolderThatCannotBeCreated();
+
+    void snapshotBeforeTheFirstFrame();
+    void snapshotOrientation_data();
+    void snapshotOrientation();
+    void snapshotFolderCannotBeCreated();
+    void snapshotFileCannotBeWritten();
+
+    void recordingStartAndStop();
+    void recordingEnds_data();
+    void recordingEnds();
+    void recordingWhilePreviewStopped();
+    void recordingFolderCannotBeCreated();
+    void recordingFileCannotBeCreated();
+    void recordingWithoutCamera();
+
+private:
+    void openWindowWithPicture();
+    QString statusText() { return MainWindowProbe(*m_window).statusCard()->text(); }
+    QString savedPath(const QString &prefix);
+
+    std::unique_ptr<TestSettings> m_settings;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<MainWindow> m_window;
+    int m_camera = -1;
+};
+
+void TestCaptureWindow::initTestCase()
+{
+    QVERIFY2(!QStandardPaths::findExecutable("gst-discoverer-1.0").isEmpty(),
+             "gstreamer1.0-plugins-base-apps provides gst-discoverer-1.0");
+    // Cameras plugged once the device monitor runs arrive as hot-plugs, which Qt 6.4 lists once.
+    QVERIFY(QMediaDevices::videoInputs().isEmpty());
+}
+
+void TestCaptureWindow::init()
+{
+    m_settings = std::make_unique<TestSettings>();
+    m_home = std::make_unique<QTemporaryDir>();
+    setUserFolders(m_home->filePath("Pictures"), m_home->filePath("Videos"));
+    if (m_camera < 0) {
+        m_camera = VirtualCamera::plug({"Capture Camera",
+                                        true,
+                                        {{VirtualCamera::PixelFormat::YUY2, 1920, 1080, 30, 1}},
+                                        VirtualCamera::Behaviour::Streaming,
+                                        0});
+        QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
+    }
+}
+
+void TestCaptureWindow::cleanup()
+{
+    m_window.reset();
+    QDesktopServices::unsetUrlHandler("file");
+    m_home.reset();
+    m_settings.reset();
+}
+
+void TestCaptureWindow::openWindowWithPicture()
+{
+    m_window = std::make_unique<MainWindow>();
+    MainWindowProbe probe(*m_window);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.frameReceived(), 15000);
+    QTRY_VERIFY(!probe.preview()->currentImage().isNull());
+}
+
+QString TestCaptureWindow::savedPath(const QString &prefix)
+{
+    const QString text = statusText();
+    if (!text.startsWith(prefix))
+        return QString();
+    return QDir::fromNativeSeparators(text.mid(prefix.size()));
+}
+
+// Opens a folder through the desktop; a URL handler stands in for a file manager.
+class FolderOpener : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+void TestCaptureWindow::openFolder_data()
+{
+    QTest::addColumn<QString>("buttonText");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<bool>("withHandler");
+    QTest::newRow("pictures missing, handler") << "图片文件夹"
+                                               << "Pictures"
+                                               << "图片" << false << true;
+    QTest::newRow("pictures present, handler") << "图片文件夹"
+                                               << "Pictures"
+                                               << "图片" << true << true;
+    QTest::newRow("videos missing, handler") << "视频文件夹"
+                                             << "Videos"
+                                             << "视频" << false << true;
+    QTest::newRow("pictures, no file manager") << "图片文件夹"
+                                               << "Pictures"
+                                               << "图片" << false << false;
+    QTest::newRow("videos, no file manager") << "视频文件夹"
+                                             << "Videos"
+                                             << "视频" << true << false;
+}
+
+void TestCaptureWindow::openFolder()
+{
+    QFETCH(QString, buttonText);
+    QFETCH(QString, location);
+    QFETCH(QString, label);
+    QFETCH(bool, folderExists);
+    QFETCH(bool, withHandler);
+    const QString folder = m_home->filePath(location + "/Lumivia");
+    if (folderExists) {
+        QVERIFY(QDir().mkpath(folder));
+        makeFile(folder + "/kept.png");
+    }
+    FolderOpener opener;
+    if (withHandler)
+        QDesktopServices::setUrlHandler("file", &opener, "open");
+
+    m_window = std::make_unique<MainWindow>();
+    QPushButton *button = buttonWithText(*m_window, buttonText);
+    QVERIFY(button);
+    button->click();
+
+    QVERIFY(QFileInfo(folder).isDir());
+    QVERIFY(!folderExists || QFileInfo::exists(folder + "/kept.png"));
+    if (withHandler) {
+        QCOMPARE(statusText(), QStringLiteral("已打开%1保存目录").arg(label));
+        QCOMPARE(opener.opened, QList<QUrl> {QUrl::fromLocalFile(folder)});
+    } else {
+        // The offscreen platform has no file manager to hand the folder to.
+        QCOMPARE(statusText(), QStringLiteral("无法打开%1保存目录").arg(label));
+    }
+}
+
+void TestCaptureWindow::openFolderThatCannotBeCreated()
+{
+    // Root ignores permission bits, but not a regular file where a folder should be.
+    makeFile(m_home->filePath("file"));
+    setUserFolders(m_home->filePath("file/Pictures"), m_home->filePath("file/Videos"));
+    FolderOpener opener;
+    QDesktopServices::setUrlHandler("file", &opener, "open");
+
+    m_window = std::make_unique<MainWindow>();
+    buttonWithText(*m_window, "视频文件夹")->click();
+    QCOMPARE(statusText(), QStringLiteral("无法创建视频保存目录"));
+    QVERIFY(opener.opened.isEmpty());
+}
+
+void TestCaptureWindow::snapshotBeforeTheFirstFrame()
+{
+    VirtualCamera::setBehaviour(m_camera, VirtualCamera::Behaviour::Silent);
+    m_window = std::make_unique<MainWindow>();
+    MainWindowProbe probe(*m_window);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.camera() && probe.camera()->isActive(), 15000);
+    probe.snapshotButton()->click();
+    VirtualCamera::setBehaviour(m_camera, VirtualCamera::Behaviour::Streaming);
+
+    QCOMPARE(statusText(), QStringLiteral("截图失败：当前还没有可用画面"));
+    QVERIFY(!QFileInfo::exists(m_home->filePath("Pictures")));
+}
+
+void TestCaptureWindow::snapshotOrientation_data()
+{
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<bool>("mirrored");
+    QTest::addColumn<bool>("flipped");
+    QTest::addColumn<QSize>("size");
+    // Quadrant colours of the PNG: top-left, top-right / bottom-left, bottom-right.
+    QTest::addColumn<QString>("quadrants");
+    const QSize landscape(1920, 1080);
+    const QSize portrait(1080, 1920);
+    QTest::newRow("as the camera sees it") << 0 << false << false << landscape << "RG/BW";
+    QTest::newRow("90") << 90 << false << false << portrait << "BR/WG";
+    QTest::newRow("180") << 180 << false << false << landscape << "WB/GR";
+    QTest::newRow("270") << 270 << false << false << portrait << "GW/RB";
+    QTest::newRow("mirrored") << 0 << true << false << landscape << "GR/WB";
+    QTest::newRow("flipped") << 0 << false << true << landscape << "BW/RG";
+    QTest::newRow("90 mirrored: the preview turned by 180")
+        << 90 << true << false << portrait << "RB/GW";
+    QTest::newRow("270 flipped") << 270 << false << true << portrait << "RB/GW";
+    QTest::newRow("180 mirrored and flipped") << 180 << true << true << landscape << "RG/BW";
+    QTest::newRow("90 mirrored and flipped") << 90 << true << true << portrait << "GW/RB";
+}
+
+void TestCaptureWindow::snapshotOrientation()
+{
+    QFETCH(int, rotation);
+    QFETCH(bool, mirrored);
+    QFETCH(bool, flipped);
+    QFETCH(QSize, size);
+    QFETCH(QString, quadrants);
+
+    openWindowWithPicture();
+    MainWindowProbe probe(*m_window);
+    probe.mirrorCheck()->setChecked(mirrored);
+    probe.flipCheck()->setChecked(flipped);
+    probe.rotationCombo()->setCurrentIndex(probe.rotationCombo()->findData(rotation));
+    const QDateTime before = QDateTime::currentDateTime();
+    probe.snapshotButton()->click();
+
+    const QString path = savedPath(QStringLiteral("截图已保存："));
+    QVERIFY2(!path.isEmpty(), qPrintable(statusText()));
+    QCOMPARE(QFileInfo(path).absolutePath(), m_home->filePath("Pictures/Lumivia"));
+    QVERIFY(QRegularExpression(R"(^截图_\d{8}_\d{6}_\d{3}\.png$)")
+                .match(QFileInfo(path).fileName())
+                .hasMatch());
+    QVERIFY(QFileInfo(path).fileName()
+            >= QStringLiteral("截图_%1.png").arg(before.toString("yyyyMMdd_HHmmss_zzz")));
+
+    QImage image;
+    QVERIFY(image.load(path, "PNG"));
+    QCOMPARE(image.size(), size);
+    const int w = image.width();
+    const int h = image.height();
+    const QPoint centres[]
+        = {{w / 4, h / 4}, {3 * w / 4, h / 4}, {w / 4, 3 * h / 4}, {3 * w / 4, 3 * h / 4}};
+    const QString letters = QString(quadrants).remove('/');
+    for (int i = 0; i < 4; ++i) {
+        const QRgb pixel = image.pixel(centres[i]);
+        QVERIFY2(near(pixel, colourOf(letters.at(i))),
+                 qPrintable(QStringLiteral("quadrant %1 is %2,%3,%4")
+                                .arg(i)
+                                .arg(qRed(pixel))
+                                .arg(qGreen(pixel))
+                                .arg(qBlue(pixel))));
+    }
+}
+
+void TestCaptureWindow::snapshotFolderCannotBeCreated()
+{
+    openWindowWithPicture();
+    // A regular file where the pictures location should be: mkpath fails, even for root.
+    makeFile(m_home->filePath("file"));
+    setUserFolders(m_home->filePath("file/Pictures"), m_home->filePath("Videos"));
+    MainWindowProbe(*m_window).snapshotButton()->click();
+
+    QCOMPARE(statusText(), QStringLiteral("截图失败：无法创建图片保存目录"));
+    QCOMPARE(QFileInfo(m_home->filePath("file")).size(), 0);
+}
+
+void TestCaptureWindow::snapshotFileCannotBeWritten()
+{
+    openWindowWithPicture();
+    // The output folder exists but lives in /proc, where nobody, root included, creates files.
+    QVERIFY(QDir().mkpath(m_home->filePath("Pictures")));
+    QVERIFY(QFile::link("/proc/self", m_home->filePath("Pictures/Lumivia")));
+    MainWindowProbe(*m_window).snapshotButton()->click();
+
+    QCOMPARE(statusText(), QStringLiteral("截图失败：无法写入文件"));
+}
+
+void TestCaptureWindow::recordingStartAndStop()
+{
+    openWindowWithPicture();
+    MainWindowProbe probe(*m_window);
+    QPushButton *button = probe.recordButton();
+    button->click();
+    QTRY_COMPARE(probe.recorder()->recorderState(), QMediaRecorder::RecordingState);
+    QElapsedTimer recorded;
+    recorded.start();
+    QCOMPARE(button->text(), QStringLiteral("停止录像"));
+    QCOMPARE(button->property("recording"), QVariant(true));
+    QCOMPARE(probe.recordingStatus()->styleSheet(),
+             QStringLiteral("color: #c93442; font-weight: 600;"));
+    QCOMPARE(statusText(), QStringLiteral("正在录像…"));
+    QTRY_COMPARE_WITH_TIMEOUT(probe.recordingStatus()->text(),
+                              QStringLiteral("● 正在录像 00:00:03"), 10000);
+
+    button->click();
+    QTRY_COMPARE_WITH_TIMEOUT(probe.recorder()->recorderState(), QMediaRecorder::StoppedState,
+                              10000);
+    const double recordedS = recorded.elapsed() / 1000.0;
+    QCOMPARE(button->text(), QStringLiteral("开始录像"));
+    QCOMPARE(button->property("recording"), QVariant(false));
+    QCOMPARE(probe.recordingStatus()->text(), QStringLiteral("未在录像"));
+    QCOMPARE(probe.recordingStatus()->styleSheet(), QString());
+
+    const QString path = savedPath(QStringLiteral("录像已保存："));
+    QVERIFY2(!path.isEmpty(), qPrintable(statusText()));
+    QCOMPARE(QFileInfo(path).absolutePath(), m_home->filePath("Videos/Lumivia"));
+    QVERIFY(QRegularExpression(R"(^录像_\d{8}_\d{6}\.mp4$)")
+                .match(QFileInfo(path).fileName())
+                .hasMatch());
+    const Discovered file = discover(path);
+    QVERIFY(file.readable);
+    QVERIFY(file.hasVideo);
+    QCOMPARE(file.width, 1920);
+    QCOMPARE(file.height, 1080);
+    // The layer's own H.265 drops frames on small machines; this platform records H.264.
+    QVERIFY2(file.videoCodec.startsWith("H.264"), qPrintable(file.videoCodec));
+    QVERIFY2(
+        qAbs(file.durationS - recordedS) <= 0.5,
+        qPrintable(
+            QStringLiteral("%1 s in the file, %2 s recorded").arg(file.durationS).arg(recordedS)));
+}
+
+// Every way a recording ends leaves a playable file holding what was recorded until then.
+void TestCaptureWindow::recordingEnds_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("record button") << "button";
+    QTest::newRow("preview stopped") << "preview";
+    QTest::newRow("camera unplugged") << "unplug";
+    QTest::newRow("window closed") << "close";
+}
+
+void TestCaptureWindow::recordingEnds()
+{
+    QFETCH(QString, ending);
+    openWindowWithPicture();
+    MainWindowProbe probe(*m_window);
+    QMediaRecorder *recorder = probe.recorder();
+    probe.recordButton()->click();
+    QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
+    QElapsedTimer recorded;
+    recorded.start();
+    const QString path = recorder->actualLocation().toLocalFile();
+    QVERIFY(!path.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= 3000, 10000);
+
+    double recordedS = 0;
+    if (ending == "button") {
+        probe.recordButton()->click();
+        recordedS = recorded.elapsed() / 1000.0;
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
+    } else if (ending == "preview") {
+        probe.startButton()->click();
+        recordedS = recorded.elapsed() / 1000.0;
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
+        QVERIFY(!probe.camera()->isActive());
+    } else if (ending == "unplug") {
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+        // The failing source's end of stream also reaches the preview sink, whose EOS Qt 6.4's
+        // recorder takes for its own and tears the muxer down early: the file breaks at random.
+        QSKIP("Qt 6.4 finalises on the preview sink's EOS after an unplug; not yet mended");
+#endif
+        VirtualCamera::unplug(m_camera);
+        m_camera = -1;
+        recordedS = recorded.elapsed() / 1000.0;
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
+    } else {
+        m_window->close();
+        recordedS = recorded.elapsed() / 1000.0;
+        m_window.reset();
+    }
+    if (ending == "button" || ending == "preview")
+        QCOMPARE(statusText(), "录像已保存：" + QDir::toNativeSeparators(path));
+
+    const Discovered file = discover(path);
+    QVERIFY2(file.readable, qPrintable(path));
+    QVERIFY(file.hasVideo);
+    QCOMPARE(file.width, 1920);
+    QCOMPARE(file.height, 1080);
+    QVERIFY2(
+        qAbs(file.durationS - recordedS) <= 0.5,
+        qPrintable(
+            QStringLiteral("%1 s in the file, %2 s recorded").arg(file.durationS).arg(recordedS)));
+}
+
+void TestCaptureWindow::recordingWhilePreviewStopped()
+{
+    openWindowWithPicture();
+    MainWindowProbe probe(*m_window);
+    probe.startButton()->click();
+    QTRY_VERIFY(!probe.camera()->isActive());
+    QVERIFY(!probe.wantCameraActive());
+
+    probe.recordButton()->click();
+    QVERIFY(probe.wantCameraActive());
+    QVERIFY(probe.camera()->isActive());
+    QTRY_COMPARE(probe.recorder()->recorderState(), QMediaRecorder::RecordingState);
+    QTRY_VERIFY_WITH_TIMEOUT(probe.recorder()->duration() >= 1000, 10000);
+    probe.recordButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(probe.recorder()->recorderState(), QMediaRecorder::StoppedState,
+                              10000);
+    const Discovered file = discover(savedPath(QStringLiteral("录像已保存：")));
+    QVERIFY(file.readable);
+    QVERIFY(file.hasVideo);
+}
+
+void TestCaptureWindow::recordingFolderCannotBeCreated()
+{
+    openWindowWithPicture();
+    makeFile(m_home->filePath("file"));
+    setUserFolders(m_home->filePath("Pictures"), m_home->filePath("file/Videos"));
+    MainWindowProbe probe(*m_window);
+    probe.recordButton()->click();
+
+    QCOMPARE(statusText(), QStringLiteral("录像失败：无法创建视频保存目录"));
+    QCOMPARE(probe.recorder()->recorderState(), QMediaRecorder::StoppedState);
+    QCOMPARE(probe.recordButton()->text(), QStringLiteral("开始录像"));
+}
+
+// The folder exists but no file can be created in it: the recorder reports it and stops.
+void TestCaptureWindow::recordingFileCannotBeCreated()
+{
+    openWindowWithPicture();
+    QVERIFY(QDir().mkpath(m_home->filePath("Videos")));
+    QVERIFY(QFile::link("/proc/self", m_home->filePath("Videos/Lumivia")));
+    MainWindowProbe probe(*m_window);
+    QSignalSpy errors(probe.recorder(), &QMediaRecorder::errorOccurred);
+    probe.recordButton()->click();
+
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.recorder()->recorderState(), QMediaRecorder::StoppedState,
+                              10000);
+    QCOMPARE(probe.recordButton()->text(), QStringLiteral("开始录像"));
+    QVERIFY(statusText().startsWith(QStringLiteral("录像")));
+}
+
+void TestCaptureWindow::recordingWithoutCamera()
+{
+    VirtualCamera::unplugAll();
+    m_camera = -1;
+    QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
+    m_window = std::make_unique<MainWindow>();
+    MainWindowProbe probe(*m_window);
+    QCOMPARE(probe.deviceCombo()->count(), 0);
+    QVERIFY(!probe.camera());
+    // The button is disabled without a camera; the slot still has to refuse on its own.
+    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "toggleRecording"));
+
+    QCOMPARE(statusText(), QStringLiteral("录像失败：未选择摄像头"));
+    QCOMPARE(probe.recorder()->recorderState(), QMediaRecorder::StoppedState);
+    QVERIFY(!QFileInfo::exists(m_home->filePath("Videos")));
+}
+
+VIRTUAL_CAMERA_TEST_MAIN(TestCaptureWindow)
+#include "tst_capturewindow.moc"
