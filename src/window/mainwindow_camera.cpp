@@ -21,7 +21,7 @@
 #include <QVideoSink>
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-#include <QPermission>
+#include <QPermissions>
 #endif
 
 #include <algorithm>
