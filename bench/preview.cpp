@@ -330,13 +330,16 @@ QWindow *videoWindowOf(QVideoWidget &)
 
 int runQVideoWidget(const Options &options, int camera)
 {
-    QMediaCaptureSession session;
-    QCamera qcamera(QMediaDevices::defaultVideoInput());
     QVideoWidget widget;
     widget.resize(options.size.isValid() ? options.size : QSize(880, 660));
-    session.setCamera(&qcamera);
-    session.setVideoOutput(&widget);
     widget.show();
+    // The provider announces the camera asynchronously; the window waits for it the same way.
+    QMediaDevices devices;
+    waitFor([&devices] { return !devices.videoInputs().isEmpty(); }, 5000);
+    QMediaCaptureSession session;
+    QCamera qcamera(QMediaDevices::defaultVideoInput());
+    session.setVideoOutput(&widget);
+    session.setCamera(&qcamera);
     qcamera.start();
 
     // Before 6.5, QVideoWidget draws into a QVideoWindow of its own; count its renders.
@@ -351,6 +354,9 @@ int runQVideoWidget(const Options &options, int camera)
     Figures f = measure(options, camera, counter);
     f.view = widget.size();
     printResult(options, f, true);
+    // Stopped before teardown, so Qt's sink is not destroyed while still in READY.
+    qcamera.stop();
+    waitFor([&qcamera] { return !qcamera.isActive(); }, 2000);
     return 0;
 }
 
