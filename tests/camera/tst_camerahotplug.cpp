@@ -63,10 +63,11 @@ void TestCameraHotplug::aBurstOfChangesLeadsToOneRefresh()
     connect(&probe.deviceRefreshTimer(), &QTimer::timeout, this,
             [&] { refreshes << clock.elapsed(); });
 
-    int second = -1;
-    QTimer::singleShot(0, this, [&] { second = VirtualCamera::plug(cameraSpec("Second")); });
-    QTimer::singleShot(300, this, [&] { VirtualCamera::plug(cameraSpec("Third")); });
-    QTimer::singleShot(600, this, [&] { VirtualCamera::unplug(second); });
+    const int second = VirtualCamera::plug(cameraSpec("Second"));
+    QTimer::singleShot(300, this, [this, second] {
+        VirtualCamera::plug(cameraSpec("Third"));
+        QTimer::singleShot(300, this, [second] { VirtualCamera::unplug(second); });
+    });
 
     QTRY_COMPARE(notifications.size(), 3);
     QCOMPARE(probe.connectionBadge()->text(), QString("●  设备变化"));
@@ -75,9 +76,10 @@ void TestCameraHotplug::aBurstOfChangesLeadsToOneRefresh()
     QVERIFY(!probe.formatCombo()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(refreshes.size(), 1, 3000);
     const qint64 sinceLast = refreshes.at(0) - notifications.at(2);
-    QVERIFY2(sinceLast >= 690 && sinceLast < 1000, qPrintable(QString::number(sinceLast)));
-    QVERIFY2(notifications.at(1) - notifications.at(0) >= 250,
-             qPrintable(QString::number(notifications.at(1) - notifications.at(0))));
+    // A coarse timer may fire up to 5 % early.
+    QVERIFY2(sinceLast >= 660 && sinceLast < 1000, qPrintable(QString::number(sinceLast)));
+    QVERIFY2(notifications.at(2) - notifications.at(1) >= 290,
+             qPrintable(QString::number(notifications.at(2) - notifications.at(1))));
 
     QCOMPARE(comboTexts(probe.deviceCombo()), QStringList({"First", "Third"}));
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),

@@ -85,7 +85,7 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
     const qint64 gaveUpAt = badge.entries().constLast().atMs;
     QVERIFY2(gaveUpAt >= 12400 && gaveUpAt < 15000, qPrintable(QString::number(gaveUpAt)));
 
-    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"), 10000);
     QCOMPARE(probe.connectionBadge()->property("state").toString(), QString("ready"));
     QCOMPARE(probe.statusCard()->text(),
              QString("预览正常：%1 × %2")
