@@ -27,6 +27,12 @@
 
 namespace {
 
+// Tab and group titles read '&' as a mnemonic marker; our English titles mean the character.
+QString literalTitle(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 // A scrolling page of parameterTabs whose content follows the panel's width.
 QVBoxLayout *addScrollPage(QTabWidget *tabs, const QString &title)
 {
@@ -39,7 +45,7 @@ QVBoxLayout *addScrollPage(QTabWidget *tabs, const QString &title)
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 4, 0);
     scrollArea->setWidget(content);
-    tabs->addTab(scrollArea, title);
+    tabs->addTab(scrollArea, literalTitle(title));
     return layout;
 }
 
@@ -55,6 +61,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_lastDeviceId = QSettings().value("device/lastId").toByteArray();
     m_deviceRefreshTimer.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early, before the last change of a burst has settled.
+    m_deviceRefreshTimer.setTimerType(Qt::PreciseTimer);
     m_deviceRefreshTimer.setInterval(700);
     connect(&m_deviceRefreshTimer, &QTimer::timeout, this, &MainWindow::refreshDevices);
     connect(&m_mediaDevices, &QMediaDevices::videoInputsChanged, this,
@@ -144,7 +152,7 @@ void MainWindow::buildUi()
     sideLayout->setContentsMargins(0, 0, 0, 0);
     sideLayout->setSpacing(10);
 
-    auto *cameraGroup = new QGroupBox(tr("摄像头"));
+    auto *cameraGroup = new QGroupBox(literalTitle(tr("摄像头")));
     auto *cameraLayout = new QGridLayout(cameraGroup);
     m_deviceCombo = new QComboBox;
     m_formatCombo = new QComboBox;
@@ -194,7 +202,7 @@ void MainWindow::buildUi()
 
     QVBoxLayout *exposurePage = addScrollPage(parameterTabs, tr("曝光与色彩"));
     exposurePage->setSpacing(8);
-    auto *exposureGroup = new QGroupBox(tr("曝光补偿"));
+    auto *exposureGroup = new QGroupBox(literalTitle(tr("曝光补偿")));
     auto *exposureLayout = new QVBoxLayout(exposureGroup);
     const auto addSliderRow
         = [exposureGroup, exposureLayout](const QString &title, QSlider *&slider, QLabel *&value) {
@@ -209,7 +217,7 @@ void MainWindow::buildUi()
           };
     addSliderRow(tr("曝光补偿"), m_exposureSlider, m_exposureValueLabel);
     exposurePage->addWidget(exposureGroup);
-    auto *imageGroup = new QGroupBox(tr("色彩与曝光"));
+    auto *imageGroup = new QGroupBox(literalTitle(tr("色彩与曝光")));
     m_imageControlsLayout = new QVBoxLayout(imageGroup);
     m_imageControlsLayout->addWidget(new QLabel(tr("选择摄像头后读取硬件参数")));
     imageGroup->setVisible(m_nativeControls != nullptr);
@@ -217,14 +225,14 @@ void MainWindow::buildUi()
     exposurePage->addStretch();
 
     QVBoxLayout *lensPage = addScrollPage(parameterTabs, tr("对焦与变焦"));
-    auto *zoomGroup = new QGroupBox(tr("变焦"));
+    auto *zoomGroup = new QGroupBox(literalTitle(tr("变焦")));
     auto *zoomLayout = new QVBoxLayout(zoomGroup);
     m_zoomValueLabel = new QLabel(QStringLiteral("--"), zoomGroup);
     m_zoomSlider = new QSlider(Qt::Horizontal, zoomGroup);
     zoomLayout->addWidget(m_zoomValueLabel);
     zoomLayout->addWidget(m_zoomSlider);
     lensPage->addWidget(zoomGroup);
-    auto *lensGroup = new QGroupBox(tr("镜头控制"));
+    auto *lensGroup = new QGroupBox(literalTitle(tr("镜头控制")));
     m_lensControlsLayout = new QVBoxLayout(lensGroup);
     lensPage->addWidget(lensGroup);
     lensPage->addStretch();
@@ -248,7 +256,7 @@ void MainWindow::buildUi()
     auto *capturePage = new QWidget;
     auto *captureLayout = new QVBoxLayout(capturePage);
     captureLayout->setContentsMargins(0, 8, 0, 0);
-    auto *captureGroup = new QGroupBox(tr("截图与录像"));
+    auto *captureGroup = new QGroupBox(literalTitle(tr("截图与录像")));
     auto *captureGroupLayout = new QVBoxLayout(captureGroup);
     auto *captureButtons = new QHBoxLayout;
     m_snapshotButton = new QPushButton(tr("截图"));
@@ -273,7 +281,7 @@ void MainWindow::buildUi()
     captureGroupLayout->addWidget(diagnosticsButton);
     captureLayout->addWidget(captureGroup);
 
-    auto *orientationGroup = new QGroupBox(tr("画面方向"));
+    auto *orientationGroup = new QGroupBox(literalTitle(tr("画面方向")));
     auto *orientationLayout = new QVBoxLayout(orientationGroup);
     m_mirrorCheck = new QCheckBox(tr("左右镜像"));
     m_flipCheck = new QCheckBox(tr("上下翻转"));
@@ -293,8 +301,8 @@ void MainWindow::buildUi()
     connect(applyParametersButton, &QPushButton::clicked, this, [this] { applyControlPreset(); });
     connect(restoreParametersButton, &QPushButton::clicked, this,
             [this] { restoreInitialControls(); });
-    controlTabs->addTab(parameterPage, tr("参数设置"));
-    controlTabs->addTab(capturePage, tr("拍摄与画面"));
+    controlTabs->addTab(parameterPage, literalTitle(tr("参数设置")));
+    controlTabs->addTab(capturePage, literalTitle(tr("拍摄与画面")));
     sideLayout->addWidget(controlTabs, 1);
 
     m_statusCard = new QLabel(tr("正在查找摄像头…"), sidePanel);

@@ -3,6 +3,7 @@
 #include "preview/videopreviewwidget.h"
 #include "theme/stylesheet.h"
 #include "window/capturepaths.h"
+#include "window/mp4file.h"
 #include "window/recordingformat.h"
 #include "window/recordingtime.h"
 
@@ -118,9 +119,14 @@ void MainWindow::showRecorderError()
     if (m_recorder->error() == QMediaRecorder::NoError)
         return;
     m_statusCard->setText(tr("录像错误：%1").arg(m_recorder->errorString()));
-    // The recorder tears its encoder down right after this signal, before the end of the stream
-    // reaches the muxer, which would leave an MP4 without its index: finish the file first.
-    finishRecording();
+    if (m_recorder->recorderState() != QMediaRecorder::RecordingState)
+        return;
+    // A failing camera (unplugged, say) ends here. The recorder tears its encoder down as soon as
+    // this signal returns, and the preview's end of stream would make it do so even earlier if
+    // the event loop ran: without running it, wait until the muxer has written the file's index.
+    const QString path = m_recorder->actualLocation().toLocalFile();
+    m_recorder->stop();
+    waitForFinishedMp4(path, kRecordingFinishTimeoutMs);
 }
 
 void MainWindow::finishRecording()

@@ -456,11 +456,6 @@ void TestCaptureWindow::recordingEnds()
         QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
         QVERIFY(!probe.camera()->isActive());
     } else if (ending == "unplug") {
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-        // The failing source's end of stream also reaches the preview sink, whose EOS Qt 6.4's
-        // recorder takes for its own and tears the muxer down early: the file breaks at random.
-        QSKIP("Qt 6.4 finalises on the preview sink's EOS after an unplug; not yet mended");
-#endif
         VirtualCamera::unplug(m_camera);
         m_camera = -1;
         recordedS = recorded.elapsed() / 1000.0;

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// An MP4 is finished once its top-level boxes cover the whole file and one of them is the index
+// ("moov"); until then the media box is open-ended or the index is still being written.
+bool isFinishedMp4(const QByteArray &topLevelBoxes, qint64 fileSize);
+bool isFinishedMp4File(const QString &path);
+
+// Blocks until the file at path is a finished MP4 or timeoutMs has passed; true when finished.
+bool waitForFinishedMp4(const QString &path, int timeoutMs);

@@ -1,0 +1,96 @@
+#include "window/mp4file.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+
+QByteArray box(const char *type, int payload)
+{
+    QByteArray bytes(8, '\0');
+    qToBigEndian<quint32>(quint32(8 + payload), bytes.data());
+    bytes.replace(4, 4, type);
+    return bytes + QByteArray(payload, 'x');
+}
+
+// A media box still open: size 0 means "to the end of the file".
+QByteArray openBox(const char *type, int payload)
+{
+    QByteArray bytes = box(type, payload);
+    qToBigEndian<quint32>(0, bytes.data());
+    return bytes;
+}
+
+QByteArray largeBox(const char *type, int payload)
+{
+    QByteArray bytes(16, '\0');
+    qToBigEndian<quint32>(1, bytes.data());
+    bytes.replace(4, 4, type);
+    qToBigEndian<quint64>(quint64(16 + payload), bytes.data() + 8);
+    return bytes + QByteArray(payload, 'x');
+}
+
+} // namespace
+
+class TestMp4File : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void finished_data();
+    void finished();
+    void waitingEndsWhenTheIndexIsWritten();
+};
+
+void TestMp4File::finished_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("finished");
+
+    const QByteArray ftyp = box("ftyp", 16);
+    QTest::newRow("header, media and index") << ftyp + box("mdat", 500) + box("moov", 80) << true;
+    QTest::newRow("index before the media") << ftyp + box("moov", 80) + box("mdat", 500) << true;
+    QTest::newRow("64-bit media size") << ftyp + largeBox("mdat", 500) + box("moov", 80) << true;
+    QTest::newRow("media still open") << ftyp + openBox("mdat", 500) << false;
+    QTest::newRow("no index yet") << ftyp + box("mdat", 500) << false;
+    QTest::newRow("index half written")
+        << ftyp + box("mdat", 500) + box("moov", 80).left(40) << false;
+    QTest::newRow("media size not yet fixed up")
+        << ftyp + openBox("mdat", 500) + box("moov", 80) << false;
+    QTest::newRow("box smaller than its header") << ftyp + QByteArray("\0\0\0\4moov", 8) << false;
+    QTest::newRow("empty file") << QByteArray() << false;
+}
+
+void TestMp4File::finished()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, finished);
+    QCOMPARE(isFinishedMp4(bytes, bytes.size()), finished);
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath("clip.mp4"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QCOMPARE(isFinishedMp4File(file.fileName()), finished);
+}
+
+void TestMp4File::waitingEndsWhenTheIndexIsWritten()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("clip.mp4");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(box("ftyp", 16) + box("mdat", 500));
+    file.flush();
+    QVERIFY(!waitForFinishedMp4(path, 30));
+
+    file.write(box("moov", 80));
+    file.flush();
+    QVERIFY(waitForFinishedMp4(path, 1000));
+    QVERIFY(!waitForFinishedMp4(dir.filePath("missing.mp4"), 1000));
+}
+
+QTEST_GUILESS_MAIN(TestMp4File)
+#include "tst_mp4file.moc"
