@@ -394,9 +394,9 @@ void TestCaptureWindow::recordingStartAndStop()
                               QStringLiteral("● 正在录像 00:00:03"), 10000);
 
     button->click();
+    const double recordedS = recorded.elapsed() / 1000.0;
     QTRY_COMPARE_WITH_TIMEOUT(probe.recorder()->recorderState(), QMediaRecorder::StoppedState,
                               10000);
-    const double recordedS = recorded.elapsed() / 1000.0;
     QCOMPARE(button->text(), QStringLiteral("开始录像"));
     QCOMPARE(button->property("recording"), QVariant(false));
     QCOMPARE(probe.recordingStatus()->text(), QStringLiteral("未在录像"));

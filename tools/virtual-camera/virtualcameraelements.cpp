@@ -71,8 +71,6 @@ namespace {
 
 enum { PROP_0, PROP_CAMERA };
 
-constexpr GstClockTime kLatencyMargin = 100 * GST_MSECOND;
-
 const char *kTemplateCaps = "video/x-raw, format = (string) YUY2, width = (int) [ 1, MAX ], "
                             "height = (int) [ 1, MAX ], framerate = (fraction) [ 0/1, MAX ]; "
                             "image/jpeg, width = (int) [ 1, MAX ], height = (int) [ 1, MAX ], "
@@ -209,9 +207,10 @@ gboolean sourceQuery(GstBaseSrc *base, GstQuery *query)
         std::lock_guard<std::mutex> lock(self->d->mutex);
         if (!GST_CLOCK_TIME_IS_VALID(self->d->frameDuration))
             return FALSE;
-        // A frame is delivered once it has been fully "captured", like a UVC frame. The margin
-        // keeps decoding and conversion downstream from making every frame late under load.
-        const GstClockTime latency = self->d->frameDuration + kLatencyMargin;
+        // A frame is delivered once it has been fully "captured", like a UVC frame. One more
+        // frame of margin keeps decoding downstream from making every frame late under load,
+        // while the frames in flight stay few enough for the sink's queue not to drop them.
+        const GstClockTime latency = 2 * self->d->frameDuration;
         gst_query_set_latency(query, TRUE, latency, latency + 4 * self->d->frameDuration);
         return TRUE;
     }
