@@ -20,6 +20,15 @@ QRectF pictureRect(const QRectF &itemRect, const QSize &frameSize)
     return rect;
 }
 
+bool carriesItsOwnTurn(const QVideoFrame &frame)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    return frame.rotation() != QtVideo::Rotation::None || frame.mirrored();
+#else
+    return frame.rotationAngle() != QVideoFrame::Rotation0 || frame.mirrored();
+#endif
+}
+
 } // namespace
 
 void PreviewVideoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
@@ -28,8 +37,7 @@ void PreviewVideoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
     const QVideoFrame frame = videoSink()->videoFrame();
     bool uvSwapped = false;
     if (!frame.isValid() || aspectRatioMode() != Qt::KeepAspectRatio
-        || !yuvLayoutOf(frame.pixelFormat(), &uvSwapped)
-        || frame.rotationAngle() != QVideoFrame::Rotation0 || frame.mirrored()) {
+        || !yuvLayoutOf(frame.pixelFormat(), &uvSwapped) || carriesItsOwnTurn(frame)) {
         QGraphicsVideoItem::paint(painter, option, widget);
         return;
     }
