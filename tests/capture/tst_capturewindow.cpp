@@ -1,6 +1,7 @@
 #include "preview/videopreviewwidget.h"
 #include "support/mainwindowprobe.h"
 #include "support/testsettings.h"
+#include "support/testwidgets.h"
 #include "virtualcamerafixture.h"
 #include "window/mainwindow.h"
 
@@ -41,15 +42,6 @@ void makeFile(const QString &path)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-}
-
-QPushButton *buttonWithText(QWidget &window, const QString &text)
-{
-    for (QPushButton *button : window.findChildren<QPushButton *>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
 }
 
 bool near(QRgb pixel, const Rgb &colour)

@@ -1,4 +1,5 @@
 #include "support/testsettings.h"
+#include "support/testwidgets.h"
 #include "virtualcamerafixture.h"
 #include "window/controlpresets.h"
 
@@ -10,19 +11,6 @@
 #include <memory>
 
 using Fake = FakeCameraControls;
-
-namespace {
-
-QPushButton *buttonWithText(QWidget &window, const QString &text)
-{
-    for (QPushButton *button : window.findChildren<QPushButton *>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 // The panel as a camera start builds it: a virtual camera plugged in, the window finding it,
 // the backend bound to it by its description.

@@ -1,6 +1,7 @@
 #include "preview/videopreviewwidget.h"
 #include "support/mainwindowprobe.h"
 #include "support/testsettings.h"
+#include "support/testwidgets.h"
 #include "support/videopreviewprobe.h"
 #include "virtualcamerafixture.h"
 #include "window/mainwindow.h"
@@ -25,15 +26,6 @@
 #include <memory>
 
 namespace {
-
-QPushButton *buttonWithText(QWidget &window, const QString &text)
-{
-    for (QPushButton *button : window.findChildren<QPushButton *>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
 
 QComboBox *languageCombo(QWidget &window)
 {
