@@ -8,35 +8,27 @@
 //
 // One case per process, so peak RSS belongs to that case. Prints one "RESULT key=value ..." line.
 
-#include "app/appidentity.h"
-#include "preview/videopreviewwidget.h"
-#include "virtualcamera.h"
-#include "window/mainwindow.h"
+#include "benchsupport.h"
 
 #include <QApplication>
 #include <QCamera>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QGraphicsView>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTranslator>
 #include <QVideoFrame>
 #include <QVideoSink>
 #include <QVideoWidget>
 #include <QWindow>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <memory>
 #include <optional>
 
 namespace {
@@ -77,108 +69,6 @@ QString formatListEntry(const BenchCase &c)
         .arg(f.height)
         .arg(f.fpsNumerator);
 }
-
-// User plus system time of this process (all threads), in seconds.
-double ownCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double ownPeakRssMb()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-// A "Vm...:" line of /proc/<pid>/status, in MB.
-double statusMb(const QString &pid, const char *key)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(key) + ':';
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    }
-    return -1;
-}
-
-// utime + stime of another process from /proc/<pid>/stat, in seconds (children included once
-// they have been waited for, which gst-launch-1.0 does not need).
-double processCpuSeconds(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = file.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    // Fields after the command: state is index 0, utime is 11, stime is 12.
-    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-void waitMs(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool waitFor(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        waitMs(20);
-    }
-    return true;
-}
-
-// Counts frames reaching a sink and the paints that showed a frame not painted before.
-class FrameCounter : public QObject
-{
-public:
-    FrameCounter(QVideoSink *sink, QObject *paintTarget, QEvent::Type paintEvent)
-        : m_sink(sink)
-        , m_paintEvent(paintEvent)
-    {
-        connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-            if (frame.isValid())
-                ++arrived;
-        });
-        paintTarget->installEventFilter(this);
-    }
-
-    quint64 arrived = 0;
-    quint64 paints = 0;
-    quint64 painted = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == m_paintEvent) {
-            ++paints;
-            const QVideoFrame frame = m_sink->videoFrame();
-            if (frame.isValid() && !(frame == m_lastPainted)) {
-                ++painted;
-                m_lastPainted = frame;
-            }
-        }
-        return false;
-    }
-
-private:
-    QVideoSink *m_sink;
-    QEvent::Type m_paintEvent;
-    QVideoFrame m_lastPainted;
-};
 
 struct Options
 {
@@ -240,38 +130,6 @@ Figures measure(const Options &options, int camera, FrameCounter &counter)
     f.paints = counter.paints - paints0;
     f.peakRssMb = ownPeakRssMb();
     return f;
-}
-
-int plugCamera(const BenchCase &c)
-{
-    VirtualCamera::CameraSpec spec;
-    spec.displayName = std::string("Bench Camera ") + c.name;
-    spec.isDefault = true;
-    spec.formats = {c.format};
-    return VirtualCamera::plug(spec);
-}
-
-struct ProgramUnderTest
-{
-    QTranslator translator;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<FrameCounter> counter;
-    QGraphicsView *view = nullptr;
-};
-
-bool startProgram(QApplication &app, ProgramUnderTest &p)
-{
-    configureApplication(app, p.translator);
-    p.window = std::make_unique<MainWindow>();
-    p.window->show();
-    auto *preview = p.window->findChild<VideoPreviewWidget *>();
-    p.view = preview ? preview->findChild<QGraphicsView *>() : nullptr;
-    if (!p.view)
-        return false;
-    p.counter
-        = std::make_unique<FrameCounter>(preview->videoSink(), p.view->viewport(), QEvent::Paint);
-    // The window starts its camera by itself shortly after construction.
-    return waitFor([&p] { return p.counter->arrived > 0; }, 15000);
 }
 
 int runProgram(QApplication &app, const Options &options, int camera)
@@ -467,16 +325,13 @@ int main(int argc, char *argv[])
 
     // Settings of the user never leak into a run, nor the run's into them.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    isolateHome(home);
     qputenv("QT_MEDIA_BACKEND", "gstreamer");
 
     int camera = 0;
     if (options->renderer != "gstreamer") {
         VirtualCamera::install();
-        camera = plugCamera(*options->benchCase);
+        camera = plugBenchCamera(options->benchCase->name, options->benchCase->format);
     }
 
     QApplication app(argc, argv);

@@ -1,0 +1,129 @@
+#include "benchsupport.h"
+
+#include "app/appidentity.h"
+#include "preview/videopreviewwidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <QVideoSink>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+double ownCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double ownPeakRssMb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+double statusMb(const QString &pid, const char *key)
+{
+    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+double processCpuSeconds(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    // Fields after the command: state is index 0, utime is 11, stime is 12.
+    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void waitMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        waitMs(20);
+    }
+    return true;
+}
+
+void isolateHome(const QTemporaryDir &home)
+{
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+}
+
+int plugBenchCamera(const char *name, const VirtualCamera::Format &format)
+{
+    VirtualCamera::CameraSpec spec;
+    spec.displayName = std::string("Bench Camera ") + name;
+    spec.isDefault = true;
+    spec.formats = {format};
+    return VirtualCamera::plug(spec);
+}
+
+FrameCounter::FrameCounter(QVideoSink *sink, QObject *paintTarget, QEvent::Type paintEvent)
+    : m_sink(sink)
+    , m_paintEvent(paintEvent)
+{
+    connect(sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        if (frame.isValid())
+            ++arrived;
+    });
+    paintTarget->installEventFilter(this);
+}
+
+bool FrameCounter::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == m_paintEvent) {
+        ++paints;
+        const QVideoFrame frame = m_sink->videoFrame();
+        if (frame.isValid() && !(frame == m_lastPainted)) {
+            ++painted;
+            m_lastPainted = frame;
+        }
+    }
+    return false;
+}
+
+bool startProgram(QApplication &app, ProgramUnderTest &p)
+{
+    configureApplication(app, p.translator);
+    p.window = std::make_unique<MainWindow>();
+    p.window->show();
+    auto *preview = p.window->findChild<VideoPreviewWidget *>();
+    p.view = preview ? preview->findChild<QGraphicsView *>() : nullptr;
+    if (!p.view)
+        return false;
+    p.counter
+        = std::make_unique<FrameCounter>(preview->videoSink(), p.view->viewport(), QEvent::Paint);
+    // The window starts its camera by itself shortly after construction.
+    return waitFor([&p] { return p.counter->arrived > 0; }, 15000);
+}

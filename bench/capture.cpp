@@ -1,0 +1,381 @@
+// Capture benchmark: snapshots and recording through the real MainWindow, fed by the in-process
+// virtual camera.
+//
+//   capture --snapshot --case 1080p30-yuy2|2160p30-mjpeg [--count 7]
+//   capture --record [--seconds 60] [--baseline 10] [--codec program|default]
+//
+// A snapshot run clicks the snapshot button several times and times each click (the snapshot
+// is written before click() returns), and compares frames delivered by the camera with frames
+// painted by the preview around each click. A recording run measures the preview alone first,
+// then records 1080p30 YUY2 for the given time with the program's format (the record button)
+// or with the multimedia layer's default (an empty format set on the recorder by the bench),
+// and counts the frames in the file with gst-launch-1.0. Prints one "RESULT key=value ..." line.
+
+#include "benchsupport.h"
+#include "support/mainwindowprobe.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMediaFormat>
+#include <QMediaRecorder>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using VirtualCamera::PixelFormat;
+
+struct SnapshotCase
+{
+    const char *name;
+    VirtualCamera::Format format;
+};
+
+const SnapshotCase kSnapshotCases[] = {
+    {"1080p30-yuy2", {PixelFormat::YUY2, 1920, 1080, 30, 1}},
+    {"2160p30-mjpeg", {PixelFormat::MJPEG, 3840, 2160, 30, 1}},
+};
+
+const VirtualCamera::Format kRecordingFormat {PixelFormat::YUY2, 1920, 1080, 30, 1};
+
+struct Options
+{
+    bool snapshot = false;
+    const SnapshotCase *snapshotCase = nullptr;
+    int count = 7;
+    int warmupMs = 3000;
+    int seconds = 60;
+    int baselineSeconds = 10;
+    bool defaultCodec = false;
+    QString keepFile;
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+double maximum(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// Frames the camera delivered and the preview painted over a stretch of time.
+struct FrameWindow
+{
+    FrameWindow(int camera, const FrameCounter &counter)
+        : m_camera(camera)
+        , m_counter(counter)
+        , m_delivered0(VirtualCamera::framesDelivered(camera))
+        , m_painted0(counter.painted)
+    { }
+
+    double delivered() const { return VirtualCamera::framesDelivered(m_camera) - m_delivered0; }
+    double painted() const { return m_counter.painted - m_painted0; }
+
+private:
+    int m_camera;
+    const FrameCounter &m_counter;
+    quint64 m_delivered0;
+    quint64 m_painted0;
+};
+
+// The snapshot holds the event loop; frames it kept from the screen show up as missing paints
+// once the loop has caught up, so each window runs this long past the click.
+constexpr int kAfterClickMs = 1000;
+// Lets the previous snapshot's backlog clear before the next window starts.
+constexpr int kBetweenSnapshotsMs = 1500;
+
+int runSnapshots(QApplication &app, const Options &options, int camera)
+{
+    ProgramUnderTest p;
+    if (!startProgram(app, p)) {
+        std::fprintf(stderr, "capture: the window showed no frame\n");
+        return 1;
+    }
+    MainWindowProbe probe(*p.window);
+    waitMs(options.warmupMs);
+
+    // The same window without a snapshot: what the preview drops by itself.
+    std::vector<double> idleDropped;
+    for (int i = 0; i < 3; ++i) {
+        FrameWindow idle(camera, *p.counter);
+        waitMs(kAfterClickMs + 100);
+        idleDropped.push_back(qMax(0.0, idle.delivered() - idle.painted()));
+    }
+
+    const QDir folder(QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                          .filePath(QStringLiteral("Lumivia")));
+    QStringList seen;
+    std::vector<double> clickMs, pngMb, dropped, delivered;
+    for (int i = 0; i < options.count; ++i) {
+        waitMs(kBetweenSnapshotsMs);
+        FrameWindow window(camera, *p.counter);
+        QElapsedTimer timer;
+        timer.start();
+        probe.snapshotButton()->click();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        const QStringList files = folder.entryList({QStringLiteral("*.png")}, QDir::Files);
+        QString written;
+        for (const QString &file : files) {
+            if (!seen.contains(file))
+                written = file;
+        }
+        if (written.isEmpty()) {
+            std::fprintf(stderr, "capture: no snapshot written (%s)\n",
+                         qPrintable(probe.statusCard()->text()));
+            return 1;
+        }
+        seen << written;
+        const qint64 size = QFileInfo(folder.filePath(written)).size();
+        waitMs(kAfterClickMs);
+        if (QFileInfo(folder.filePath(written)).size() != size) {
+            std::fprintf(stderr, "capture: the snapshot grew after the click returned\n");
+            return 1;
+        }
+        clickMs.push_back(ms);
+        pngMb.push_back(size / 1e6);
+        delivered.push_back(window.delivered());
+        dropped.push_back(qMax(0.0, window.delivered() - window.painted()));
+        std::printf("SAMPLE snapshot=%d click_ms=%.1f png_mb=%.2f delivered=%.0f painted=%.0f\n",
+                    i + 1, ms, size / 1e6, window.delivered(), window.painted());
+    }
+    std::printf("RESULT bench=snapshot case=%s platform=%s count=%d click_ms_median=%.1f "
+                "click_ms_max=%.1f png_mb_median=%.2f delivered_median=%.0f "
+                "dropped_median=%.0f dropped_max=%.0f idle_dropped_max=%.0f\n",
+                options.snapshotCase->name, qPrintable(QGuiApplication::platformName()),
+                options.count, median(clickMs), maximum(clickMs), median(pngMb), median(delivered),
+                median(dropped), maximum(dropped), maximum(idleDropped));
+    std::fflush(stdout);
+    return 0;
+}
+
+// Samples VmRSS on a timer; the phases report their highest sample.
+class RssSampler
+{
+public:
+    RssSampler()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_highest = qMax(m_highest, statusMb(QStringLiteral("self"), "VmRSS"));
+        });
+        m_timer.start(200);
+    }
+
+    // The highest sample since the previous call.
+    double takeHighest()
+    {
+        const double highest = qMax(m_highest, statusMb(QStringLiteral("self"), "VmRSS"));
+        m_highest = 0;
+        return highest;
+    }
+
+private:
+    QTimer m_timer;
+    double m_highest = 0;
+};
+
+// What gst-launch-1.0 reads from the file: the video codec and the number of samples the
+// demuxer hands on (one buffer per frame).
+struct FileFrames
+{
+    int frames = -1;
+    QString codec;
+};
+
+FileFrames countFrames(const QString &path)
+{
+    QProcess process;
+    process.start("gst-launch-1.0",
+                  {"-v", "filesrc", "location=" + path, "!", "qtdemux", "!", "fakesink",
+                   "sync=false", "silent=false"});
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return {};
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    FileFrames found;
+    found.frames = out.count(QStringLiteral("last-message = chain"));
+    found.codec = QRegularExpression(R"(caps = video/x-([a-z0-9]+))").match(out).captured(1);
+    return found;
+}
+
+int runRecording(QApplication &app, const Options &options, int camera)
+{
+    ProgramUnderTest p;
+    if (!startProgram(app, p)) {
+        std::fprintf(stderr, "capture: the window showed no frame\n");
+        return 1;
+    }
+    MainWindowProbe probe(*p.window);
+    QMediaRecorder *recorder = probe.recorder();
+    waitMs(options.warmupMs);
+
+    RssSampler rss;
+    rss.takeHighest();
+    FrameWindow baseline(camera, *p.counter);
+    double cpu0 = ownCpuSeconds();
+    QElapsedTimer timer;
+    timer.start();
+    waitMs(options.baselineSeconds * 1000);
+    const double baselineSeconds = timer.nsecsElapsed() / 1e9;
+    const double baselineCpu = 100.0 * (ownCpuSeconds() - cpu0) / baselineSeconds;
+    const double baselineRss = rss.takeHighest();
+    const double baselineHwm = statusMb(QStringLiteral("self"), "VmHWM");
+    const double baselineDelivered = baseline.delivered();
+    const double baselinePainted = baseline.painted();
+
+    if (options.defaultCodec) {
+        // What the record button does, with the layer's default format in place of ours.
+        const QDir folder(QDir(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation))
+                              .filePath(QStringLiteral("Lumivia")));
+        QDir().mkpath(folder.path());
+        recorder->setMediaFormat(QMediaFormat());
+        recorder->setOutputLocation(QUrl::fromLocalFile(folder.filePath("default.mp4")));
+        recorder->setQuality(QMediaRecorder::HighQuality);
+        recorder->record();
+    } else {
+        probe.recordButton()->click();
+    }
+    if (!waitFor([recorder] { return recorder->recorderState() == QMediaRecorder::RecordingState; },
+                 10000)) {
+        std::fprintf(stderr, "capture: the recording did not start (%s)\n",
+                     qPrintable(probe.statusCard()->text()));
+        return 1;
+    }
+    const QString path = recorder->actualLocation().toLocalFile();
+    FrameWindow recording(camera, *p.counter);
+    cpu0 = ownCpuSeconds();
+    timer.start();
+    waitMs(options.seconds * 1000);
+    const double recordedSeconds = timer.nsecsElapsed() / 1e9;
+    const double recordingCpu = 100.0 * (ownCpuSeconds() - cpu0) / recordedSeconds;
+    const double recordingDelivered = recording.delivered();
+    const double recordingPainted = recording.painted();
+
+    cpu0 = ownCpuSeconds();
+    timer.start();
+    if (options.defaultCodec)
+        recorder->stop();
+    else
+        probe.recordButton()->click();
+    // A slow encoder drains its backlog before the file is finished.
+    const bool stopped = waitFor(
+        [recorder] { return recorder->recorderState() == QMediaRecorder::StoppedState; }, 300000);
+    const double stopSeconds = timer.nsecsElapsed() / 1e9;
+    const double stopCpuSeconds = ownCpuSeconds() - cpu0;
+    const double recordingRss = rss.takeHighest();
+    const double recordingHwm = statusMb(QStringLiteral("self"), "VmHWM");
+    if (!stopped) {
+        std::fprintf(stderr, "capture: the recording did not stop\n");
+        return 1;
+    }
+
+    const FileFrames file = countFrames(path);
+    if (!options.keepFile.isEmpty())
+        QFile::copy(path, options.keepFile);
+    const double missing = recordingDelivered - file.frames;
+    std::printf(
+        "RESULT bench=recording codec=%s file_codec=%s platform=%s cpus=%d seconds=%.1f "
+        "delivered=%.0f painted=%.0f file_frames=%d missing=%.0f missing_percent=%.2f "
+        "baseline_delivered=%.0f baseline_painted=%.0f baseline_cpu_percent=%.1f "
+        "recording_cpu_percent=%.1f extra_cpu_percent=%.1f baseline_rss_mb=%.1f "
+        "recording_rss_mb=%.1f extra_rss_mb=%.1f baseline_hwm_mb=%.1f recording_hwm_mb=%.1f "
+        "stop_seconds=%.2f stop_cpu_seconds=%.2f file_mb=%.1f\n",
+        options.defaultCodec ? "default" : "program", qPrintable(file.codec),
+        qPrintable(QGuiApplication::platformName()), QThread::idealThreadCount(), recordedSeconds,
+        recordingDelivered, recordingPainted, file.frames, missing,
+        recordingDelivered > 0 ? 100.0 * missing / recordingDelivered : 0.0, baselineDelivered,
+        baselinePainted, baselineCpu, recordingCpu, recordingCpu - baselineCpu, baselineRss,
+        recordingRss, recordingRss - baselineRss, baselineHwm, recordingHwm, stopSeconds,
+        stopCpuSeconds, QFileInfo(path).size() / 1e6);
+    std::fflush(stdout);
+    return 0;
+}
+
+std::optional<Options> parseOptions(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOptions({
+        {"snapshot", "Time snapshots (give --case)."},
+        {"case", "Snapshot stream: 1080p30-yuy2 or 2160p30-mjpeg.", "name"},
+        {"count", "Snapshots per run.", "n", "7"},
+        {"record", "Record 1080p30 YUY2."},
+        {"seconds", "Seconds recorded.", "s", "60"},
+        {"baseline", "Seconds of preview alone, measured before recording.", "s", "10"},
+        {"codec", "program (the record button) or default (an empty format).", "name", "program"},
+        {"warmup", "Seconds before measuring.", "s", "3"},
+        {"keep-file", "Copy the recording there (it is deleted with the run's home).", "path"},
+    });
+    parser.process(arguments);
+    Options options;
+    options.snapshot = parser.isSet("snapshot");
+    for (const SnapshotCase &c : kSnapshotCases) {
+        if (parser.value("case") == QLatin1String(c.name))
+            options.snapshotCase = &c;
+    }
+    options.count = parser.value("count").toInt();
+    options.seconds = parser.value("seconds").toInt();
+    options.baselineSeconds = parser.value("baseline").toInt();
+    options.warmupMs = qRound(parser.value("warmup").toDouble() * 1000);
+    options.defaultCodec = parser.value("codec") == QLatin1String("default");
+    options.keepFile = parser.value("keep-file");
+    const bool record = parser.isSet("record");
+    const bool valid = options.snapshot
+        ? options.snapshotCase && options.count > 0
+        : record && options.seconds > 0 && options.baselineSeconds > 0
+            && QStringList {"program", "default"}.contains(parser.value("codec"));
+    if (!valid) {
+        std::fprintf(stderr,
+                     "capture: give --snapshot --case NAME, or --record [--seconds N] "
+                     "[--codec program|default]\n");
+        return std::nullopt;
+    }
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    std::optional<Options> options;
+    {
+        QCoreApplication parsing(argc, argv);
+        options = parseOptions(arguments);
+    }
+    if (!options)
+        return 2;
+
+    QTemporaryDir home;
+    isolateHome(home);
+    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    VirtualCamera::install();
+    const int camera = options->snapshot
+        ? plugBenchCamera(options->snapshotCase->name, options->snapshotCase->format)
+        : plugBenchCamera("1080p30-yuy2", kRecordingFormat);
+
+    QApplication app(argc, argv);
+    return options->snapshot ? runSnapshots(app, *options, camera)
+                             : runRecording(app, *options, camera);
+}
