@@ -103,6 +103,9 @@ void TestVirtualCameraStartup::unplugRemovesOnlyOneOfTheTwoReports()
 
 void TestVirtualCameraStartup::pluginPlugsCamerasFromTheEnvironment()
 {
+#ifdef VIRTUAL_CAMERA_PLUGIN_INSTRUMENTED
+    QSKIP("the sanitizer build's plugin only loads into instrumented programs");
+#endif
     const QString monitor = QStandardPaths::findExecutable("gst-device-monitor-1.0");
     if (monitor.isEmpty())
         QSKIP("gst-device-monitor-1.0 is not installed (gstreamer1.0-plugins-base-apps)");
