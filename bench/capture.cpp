@@ -241,6 +241,10 @@ int runRecording(QApplication &app, const Options &options, int camera)
     const double baselineHwm = statusMb(QStringLiteral("self"), "VmHWM");
     const double baselineDelivered = baseline.delivered();
     const double baselinePainted = baseline.painted();
+    if (baselineDelivered == 0) {
+        std::fprintf(stderr, "capture: the camera stopped delivering before the recording\n");
+        return 1;
+    }
 
     if (options.defaultCodec) {
         // What the record button does, with the layer's default format in place of ours.

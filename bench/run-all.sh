@@ -107,8 +107,8 @@ bench_snapshot() {
     [ "$platform" = xcb ] || return 0
     for name in $snapshot_cases; do
         echo "  snapshot $name on $platform" >&2
-        run_logged "snapshot-$name" "$build/bench/capture" --snapshot --case "$name" \
-            --warmup "$warmup"
+        run_logged "snapshot-$name" timeout -k 10 300 "$build/bench/capture" --snapshot \
+            --case "$name" --warmup "$warmup"
     done
 }
 
@@ -174,6 +174,9 @@ remove_cpuset() {
     return 0
 }
 
+# A run whose camera stalls can hang in Qt's teardown; bound it.
+recording_timeout() { echo $((recording_seconds + 300)); }
+
 in_cpuset() { # in_cpuset COMMAND...: runs it inside $cpuset_dir
     sh -c 'echo $$ >"$0/cgroup.procs" && exec "$@"' "$cpuset_dir" "$@"
 }
@@ -183,7 +186,8 @@ bench_recording() {
     [ "$platform" = xcb ] || return 0
     for codec in $recording_codecs; do
         echo "  recording $codec, ${recording_seconds}s, all CPUs" >&2
-        run_logged "recording-$codec-all" "$build/bench/capture" --record --codec "$codec" \
+        run_logged "recording-$codec-all" timeout -k 10 "$(recording_timeout)" \
+            "$build/bench/capture" --record --codec "$codec" \
             --seconds "$recording_seconds" --warmup "$warmup"
     done
     if [ "$(nproc --all)" -le 2 ]; then
@@ -194,7 +198,8 @@ bench_recording() {
     trap remove_cpuset EXIT
     for codec in $recording_codecs; do
         echo "  recording $codec, ${recording_seconds}s, CPUs 0-1" >&2
-        run_logged "recording-$codec-2cpus" in_cpuset "$build/bench/capture" --record \
+        run_logged "recording-$codec-2cpus" in_cpuset timeout -k 10 "$(recording_timeout)" \
+            "$build/bench/capture" --record \
             --codec "$codec" --seconds "$recording_seconds" --warmup "$warmup"
     done
     remove_cpuset
