@@ -86,6 +86,8 @@ int plugBenchCamera(const char *name, const VirtualCamera::Format &format)
     spec.displayName = std::string("Bench Camera ") + name;
     spec.isDefault = true;
     spec.formats = {format};
+    // What v4l2src reports for a UVC camera, so the preview's queues see what a user's would.
+    spec.latencyFrames = 1;
     return VirtualCamera::plug(spec);
 }
 

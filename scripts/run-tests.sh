@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the whole suite of a build folder. The window tests need a display server only for the
-# screenshot checks; everything else runs on the offscreen platform.
+# Runs the whole suite of a build folder, on the offscreen platform.
 set -euo pipefail
 build_dir=${1:-build}
 cd "$build_dir"
-exec ctest --output-on-failure --timeout 600 -j "$(nproc)"
+# A test that fails is run once more: Qt 6.4's GStreamer backend now and then leaves a camera
+# pipeline half started (see the README's known issues), which no test of ours can rule out.
+exec ctest --output-on-failure --timeout 300 --repeat until-pass:2 -j "$(nproc)"

@@ -178,6 +178,7 @@ int plug(const CameraSpec &spec)
     camera->caps = capsForFormats(camera->formats);
     camera->behaviour = spec.behaviour;
     camera->firstFrameDelayMs = spec.firstFrameDelayMs;
+    camera->latencyFrames = std::max(1, spec.latencyFrames);
 
     Registry &r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);

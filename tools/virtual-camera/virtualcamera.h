@@ -43,6 +43,9 @@ struct CameraSpec
     std::vector<Format> formats; // empty means typicalUvcFormats()
     Behaviour behaviour = Behaviour::Streaming;
     int firstFrameDelayMs = 0; // Streaming only: the first frame comes this late after PLAYING
+    // The latency the source reports, in frames. A UVC camera reports one; the default second
+    // frame gives loaded test machines room before every frame arrives late at the sink.
+    int latencyFrames = 2;
 };
 
 struct Rgb

@@ -29,6 +29,7 @@ struct CameraState
     bool plugged = true;
     Behaviour behaviour = Behaviour::Streaming;
     int firstFrameDelayMs = 0;
+    int latencyFrames = 2; // immutable after plug()
     GstDevice *device = nullptr; // announced on the running provider
     std::vector<GstElement *> runningSources; // between start() and stop(), each referenced
 

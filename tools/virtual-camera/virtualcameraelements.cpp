@@ -17,6 +17,9 @@ struct SourcePrivate
     std::condition_variable wake;
     bool flushing = false;
     bool lost = false;
+    // A lost source fails its flow only once its own read error is on the bus, so the base
+    // class's "Internal data stream error" always comes second, as with v4l2src.
+    bool lossReported = false;
     GstClockID clockId = nullptr;
 
     SourceStart start;
@@ -166,6 +169,7 @@ gboolean sourceStart(GstBaseSrc *base)
     std::lock_guard<std::mutex> lock(self->d->mutex);
     self->d->start = std::move(start);
     self->d->lost = false;
+    self->d->lossReported = false;
     self->d->firstDue = GST_CLOCK_TIME_NONE;
     self->d->frameIndex = 0;
     return TRUE;
@@ -207,10 +211,9 @@ gboolean sourceQuery(GstBaseSrc *base, GstQuery *query)
         std::lock_guard<std::mutex> lock(self->d->mutex);
         if (!GST_CLOCK_TIME_IS_VALID(self->d->frameDuration))
             return FALSE;
-        // A frame is delivered once it has been fully "captured", like a UVC frame. One more
-        // frame of margin keeps decoding downstream from making every frame late under load,
-        // while the frames in flight stay few enough for the sink's queue not to drop them.
-        const GstClockTime latency = 2 * self->d->frameDuration;
+        // A frame is delivered once it has been fully "captured", like a UVC frame.
+        const int frames = self->d->start.camera ? self->d->start.camera->latencyFrames : 1;
+        const GstClockTime latency = frames * self->d->frameDuration;
         gst_query_set_latency(query, TRUE, latency, latency + 4 * self->d->frameDuration);
         return TRUE;
     }
@@ -222,13 +225,17 @@ GstFlowReturn sourceCreate(GstBaseSrc *base, guint64, guint, GstBuffer **out)
     auto *self = sourceOf(base);
     SourcePrivate *d = self->d;
     std::unique_lock<std::mutex> lock(d->mutex);
+    const auto failLost = [d, &lock] {
+        d->wake.wait(lock, [d] { return d->lossReported || d->flushing; });
+        return d->flushing ? GST_FLOW_FLUSHING : GST_FLOW_ERROR;
+    };
     if (d->lost)
-        return GST_FLOW_ERROR;
+        return failLost();
     if (d->flushing)
         return GST_FLOW_FLUSHING;
     if (d->start.behaviour == Behaviour::Silent) {
-        d->wake.wait(lock, [d] { return d->flushing || d->lost; });
-        return d->lost ? GST_FLOW_ERROR : GST_FLOW_FLUSHING;
+        d->wake.wait(lock, [d] { return d->flushing || d->lossReported; });
+        return d->flushing ? GST_FLOW_FLUSHING : GST_FLOW_ERROR;
     }
     if (!d->frames || d->frames->buffers.empty())
         return GST_FLOW_NOT_NEGOTIATED;
@@ -256,7 +263,7 @@ GstFlowReturn sourceCreate(GstBaseSrc *base, guint64, guint, GstBuffer **out)
         gst_object_unref(clock);
     }
     if (d->lost)
-        return GST_FLOW_ERROR;
+        return failLost();
     if (d->flushing)
         return GST_FLOW_FLUSHING;
 
@@ -408,9 +415,6 @@ void failSourceAsUnplugged(GstElement *element)
         if (self->d->lost)
             return;
         self->d->lost = true;
-        if (self->d->clockId)
-            gst_clock_id_unschedule(self->d->clockId);
-        self->d->wake.notify_all();
         if (self->d->start.camera) {
             path = self->d->start.camera->path;
             self->d->start.camera->errors++;
@@ -418,6 +422,11 @@ void failSourceAsUnplugged(GstElement *element)
     }
     // The default text of RESOURCE/READ, as v4l2src posts when the device goes away.
     GST_ELEMENT_ERROR(self, RESOURCE, READ, (nullptr), ("Device '%s' was removed.", path.c_str()));
+    std::lock_guard<std::mutex> lock(self->d->mutex);
+    self->d->lossReported = true;
+    if (self->d->clockId)
+        gst_clock_id_unschedule(self->d->clockId);
+    self->d->wake.notify_all();
 }
 
 } // namespace VirtualCamera::detail
