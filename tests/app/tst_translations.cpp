@@ -76,7 +76,7 @@ private:
     const QList<Message> m_code = readMessages(LUMIVIA_EXTRACTED_TS);
     const QSet<QString> m_catalogue = sourcesOf(readMessages(LUMIVIA_CATALOGUE_TS));
     const QSet<QString> m_untranslated = readLines(LUMIVIA_UNTRANSLATED);
-    const QSet<QString> m_unused{
+    const QSet<QString> m_unused {
         QStringLiteral("基础参数"), QStringLiteral("摄像头参数"), QStringLiteral("已选择：%1"),
         QStringLiteral("摄像头已启动，但尚未收到画面。请使用“自动（推荐）”格式。")};
 };
