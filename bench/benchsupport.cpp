@@ -82,13 +82,13 @@ void isolateHome(const QTemporaryDir &home)
 
 int plugBenchCamera(const char *name, const VirtualCamera::Format &format)
 {
-    VirtualCamera::CameraSpec spec;
-    spec.displayName = std::string("Bench Camera ") + name;
-    spec.isDefault = true;
-    spec.formats = {format};
+    VirtualCamera::CameraSpec setup;
+    setup.displayName = std::string("Bench Camera ") + name;
+    setup.isDefault = true;
+    setup.formats = {format};
     // What v4l2src reports for a UVC camera, so the preview's queues see what a user's would.
-    spec.latencyFrames = 1;
-    return VirtualCamera::plug(spec);
+    setup.latencyFrames = 1;
+    return VirtualCamera::plug(setup);
 }
 
 FrameCounter::FrameCounter(QVideoSink *sink, QObject *paintTarget, QEvent::Type paintEvent)

@@ -113,11 +113,11 @@ inline VirtualCamera::CameraSpec cameraSpec(const std::string &name,
                                             = VirtualCamera::Behaviour::Streaming,
                                             bool isDefault = false)
 {
-    VirtualCamera::CameraSpec spec;
-    spec.displayName = name;
-    spec.isDefault = isDefault;
-    spec.behaviour = behaviour;
-    return spec;
+    VirtualCamera::CameraSpec setup;
+    setup.displayName = name;
+    setup.isDefault = isDefault;
+    setup.behaviour = behaviour;
+    return setup;
 }
 
 inline QCameraDevice listedCamera(const QString &description)

@@ -43,13 +43,13 @@ void TestCameraFormatChoice::initTestCase()
 void TestCameraFormatChoice::init()
 {
     m_settings = std::make_unique<TestSettings>();
-    VirtualCamera::CameraSpec spec = cameraSpec("Format camera");
-    spec.formats = {{PixelFormat::YUY2, 640, 480, 30, 1},
-                    {PixelFormat::MJPEG, 1920, 1080, 30, 1},
-                    {PixelFormat::YUY2, 1280, 720, 30000, 1001},
-                    {PixelFormat::MJPEG, 1280, 720, 60, 1},
-                    {PixelFormat::MJPEG, 1280, 720, 30000, 1001}};
-    m_camera = VirtualCamera::plug(spec);
+    VirtualCamera::CameraSpec setup = cameraSpec("Format camera");
+    setup.formats = {{PixelFormat::YUY2, 640, 480, 30, 1},
+                     {PixelFormat::MJPEG, 1920, 1080, 30, 1},
+                     {PixelFormat::YUY2, 1280, 720, 30000, 1001},
+                     {PixelFormat::MJPEG, 1280, 720, 60, 1},
+                     {PixelFormat::MJPEG, 1280, 720, 30000, 1001}};
+    m_camera = VirtualCamera::plug(setup);
     QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
 }
 

@@ -23,7 +23,7 @@ private slots:
     void aCameraErrorIsReported();
 
 private:
-    int plugAndOpen(const VirtualCamera::CameraSpec &spec);
+    int plugAndOpen(const VirtualCamera::CameraSpec &setup);
 
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<MainWindow> m_window;
@@ -47,9 +47,9 @@ void TestCameraWatchdog::cleanup()
     m_settings.reset();
 }
 
-int TestCameraWatchdog::plugAndOpen(const VirtualCamera::CameraSpec &spec)
+int TestCameraWatchdog::plugAndOpen(const VirtualCamera::CameraSpec &setup)
 {
-    const int handle = VirtualCamera::plug(spec);
+    const int handle = VirtualCamera::plug(setup);
     [] { QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1); }();
     m_window = std::make_unique<MainWindow>();
     return handle;

@@ -183,7 +183,7 @@ private slots:
     void rejectsBadCameraList();
 
 private:
-    int plugAndWait(const CameraSpec &spec);
+    int plugAndWait(const CameraSpec &setup);
 
     std::unique_ptr<QMediaDevices> m_devices;
 };
@@ -201,10 +201,10 @@ void TestVirtualCamera::cleanup()
     QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
 }
 
-int TestVirtualCamera::plugAndWait(const CameraSpec &spec)
+int TestVirtualCamera::plugAndWait(const CameraSpec &setup)
 {
-    const int handle = VirtualCamera::plug(spec);
-    const QString name = QString::fromStdString(spec.displayName);
+    const int handle = VirtualCamera::plug(setup);
+    const QString name = QString::fromStdString(setup.displayName);
     if (!QTest::qWaitFor([&] { return !findDevice(name).isNull(); }))
         return -1;
     return handle;
@@ -233,11 +233,11 @@ void TestVirtualCamera::reportsDeviceFields()
     QFETCH(QVideoFrameFormat::PixelFormat, pixelFormat);
     QFETCH(float, maxFrameRate);
 
-    CameraSpec spec;
-    spec.displayName = "Field Camera";
-    spec.isDefault = isDefault;
-    spec.formats = {format, {PixelFormat::YUY2, 320, 240, 15, 1}};
-    plugAndWait(spec);
+    CameraSpec setup;
+    setup.displayName = "Field Camera";
+    setup.isDefault = isDefault;
+    setup.formats = {format, {PixelFormat::YUY2, 320, 240, 15, 1}};
+    plugAndWait(setup);
 
     const QCameraDevice device = findDevice("Field Camera");
     QVERIFY(!device.isNull());
@@ -313,9 +313,9 @@ void TestVirtualCamera::streamsChosenFormat_data()
 void TestVirtualCamera::streamsChosenFormat()
 {
     QFETCH(Format, format);
-    CameraSpec spec {"Stream Camera", false, {}, Behaviour::Streaming, 0};
-    spec.formats = {format, {PixelFormat::YUY2, 320, 240, 30, 1}};
-    const int handle = plugAndWait(spec);
+    CameraSpec setup {"Stream Camera", false, {}, Behaviour::Streaming, 0};
+    setup.formats = {format, {PixelFormat::YUY2, 320, 240, 30, 1}};
+    const int handle = plugAndWait(setup);
     const QCameraFormat chosen = findFormat(findDevice("Stream Camera"), format);
     QVERIFY(!chosen.isNull());
 

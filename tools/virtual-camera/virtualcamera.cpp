@@ -167,18 +167,18 @@ void install()
     });
 }
 
-int plug(const CameraSpec &spec)
+int plug(const CameraSpec &setup)
 {
     if (!gst_is_initialized())
         gst_init(nullptr, nullptr);
     auto camera = std::make_shared<CameraState>();
-    camera->displayName = spec.displayName;
-    camera->isDefault = spec.isDefault;
-    camera->formats = spec.formats.empty() ? typicalUvcFormats() : spec.formats;
+    camera->displayName = setup.displayName;
+    camera->isDefault = setup.isDefault;
+    camera->formats = setup.formats.empty() ? typicalUvcFormats() : setup.formats;
     camera->caps = capsForFormats(camera->formats);
-    camera->behaviour = spec.behaviour;
-    camera->firstFrameDelayMs = spec.firstFrameDelayMs;
-    camera->latencyFrames = std::max(1, spec.latencyFrames);
+    camera->behaviour = setup.behaviour;
+    camera->firstFrameDelayMs = setup.firstFrameDelayMs;
+    camera->latencyFrames = std::max(1, setup.latencyFrames);
 
     Registry &r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);

@@ -66,7 +66,7 @@ inline constexpr Rgb kMarkerColour {0, 0, 0};
 void install();
 
 // Adds a camera as a hot-plug would; the handle stays valid for the counters after unplug().
-int plug(const CameraSpec &spec);
+int plug(const CameraSpec &setup);
 // A source that is running fails first with a resource read error and delivers nothing more;
 // the device-removed report follows once the main loop has dispatched that error.
 void unplug(int handle);

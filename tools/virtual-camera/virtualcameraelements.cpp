@@ -84,22 +84,22 @@ LumiviaVirtualCameraSrc *sourceOf(GstBaseSrc *base)
     return LUMIVIA_VIRTUAL_CAMERA_SRC(base);
 }
 
-void sourceSetProperty(GObject *object, guint id, const GValue *value, GParamSpec *spec)
+void sourceSetProperty(GObject *object, guint id, const GValue *value, GParamSpec *setup)
 {
     auto *self = LUMIVIA_VIRTUAL_CAMERA_SRC(object);
     if (id == PROP_CAMERA)
         self->handle = g_value_get_int(value);
     else
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, setup);
 }
 
-void sourceGetProperty(GObject *object, guint id, GValue *value, GParamSpec *spec)
+void sourceGetProperty(GObject *object, guint id, GValue *value, GParamSpec *setup)
 {
     auto *self = LUMIVIA_VIRTUAL_CAMERA_SRC(object);
     if (id == PROP_CAMERA)
         g_value_set_int(value, self->handle);
     else
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, setup);
 }
 
 void sourceFinalize(GObject *object)

@@ -93,16 +93,16 @@ std::vector<CameraSpec> parseCameraList(const std::string &text, std::string *er
     for (const std::string &rawEntry : split(text, ',')) {
         const std::vector<std::string> fields = split(trimmed(rawEntry), ':');
         const std::string preset = fields.empty() ? std::string() : trimmed(fields.front());
-        CameraSpec spec;
+        CameraSpec setup;
         if (preset == "720p") {
-            spec.formats = hd720Formats();
-            spec.displayName = "Virtual 720p Camera";
+            setup.formats = hd720Formats();
+            setup.displayName = "Virtual 720p Camera";
         } else if (preset == "1080p") {
-            spec.formats = typicalUvcFormats();
-            spec.displayName = "Virtual 1080p Camera";
+            setup.formats = typicalUvcFormats();
+            setup.displayName = "Virtual 1080p Camera";
         } else if (preset == "4k") {
-            spec.formats = fourKFormats();
-            spec.displayName = "Virtual 4K Camera";
+            setup.formats = fourKFormats();
+            setup.displayName = "Virtual 4K Camera";
         } else {
             return fail("unknown camera preset '" + preset + "' (use 720p, 1080p or 4k)");
         }
@@ -114,31 +114,31 @@ std::vector<CameraSpec> parseCameraList(const std::string &text, std::string *er
             const std::string value
                 = equals == std::string::npos ? std::string() : trimmed(option.substr(equals + 1));
             if (key == "name" && !value.empty()) {
-                spec.displayName = value;
+                setup.displayName = value;
                 hasName = true;
             } else if (key == "default" && equals == std::string::npos) {
-                spec.isDefault = true;
+                setup.isDefault = true;
             } else if (key == "silent" && equals == std::string::npos) {
-                spec.behaviour = Behaviour::Silent;
+                setup.behaviour = Behaviour::Silent;
             } else if (key == "failing" && equals == std::string::npos) {
-                spec.behaviour = Behaviour::Failing;
+                setup.behaviour = Behaviour::Failing;
             } else if (key == "delay"
-                       && (value == "0" || parsePositive(value, &spec.firstFrameDelayMs))) {
+                       && (value == "0" || parsePositive(value, &setup.firstFrameDelayMs))) {
                 if (value == "0")
-                    spec.firstFrameDelayMs = 0;
+                    setup.firstFrameDelayMs = 0;
             } else if (key == "formats" && !value.empty()) {
-                spec.formats.clear();
+                setup.formats.clear();
                 for (const std::string &item : split(value, '+')) {
                     Format format;
                     if (!parseFormat(trimmed(item), &format))
                         return fail("unreadable format '" + item + "'");
-                    spec.formats.push_back(format);
+                    setup.formats.push_back(format);
                 }
             } else {
                 return fail("unknown camera option '" + option + "'");
             }
         }
-        cameras.push_back(spec);
+        cameras.push_back(setup);
         named.push_back(hasName);
     }
     std::map<std::string, int> seen;
