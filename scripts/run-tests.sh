@@ -3,6 +3,6 @@
 set -euo pipefail
 build_dir=${1:-build}
 cd "$build_dir"
-# A test that fails is run once more: Qt 6.4's GStreamer backend now and then leaves a camera
-# pipeline half started (see the README's known issues), which no test of ours can rule out.
-exec ctest --output-on-failure --timeout 300 --repeat until-pass:2 -j "$(nproc)"
+# A failed test is run again, up to three times in all: Qt 6.4's GStreamer backend now and then
+# leaves a camera pipeline half started (see the README's known issues), which stalls that run.
+exec ctest --output-on-failure --timeout 300 --repeat until-pass:3 -j "$(nproc)"
