@@ -26,7 +26,11 @@ for group in "$@"; do
     case "$group" in
     test) wanted+=("${test_packages[@]}") ;;
     windows-check) wanted+=(g++-mingw-w64-x86-64-posix) ;;
-    bench) wanted+=("${test_packages[@]}" linux-perf) ;;
+    # perf only helps to profile; Ubuntu ships it under another name.
+    bench)
+        wanted+=("${test_packages[@]}")
+        if apt-cache show linux-perf >/dev/null 2>&1; then wanted+=(linux-perf); fi
+        ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac
 done
