@@ -92,14 +92,6 @@ YuvFrameView viewOf(QVideoFrame &frame)
     return view;
 }
 
-QImage previewedPicture(VideoPreviewWidget &widget)
-{
-    VideoPreviewProbe probe(widget);
-    QGraphicsView *view = probe.view();
-    const QRect onScreen = view->mapFromScene(probe.scene()->sceneRect()).boundingRect();
-    return view->viewport()->grab(onScreen.adjusted(4, 4, -4, -4)).toImage();
-}
-
 void addCameraFormats()
 {
     QTest::addColumn<PixelFormat>("format");

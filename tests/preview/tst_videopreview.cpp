@@ -8,15 +8,6 @@
 
 namespace {
 
-// What the preview actually draws, cut to the picture's rectangle on screen.
-QImage previewedPicture(VideoPreviewWidget &widget)
-{
-    VideoPreviewProbe probe(widget);
-    QGraphicsView *view = probe.view();
-    const QRect onScreen = view->mapFromScene(probe.scene()->sceneRect()).boundingRect();
-    return view->viewport()->grab(onScreen.adjusted(4, 4, -4, -4)).toImage();
-}
-
 QImage rotatedBy180(const QImage &image)
 {
     return image.transformed(QTransform().rotate(180));

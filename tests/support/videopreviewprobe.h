@@ -21,3 +21,12 @@ struct VideoPreviewProbe
 
     VideoPreviewWidget &w;
 };
+
+// What the preview actually draws, cut to the picture's rectangle on screen.
+inline QImage previewedPicture(VideoPreviewWidget &widget)
+{
+    VideoPreviewProbe probe(widget);
+    QGraphicsView *view = probe.view();
+    const QRect onScreen = view->mapFromScene(probe.scene()->sceneRect()).boundingRect();
+    return view->viewport()->grab(onScreen.adjusted(4, 4, -4, -4)).toImage();
+}
