@@ -78,7 +78,7 @@ std::vector<Format> typicalUvcFormats(); // YUY2 and MJPEG, up to 1920x1080
 std::vector<Format> fourKFormats(); // up to 3840x2160@30 MJPEG
 
 std::uint64_t framesDelivered(int handle); // buffers pushed by this camera's sources so far
-int startCount(int handle); // times a source for this camera went to PLAYING
+int startCount(int handle); // times a source for this camera opened the device and started
 int errorCount(int handle); // element errors posted by this camera's sources
 std::string devicePath(int handle); // the "device.path" property, e.g. "/dev/virtual-camera-1"
 

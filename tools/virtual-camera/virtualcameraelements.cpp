@@ -136,6 +136,15 @@ gboolean sourceSetCaps(GstBaseSrc *base, GstCaps *caps)
         || !formatFromStructure(gst_caps_get_structure(caps, 0), &format)
         || format.fpsNumerator <= 0 || format.fpsDenominator <= 0)
         return FALSE;
+    bool silent = false;
+    {
+        std::lock_guard<std::mutex> lock(self->d->mutex);
+        silent = self->d->start.behaviour == Behaviour::Silent;
+        self->d->frameDuration
+            = gst_util_uint64_scale_int(GST_SECOND, format.fpsDenominator, format.fpsNumerator);
+    }
+    if (silent)
+        return TRUE;
     auto frames = frameSetFor(format);
     if (frames->buffers.empty()) {
         GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("Could not prepare the test pattern."),
@@ -144,8 +153,6 @@ gboolean sourceSetCaps(GstBaseSrc *base, GstCaps *caps)
     }
     std::lock_guard<std::mutex> lock(self->d->mutex);
     self->d->frames = std::move(frames);
-    self->d->frameDuration
-        = gst_util_uint64_scale_int(GST_SECOND, format.fpsDenominator, format.fpsNumerator);
     return TRUE;
 }
 
@@ -171,6 +178,8 @@ gboolean sourceStart(GstBaseSrc *base)
             ("the virtual camera is set to fail"));
         return FALSE;
     }
+    // Counted at the device's opening: a pipeline that pauses and resumes has not restarted it.
+    start.camera->starts++;
     std::lock_guard<std::mutex> lock(self->d->mutex);
     self->d->start = std::move(start);
     self->d->lost = false;
@@ -286,19 +295,6 @@ GstFlowReturn sourceCreate(GstBaseSrc *base, guint64, guint, GstBuffer **out)
     return GST_FLOW_OK;
 }
 
-GstStateChangeReturn sourceChangeState(GstElement *element, GstStateChange transition)
-{
-    GstStateChangeReturn result = GST_ELEMENT_CLASS(lumivia_virtual_camera_src_parent_class)
-                                      ->change_state(element, transition);
-    if (transition == GST_STATE_CHANGE_PAUSED_TO_PLAYING && result != GST_STATE_CHANGE_FAILURE) {
-        auto *self = LUMIVIA_VIRTUAL_CAMERA_SRC(element);
-        std::lock_guard<std::mutex> lock(self->d->mutex);
-        if (self->d->start.camera)
-            self->d->start.camera->starts++;
-    }
-    return result;
-}
-
 GstElement *deviceCreateElement(GstDevice *device, const gchar *name)
 {
     GstElement *element = gst_element_factory_make(kSourceFactoryName, name);
@@ -344,7 +340,6 @@ static void lumivia_virtual_camera_src_class_init(LumiviaVirtualCameraSrcClass *
     gst_element_class_add_pad_template(elementClass,
                                        gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS,
                                                             gst_caps_from_string(kTemplateCaps)));
-    elementClass->change_state = sourceChangeState;
 
     auto *baseClass = GST_BASE_SRC_CLASS(klass);
     baseClass->get_caps = sourceGetCaps;

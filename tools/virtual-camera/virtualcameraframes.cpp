@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 namespace VirtualCamera {
 
@@ -85,31 +86,88 @@ int cycleLength(std::size_t frameBytes)
     return std::clamp(fitting, kMinCycleFrames, kMaxCycleFrames);
 }
 
-// Colour of pixel column x in a row above or below the middle, marker aside.
-const Yuv &quadrantColour(const Palette &palette, int x, int width, bool top)
+// One row of the pattern, as colours per pixel column: the quadrants of the top or bottom half,
+// and the marker where the row crosses it. Frames are copied together from such rows, because
+// drawing pixel by pixel takes seconds under the sanitizers, and that stalls the stream.
+std::vector<const Yuv *> patternRow(const Palette &palette, int width, bool top, int markerX,
+                                    int markerSide)
 {
-    const bool left = x < ((width / 2) & ~1);
-    if (top)
-        return left ? palette.topLeft : palette.topRight;
-    return left ? palette.bottomLeft : palette.bottomRight;
+    const int half = (width / 2) & ~1;
+    std::vector<const Yuv *> row(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        const bool left = x < half;
+        row[x] = top ? (left ? &palette.topLeft : &palette.topRight)
+                     : (left ? &palette.bottomLeft : &palette.bottomRight);
+    }
+    if (markerSide > 0)
+        std::fill(row.begin() + std::min(markerX, width),
+                  row.begin() + std::min(markerX + markerSide, width), &palette.marker);
+    return row;
 }
+
+// A frame of the pattern is made of four rows: plain and marked, above and below the middle.
+struct Pattern
+{
+    int height;
+    int markerTop;
+    int side;
+    std::vector<const Yuv *> rows[2][2]; // [top][marked]
+
+    Pattern(const Palette &palette, int width, int frameHeight, int markerX)
+        : height(frameHeight)
+        , markerTop(frameHeight / 2 - markerSide(frameHeight) / 2)
+        , side(markerSide(frameHeight))
+    {
+        for (int top = 0; top < 2; ++top) {
+            rows[top][0] = patternRow(palette, width, top, markerX, 0);
+            rows[top][1] = patternRow(palette, width, top, markerX, side);
+        }
+    }
+
+    bool top(int row) const { return row < height / 2; }
+    bool marked(int row) const { return row >= markerTop && row < markerTop + side; }
+};
 
 void drawYuy2(guint8 *data, int stride, int width, int height, const Palette &palette, int markerX)
 {
-    const int side = markerSide(height);
-    const int markerTop = height / 2 - side / 2;
-    for (int row = 0; row < height; ++row) {
-        guint8 *line = data + static_cast<std::size_t>(row) * stride;
-        const bool top = row < height / 2;
-        const bool markerRow = row >= markerTop && row < markerTop + side;
-        for (int x = 0; x + 1 < width; x += 2) {
-            const bool marker = markerRow && x >= markerX && x < markerX + side;
-            const Yuv &c = marker ? palette.marker : quadrantColour(palette, x, width, top);
-            line[2 * x] = c.y;
-            line[2 * x + 1] = c.u;
-            line[2 * x + 2] = c.y;
-            line[2 * x + 3] = c.v;
+    const Pattern pattern(palette, width, height, markerX);
+    std::vector<guint8> lines[2][2];
+    for (int top = 0; top < 2; ++top)
+        for (int marked = 0; marked < 2; ++marked) {
+            const auto &colours = pattern.rows[top][marked];
+            auto &line = lines[top][marked];
+            line.assign(static_cast<std::size_t>(stride), 0);
+            for (int x = 0; x + 1 < width; x += 2) {
+                const Yuv &c = *colours[x];
+                line[2 * x] = c.y;
+                line[2 * x + 1] = c.u;
+                line[2 * x + 2] = c.y;
+                line[2 * x + 3] = c.v;
+            }
         }
+    for (int row = 0; row < height; ++row)
+        std::memcpy(data + static_cast<std::size_t>(row) * stride,
+                    lines[pattern.top(row)][pattern.marked(row)].data(),
+                    static_cast<std::size_t>(stride));
+}
+
+// Copies one plane's rows, sampling the templates every `step` pixels in both directions.
+void fillPlane(guint8 *plane, int stride, int planeWidth, int planeHeight, int step,
+               const Pattern &pattern, guint8 Yuv::*component)
+{
+    std::vector<guint8> lines[2][2];
+    for (int top = 0; top < 2; ++top)
+        for (int marked = 0; marked < 2; ++marked) {
+            auto &line = lines[top][marked];
+            line.resize(static_cast<std::size_t>(planeWidth));
+            for (int x = 0; x < planeWidth; ++x)
+                line[x] = pattern.rows[top][marked][static_cast<std::size_t>(x) * step]->*component;
+        }
+    for (int row = 0; row < planeHeight; ++row) {
+        const int frameRow = row * step;
+        std::memcpy(plane + static_cast<std::size_t>(row) * stride,
+                    lines[pattern.top(frameRow)][pattern.marked(frameRow)].data(),
+                    static_cast<std::size_t>(planeWidth));
     }
 }
 
@@ -117,28 +175,17 @@ void drawI420(GstVideoFrame *frame, const Palette &palette, int markerX)
 {
     const int width = GST_VIDEO_FRAME_WIDTH(frame);
     const int height = GST_VIDEO_FRAME_HEIGHT(frame);
-    const int side = markerSide(height);
-    const int markerTop = height / 2 - side / 2;
-    auto colourAt = [&](int x, int row) -> const Yuv & {
-        const bool marker
-            = row >= markerTop && row < markerTop + side && x >= markerX && x < markerX + side;
-        return marker ? palette.marker : quadrantColour(palette, x, width, row < height / 2);
+    const Pattern pattern(palette, width, height, markerX);
+    const auto plane = [frame](int index) {
+        return static_cast<guint8 *>(GST_VIDEO_FRAME_PLANE_DATA(frame, index));
     };
-    guint8 *yPlane = static_cast<guint8 *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
-    guint8 *uPlane = static_cast<guint8 *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 1));
-    guint8 *vPlane = static_cast<guint8 *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 2));
-    const int yStride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
-    const int uStride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 1);
-    const int vStride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 2);
-    for (int row = 0; row < height; ++row)
-        for (int x = 0; x < width; ++x)
-            yPlane[row * yStride + x] = colourAt(x, row).y;
-    for (int row = 0; row < (height + 1) / 2; ++row)
-        for (int x = 0; x < (width + 1) / 2; ++x) {
-            const Yuv &c = colourAt(2 * x, 2 * row);
-            uPlane[row * uStride + x] = c.u;
-            vPlane[row * vStride + x] = c.v;
-        }
+    fillPlane(plane(0), GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), width, height, 1, pattern, &Yuv::y);
+    const int chromaWidth = (width + 1) / 2;
+    const int chromaHeight = (height + 1) / 2;
+    fillPlane(plane(1), GST_VIDEO_FRAME_PLANE_STRIDE(frame, 1), chromaWidth, chromaHeight, 2,
+              pattern, &Yuv::u);
+    fillPlane(plane(2), GST_VIDEO_FRAME_PLANE_STRIDE(frame, 2), chromaWidth, chromaHeight, 2,
+              pattern, &Yuv::v);
 }
 
 std::shared_ptr<FrameSet> renderYuy2(const Format &format)
