@@ -149,9 +149,6 @@ void MainWindow::startCamera(const QCameraDevice &device, quint64 token, bool co
     if (m_camera)
         disconnect(m_camera.get(), nullptr, this, nullptr);
     m_camera = std::make_unique<QCamera>(device);
-    m_captureSession.setCamera(m_camera.get());
-    if (m_captureSession.videoSink() != m_preview->videoSink())
-        m_captureSession.setVideoSink(m_preview->videoSink());
     connect(m_camera.get(), &QCamera::activeChanged, this, &MainWindow::updateCameraState);
     connect(m_camera.get(), &QCamera::errorOccurred, this, &MainWindow::showCameraError);
 
@@ -165,6 +162,11 @@ void MainWindow::startCamera(const QCameraDevice &device, quint64 token, bool co
                 m_formatCombo->setCurrentIndex(index);
         }
     }
+    // Formatted before it joins the session: Qt 6.4 streams a camera as soon as it joins, and a
+    // format set then renegotiates the running stream, which now and then stalls the preview.
+    m_captureSession.setCamera(m_camera.get());
+    if (m_captureSession.videoSink() != m_preview->videoSink())
+        m_captureSession.setVideoSink(m_preview->videoSink());
 
     if (m_nativeControls) {
         m_nativeControls->open(device.description());
