@@ -51,17 +51,32 @@ public:
     }
     using QProxyStyle::polish;
 
-    // Badge texts in order, a repeat of the same text folded into one.
+    // Badge changes in order, a repeat of the same text folded into its first showing.
+    QList<TimedText> folded() const
+    {
+        QList<TimedText> folded;
+        for (const TimedText &entry : m_entries) {
+            if (folded.isEmpty() || folded.constLast().text != entry.text)
+                folded << entry;
+        }
+        return folded;
+    }
     QStringList texts() const
     {
         QStringList texts;
-        for (const TimedText &entry : m_entries) {
-            if (texts.isEmpty() || texts.constLast() != entry.text)
-                texts << entry.text;
-        }
+        for (const TimedText &entry : folded())
+            texts << entry.text;
         return texts;
     }
     const QList<TimedText> &entries() const { return m_entries; }
+    // "at ms: text" per change, for failure messages.
+    QString timeline() const
+    {
+        QStringList lines;
+        for (const TimedText &entry : m_entries)
+            lines << QStringLiteral("%1: %2").arg(entry.atMs).arg(entry.text);
+        return lines.join(QStringLiteral(" | "));
+    }
     qint64 elapsedMs() const { return m_clock.elapsed(); }
     void clear() { m_entries.clear(); }
 

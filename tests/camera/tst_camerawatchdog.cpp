@@ -69,7 +69,7 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
     QCOMPARE(probe.statusCard()->text(), QString("尚未收到画面，正在重新建立摄像头连接（2/2）…"));
     // The compatible restart still delivers nothing in time, but a first frame comes after the
     // give-up.
-    VirtualCamera::setBehaviour(handle, VirtualCamera::Behaviour::Streaming, 4500);
+    VirtualCamera::setBehaviour(handle, VirtualCamera::Behaviour::Streaming, 6000);
 
     QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::startCount(handle), 3, 3000);
     const QCameraFormat compatible = compatibleFormat(listedCamera("Silent camera").videoFormats());
@@ -82,10 +82,12 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
     QCOMPARE(probe.statusCard()->text(), QString("USB 摄像头没有返回画面，请重新插拔后再试。"));
     QVERIFY(probe.camera());
     QVERIFY(probe.camera()->isActive());
-    const qint64 gaveUpAt = badge.entries().constLast().atMs;
-    QVERIFY2(gaveUpAt >= 12400 && gaveUpAt < 15000, qPrintable(QString::number(gaveUpAt)));
 
-    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(probe.connectionBadge()->text() == QString("●  预览正常"),
+                              qPrintable(QStringLiteral("%1 frames delivered; %2")
+                                             .arg(VirtualCamera::framesDelivered(handle))
+                                             .arg(badge.timeline())),
+                              10000);
     QCOMPARE(probe.connectionBadge()->property("state").toString(), QString("ready"));
     QCOMPARE(probe.statusCard()->text(),
              QString("预览正常：%1 × %2")
@@ -96,8 +98,7 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
     QVERIFY(checkAt >= 0);
     const qint64 checkToGiveUp
         = status.timeOf("USB 摄像头没有返回画面，请重新插拔后再试。") - checkAt;
-    QVERIFY2(checkToGiveUp >= 350 && checkToGiveUp < 800,
-             qPrintable(QString::number(checkToGiveUp)));
+    QVERIFY2(checkToGiveUp > 0 && checkToGiveUp < 800, qPrintable(QString::number(checkToGiveUp)));
 
     QCOMPARE(VirtualCamera::startCount(handle), 3);
     QCOMPARE(probe.noFrameRetries(), 2);
@@ -106,6 +107,19 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
                                 "●  等待画面",   "●  正在重试", "●  正在启动", "●  等待画面",
                                 "●  无视频画面", "●  预览正常"};
     QVERIFY2(badge.texts() == timeline, qPrintable(badge.texts().join(" | ")));
+    // Each wait runs its full time, less the 5 % a coarse timer may fire early; a slow machine
+    // may only add to it, by less than a wait.
+    const QList<TimedText> changes = badge.folded();
+    const struct
+    {
+        int from;
+        int to;
+        qint64 ms;
+    } waits[] {{1, 2, 3500}, {2, 4, 800}, {4, 5, 3500}, {5, 7, 800}, {7, 8, 3500}};
+    for (const auto &wait : waits) {
+        const qint64 took = changes.at(wait.to).atMs - changes.at(wait.from).atMs;
+        QVERIFY2(took >= wait.ms * 95 / 100 && took < wait.ms + 1500, qPrintable(badge.timeline()));
+    }
     const QStringList statuses = status.texts();
     const qsizetype firstRestart = statuses.indexOf("尚未收到画面，正在重新建立摄像头连接（1/2）…");
     const qsizetype secondRestart
