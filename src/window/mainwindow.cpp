@@ -4,6 +4,7 @@
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
 #include "window/cameraadjustments.h"
+#include "window/previewsink.h"
 
 #include <QCamera>
 #include <QCheckBox>
@@ -56,6 +57,7 @@ MainWindow::MainWindow(QWidget *parent)
     , m_nativeControls(createNativeCameraControls())
     , m_recorder(std::make_unique<QMediaRecorder>())
 {
+    preparePreviewPipelines();
     m_captureSession.setRecorder(m_recorder.get());
     buildUi();
 

@@ -20,6 +20,7 @@ private slots:
     void startsThePreferredCamera_data();
     void startsThePreferredCamera();
     void switchingWhileAStartIsPendingStartsOnlyTheNewCamera();
+    void thePreviewSinkChangesStateAtOnce();
 
 private:
     QList<int> plugCameras(const QList<bool> &defaults);
@@ -146,6 +147,26 @@ void TestCameraStart::switchingWhileAStartIsPendingStartsOnlyTheNewCamera()
                               kStartTimeoutMs);
     QCOMPARE(VirtualCamera::startCount(handles.at(0)), 0);
     QCOMPARE(QSettings().value("device/lastId").toByteArray(), listedCamera("Camera 1").id());
+}
+
+// On Qt 6.4 a preview sink left to finish its state change alone may stay paused for good.
+void TestCameraStart::thePreviewSinkChangesStateAtOnce()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    QSKIP("Only Qt 6.4's capture pipeline leaves the sink to finish alone.");
+#endif
+    const QList<int> handles = plugCameras({false});
+    m_window = std::make_unique<MainWindow>();
+    MainWindowProbe probe(*m_window);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
+                              kStartTimeoutMs);
+
+    const std::vector<VirtualCamera::SinkInfo> sinks = VirtualCamera::pipelineSinks(handles.at(0));
+    const auto preview = std::find_if(sinks.cbegin(), sinks.cend(), [](const auto &sink) {
+        return sink.typeName == "QGstVideoRendererSink";
+    });
+    QVERIFY(preview != sinks.cend());
+    QVERIFY(!preview->async);
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(TestCameraStart)

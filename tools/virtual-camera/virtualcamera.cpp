@@ -298,4 +298,45 @@ std::string devicePath(int handle)
     return camera ? camera->path : std::string();
 }
 
+std::vector<SinkInfo> pipelineSinks(int handle)
+{
+    GstObject *top = nullptr;
+    {
+        Registry &r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.cameras.find(handle);
+        if (it != r.cameras.end() && !it->second->runningSources.empty())
+            top = GST_OBJECT(gst_object_ref(it->second->runningSources.front()));
+    }
+    while (top) {
+        GstObject *parent = gst_object_get_parent(top);
+        if (!parent)
+            break;
+        gst_object_unref(top);
+        top = parent;
+    }
+    std::vector<SinkInfo> sinks;
+    if (!top || !GST_IS_BIN(top)) {
+        if (top)
+            gst_object_unref(top);
+        return sinks;
+    }
+    GstIterator *elements = gst_bin_iterate_recurse(GST_BIN(top));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+        auto *element = GST_ELEMENT(g_value_get_object(&item));
+        if (!GST_IS_BIN(element) && GST_OBJECT_FLAG_IS_SET(element, GST_ELEMENT_FLAG_SINK)) {
+            gboolean async = FALSE;
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), "async"))
+                g_object_get(element, "async", &async, nullptr);
+            sinks.push_back({G_OBJECT_TYPE_NAME(element), async != FALSE});
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
+    gst_object_unref(top);
+    return sinks;
+}
+
 } // namespace VirtualCamera

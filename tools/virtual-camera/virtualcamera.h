@@ -82,6 +82,14 @@ int startCount(int handle); // times a source for this camera opened the device 
 int errorCount(int handle); // element errors posted by this camera's sources
 std::string devicePath(int handle); // the "device.path" property, e.g. "/dev/virtual-camera-1"
 
+struct SinkInfo
+{
+    std::string typeName;
+    bool async; // waits for a preroll when it changes state
+};
+// The sinks of the pipeline a running source of this camera streams into; empty if none runs.
+std::vector<SinkInfo> pipelineSinks(int handle);
+
 // Left edge of the marker in frame `index` of a cycle of `frameCount` frames.
 int markerLeft(int width, int height, int index, int frameCount);
 int markerSide(int height);

@@ -1,0 +1,3 @@
+#include "window/previewsink.h"
+
+void preparePreviewPipelines() { }
