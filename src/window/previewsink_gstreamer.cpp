@@ -1,10 +1,55 @@
 #include "window/previewsink.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QtGlobal>
 
 #include <gst/gst.h>
 
+#include <atomic>
+
 namespace {
+
+// Without the lost preroll the pipeline no longer recomputes its latency for a new stream, and
+// Qt does not answer latency messages; unset, every frame reaches the sink late and is dropped.
+// So the first frame of each stream has the latency computed again, in the GUI thread, as a bus
+// handler would.
+struct LatencyWatch
+{
+    GstElement *sink; // owns the watched pad
+    std::atomic<bool> armed {true};
+};
+
+void recalculateLatencyOf(GstElement *sink)
+{
+    auto *element = GST_ELEMENT(gst_object_ref(sink));
+    QMetaObject::invokeMethod(
+        qApp,
+        [element] {
+            GstObject *top = GST_OBJECT(gst_object_ref(element));
+            while (GstObject *parent = gst_object_get_parent(top)) {
+                gst_object_unref(top);
+                top = parent;
+            }
+            if (GST_IS_BIN(top))
+                gst_bin_recalculate_latency(GST_BIN(top));
+            gst_object_unref(top);
+            gst_object_unref(element);
+        },
+        Qt::QueuedConnection);
+}
+
+GstPadProbeReturn watchStream(GstPad *, GstPadProbeInfo *info, gpointer data)
+{
+    auto *watch = static_cast<LatencyWatch *>(data);
+    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_STREAM_START)
+            watch->armed = true;
+    } else if (watch->armed.exchange(false)) {
+        recalculateLatencyOf(watch->sink);
+    }
+    return GST_PAD_PROBE_OK;
+}
 
 // Qt 6.4 adds the preview's sink to a pipeline that is already playing and leaves the sink to
 // finish going to PLAYING once it has prerolled. Now and then that never happens: the picture
@@ -13,10 +58,19 @@ namespace {
 gboolean makePreviewSinkSynchronous(GSignalInvocationHint *, guint count, const GValue *values,
                                     gpointer)
 {
-    if (count >= 2 && G_VALUE_HOLDS_OBJECT(&values[1])) {
-        auto *element = static_cast<GObject *>(g_value_get_object(&values[1]));
-        if (element && g_strcmp0(G_OBJECT_TYPE_NAME(element), "QGstVideoRendererSink") == 0)
-            g_object_set(element, "async", FALSE, nullptr);
+    if (count < 2 || !G_VALUE_HOLDS_OBJECT(&values[1]))
+        return TRUE;
+    auto *element = static_cast<GObject *>(g_value_get_object(&values[1]));
+    if (!element || g_strcmp0(G_OBJECT_TYPE_NAME(element), "QGstVideoRendererSink") != 0)
+        return TRUE;
+    g_object_set(element, "async", FALSE, nullptr);
+    if (GstPad *pad = gst_element_get_static_pad(GST_ELEMENT(element), "sink")) {
+        gst_pad_add_probe(pad,
+                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER
+                                                       | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+                          watchStream, new LatencyWatch {GST_ELEMENT(element)},
+                          [](gpointer data) { delete static_cast<LatencyWatch *>(data); });
+        gst_object_unref(pad);
     }
     return TRUE;
 }
