@@ -6,20 +6,12 @@
 
 #include <gst/gst.h>
 
-#include <atomic>
-
 namespace {
 
 // Without the lost preroll the pipeline no longer recomputes its latency for a new stream, and
 // Qt does not answer latency messages; unset, every frame reaches the sink late and is dropped.
-// So the first frame of each stream has the latency computed again, in the GUI thread, as a bus
+// So each new format at the sink has the latency computed again, in the GUI thread, as a bus
 // handler would.
-struct LatencyWatch
-{
-    GstElement *sink; // owns the watched pad
-    std::atomic<bool> armed {true};
-};
-
 void recalculateLatencyOf(GstElement *sink)
 {
     auto *element = GST_ELEMENT(gst_object_ref(sink));
@@ -39,15 +31,10 @@ void recalculateLatencyOf(GstElement *sink)
         Qt::QueuedConnection);
 }
 
-GstPadProbeReturn watchStream(GstPad *, GstPadProbeInfo *info, gpointer data)
+GstPadProbeReturn watchCaps(GstPad *, GstPadProbeInfo *info, gpointer sink)
 {
-    auto *watch = static_cast<LatencyWatch *>(data);
-    if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
-        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_STREAM_START)
-            watch->armed = true;
-    } else if (watch->armed.exchange(false)) {
-        recalculateLatencyOf(watch->sink);
-    }
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_CAPS)
+        recalculateLatencyOf(GST_ELEMENT(sink));
     return GST_PAD_PROBE_OK;
 }
 
@@ -65,11 +52,7 @@ gboolean makePreviewSinkSynchronous(GSignalInvocationHint *, guint count, const 
         return TRUE;
     g_object_set(element, "async", FALSE, nullptr);
     if (GstPad *pad = gst_element_get_static_pad(GST_ELEMENT(element), "sink")) {
-        gst_pad_add_probe(pad,
-                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER
-                                                       | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                          watchStream, new LatencyWatch {GST_ELEMENT(element)},
-                          [](gpointer data) { delete static_cast<LatencyWatch *>(data); });
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, watchCaps, element, nullptr);
         gst_object_unref(pad);
     }
     return TRUE;

@@ -128,47 +128,49 @@ struct Pattern
     bool marked(int row) const { return row >= markerTop && row < markerTop + side; }
 };
 
-void drawYuy2(guint8 *data, int stride, int width, int height, const Palette &palette, int markerX)
+// Fills `rowCount` rows of a plane from the pattern's four rows, each packed into bytes by
+// `pack`; row r of the plane shows row r * step of the frame.
+template<typename Pack>
+void fillRows(guint8 *data, int stride, int rowCount, int step, const Pattern &pattern, Pack pack)
 {
-    const Pattern pattern(palette, width, height, markerX);
     std::vector<guint8> lines[2][2];
     for (int top = 0; top < 2; ++top)
-        for (int marked = 0; marked < 2; ++marked) {
-            const auto &colours = pattern.rows[top][marked];
-            auto &line = lines[top][marked];
-            line.assign(static_cast<std::size_t>(stride), 0);
-            for (int x = 0; x + 1 < width; x += 2) {
-                const Yuv &c = *colours[x];
-                line[2 * x] = c.y;
-                line[2 * x + 1] = c.u;
-                line[2 * x + 2] = c.y;
-                line[2 * x + 3] = c.v;
-            }
-        }
-    for (int row = 0; row < height; ++row)
-        std::memcpy(data + static_cast<std::size_t>(row) * stride,
-                    lines[pattern.top(row)][pattern.marked(row)].data(),
-                    static_cast<std::size_t>(stride));
+        for (int marked = 0; marked < 2; ++marked)
+            lines[top][marked] = pack(pattern.rows[top][marked]);
+    for (int row = 0; row < rowCount; ++row) {
+        const int frameRow = row * step;
+        const auto &line = lines[pattern.top(frameRow)][pattern.marked(frameRow)];
+        std::memcpy(data + static_cast<std::size_t>(row) * stride, line.data(), line.size());
+    }
 }
 
-// Copies one plane's rows, sampling the templates every `step` pixels in both directions.
+void drawYuy2(guint8 *data, int stride, int width, int height, const Palette &palette, int markerX)
+{
+    fillRows(data, stride, height, 1, Pattern(palette, width, height, markerX),
+             [stride, width](const std::vector<const Yuv *> &colours) {
+                 std::vector<guint8> line(static_cast<std::size_t>(stride), 0);
+                 for (int x = 0; x + 1 < width; x += 2) {
+                     const Yuv &c = *colours[x];
+                     line[2 * x] = c.y;
+                     line[2 * x + 1] = c.u;
+                     line[2 * x + 2] = c.y;
+                     line[2 * x + 3] = c.v;
+                 }
+                 return line;
+             });
+}
+
+// One plane of an I420 frame, sampling the pattern every `step` pixels in both directions.
 void fillPlane(guint8 *plane, int stride, int planeWidth, int planeHeight, int step,
                const Pattern &pattern, guint8 Yuv::*component)
 {
-    std::vector<guint8> lines[2][2];
-    for (int top = 0; top < 2; ++top)
-        for (int marked = 0; marked < 2; ++marked) {
-            auto &line = lines[top][marked];
-            line.resize(static_cast<std::size_t>(planeWidth));
-            for (int x = 0; x < planeWidth; ++x)
-                line[x] = pattern.rows[top][marked][static_cast<std::size_t>(x) * step]->*component;
-        }
-    for (int row = 0; row < planeHeight; ++row) {
-        const int frameRow = row * step;
-        std::memcpy(plane + static_cast<std::size_t>(row) * stride,
-                    lines[pattern.top(frameRow)][pattern.marked(frameRow)].data(),
-                    static_cast<std::size_t>(planeWidth));
-    }
+    fillRows(plane, stride, planeHeight, step, pattern,
+             [planeWidth, step, component](const std::vector<const Yuv *> &colours) {
+                 std::vector<guint8> line(static_cast<std::size_t>(planeWidth));
+                 for (int x = 0; x < planeWidth; ++x)
+                     line[x] = colours[static_cast<std::size_t>(x) * step]->*component;
+                 return line;
+             });
 }
 
 void drawI420(GstVideoFrame *frame, const Palette &palette, int markerX)
