@@ -19,6 +19,7 @@ files=(
     src/controls/nativecameracontrols.cpp
     src/controls/devicecameracontrols.cpp
     src/controls/windowscameracontrols.cpp
+    src/backend/loadedlibraries_other.cpp
 )
 
 out=$(mktemp -d)

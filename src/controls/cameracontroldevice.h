@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -42,6 +43,8 @@ public:
     virtual bool next() = 0;
     // The current device's display name; nothing when it has none that can be read.
     virtual std::optional<QString> name() = 0;
+    // The id under which the multimedia layer may list the current device; empty when unknown.
+    virtual QByteArray deviceId() { return {}; }
     // Binds the current device; null when that fails.
     virtual std::unique_ptr<CameraControlDevice> bind() = 0;
 };

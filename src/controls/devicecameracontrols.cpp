@@ -42,6 +42,11 @@ DeviceCameraControls::~DeviceCameraControls()
 
 bool DeviceCameraControls::open(const QString &deviceName)
 {
+    return openCamera(deviceName, QByteArray());
+}
+
+bool DeviceCameraControls::openCamera(const QString &deviceName, const QByteArray &deviceId)
+{
     m_lastError.clear();
     m_controls.clear();
     m_device.reset();
@@ -56,14 +61,28 @@ bool DeviceCameraControls::open(const QString &deviceName)
         return false;
     }
 
+    // The device the id names wins; failing that, the first with the name, even when that one
+    // cannot be bound.
+    std::unique_ptr<CameraControlDevice> firstByName;
+    bool nameMatched = false;
     while (listing.devices->next()) {
         const std::optional<QString> name = listing.devices->name();
         if (!name || !m_system->nameMatches(deviceName, *name))
             continue;
-        // The first match wins even when it cannot be bound.
-        m_device = listing.devices->bind();
-        break;
+        if (!deviceId.isEmpty() && listing.devices->deviceId() == deviceId) {
+            m_device = listing.devices->bind();
+            break;
+        }
+        if (!nameMatched) {
+            nameMatched = true;
+            firstByName = listing.devices->bind();
+        }
+        if (deviceId.isEmpty())
+            break;
     }
+    if (!m_device)
+        m_device = std::move(firstByName);
+    firstByName.reset();
     listing.devices.reset();
 
     if (!m_device) {

@@ -15,6 +15,7 @@ public:
     ~DeviceCameraControls() override;
 
     bool open(const QString &deviceName) override;
+    bool openCamera(const QString &deviceName, const QByteArray &deviceId) override;
     QList<CameraControlInfo> controls() const override;
     bool setValue(int id, int value) override;
     bool setAutomatic(int id, bool automatic) override;

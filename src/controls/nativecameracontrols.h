@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -46,6 +47,14 @@ class NativeCameraControls
 public:
     virtual ~NativeCameraControls() = default;
     virtual bool open(const QString &deviceName) = 0;
+    // As open(), for the camera the multimedia layer lists under deviceId. Where a device answers
+    // to that id as well as to the name (a node path on Linux), that very device is bound, so two
+    // identical cameras get their own controls; otherwise the first device with the name.
+    virtual bool openCamera(const QString &deviceName, const QByteArray &deviceId)
+    {
+        Q_UNUSED(deviceId);
+        return open(deviceName);
+    }
     virtual QList<CameraControlInfo> controls() const = 0;
     virtual bool setValue(int id, int value) = 0;
     virtual bool setAutomatic(int id, bool automatic) = 0;

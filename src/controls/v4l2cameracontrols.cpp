@@ -2,6 +2,7 @@
 
 #include "controls/devicecameracontrols.h"
 
+#include <QFile>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -243,6 +244,8 @@ public:
 
     bool next() override { return ++m_current < m_nodes.size(); }
     std::optional<QString> name() override { return m_nodes.at(m_current).card; }
+    // Qt's FFmpeg backend lists a V4L2 camera under its node path.
+    QByteArray deviceId() override { return QFile::encodeName(m_nodes.at(m_current).path); }
 
     std::unique_ptr<CameraControlDevice> bind() override
     {

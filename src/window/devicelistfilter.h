@@ -17,9 +17,6 @@ struct DeviceRecord
 
 DeviceRecord deviceRecord(const QCameraDevice &device);
 
-// Whether this build's multimedia backend lists the cameras present at start a second time.
-bool backendRepeatsStartupCameras();
-
 // Qt 6.4's GStreamer backend reports every camera present at start twice: once in its first
 // list and again, under a new id, when the event loop starts. At unplug it drops only the first
 // entry, so the repeat would stay behind as a ghost. The repeat comes as one early burst that
@@ -31,7 +28,7 @@ public:
     // A repeat later than this after the first list is taken for a camera plugged in.
     static constexpr qint64 kStartupRepeatWindowMs = 5000;
 
-    explicit DeviceListFilter(bool expectStartupRepeat = backendRepeatsStartupCameras());
+    explicit DeviceListFilter(bool expectStartupRepeat);
 
     // Indices of the entries to show; nowMs is a monotonic clock reading.
     QList<int> visibleIndices(const QList<DeviceRecord> &devices, qint64 nowMs);

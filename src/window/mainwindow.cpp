@@ -1,10 +1,11 @@
 #include "window/mainwindow.h"
 
 #include "app/appidentity.h"
+#include "backend/backendquirks.h"
+#include "backend/previewsink.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
 #include "window/cameraadjustments.h"
-#include "window/previewsink.h"
 
 #include <QCamera>
 #include <QCheckBox>
@@ -56,6 +57,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_nativeControls(createNativeCameraControls())
     , m_recorder(std::make_unique<QMediaRecorder>())
+    , m_deviceListFilter(activeBackendQuirks().repeatsStartupCameras)
 {
     preparePreviewPipelines();
     m_captureSession.setRecorder(m_recorder.get());

@@ -169,7 +169,7 @@ void MainWindow::startCamera(const QCameraDevice &device, quint64 token, bool co
         m_captureSession.setVideoSink(m_preview->videoSink());
 
     if (m_nativeControls) {
-        m_nativeControls->open(device.description());
+        m_nativeControls->openCamera(device.description(), device.id());
         rebuildControlsPanel();
     }
     refreshCameraAdjustments();

@@ -1,5 +1,6 @@
 #include "window/mainwindow.h"
 
+#include "backend/backendquirks.h"
 #include "preview/videopreviewwidget.h"
 #include "theme/stylesheet.h"
 #include "window/capturepaths.h"
@@ -121,12 +122,13 @@ void MainWindow::showRecorderError()
     m_statusCard->setText(tr("录像错误：%1").arg(m_recorder->errorString()));
     if (m_recorder->recorderState() != QMediaRecorder::RecordingState)
         return;
-    // A failing camera (unplugged, say) ends here. The recorder tears its encoder down as soon as
-    // this signal returns, and the preview's end of stream would make it do so even earlier if
-    // the event loop ran: without running it, wait until the muxer has written the file's index.
     const QString path = m_recorder->actualLocation().toLocalFile();
     m_recorder->stop();
-    waitForFinishedMp4(path, kRecordingFinishTimeoutMs);
+    // A failing camera (unplugged, say) ends here. GStreamer's recorder tears its encoder down as
+    // soon as this signal returns, and the preview's end of stream would make it do so even
+    // earlier if the event loop ran: without running it, wait until the muxer wrote the index.
+    if (activeBackendQuirks().tearsEncoderDownOnError)
+        waitForFinishedMp4(path, kRecordingFinishTimeoutMs);
 }
 
 void MainWindow::finishRecording()

@@ -258,6 +258,7 @@ void TestV4l2CameraControls::nodeSelection_data()
 {
     QTest::addColumn<QList<FakeV4l2Node>>("nodes");
     QTest::addColumn<QString>("requested");
+    QTest::addColumn<QByteArray>("id"); // the multimedia layer's camera id; empty: by name only
     QTest::addColumn<QString>("bound");
 
     const FakeV4l2Camera brio = fixture(QStringLiteral("logitech-brio"));
@@ -265,49 +266,67 @@ void TestV4l2CameraControls::nodeSelection_data()
 
     QTest::newRow("metadata node with the same card skipped")
         << QList<FakeV4l2Node> {node("video0", metadataNodeOf(brio)), node("video1", brio)}
-        << kBrioCard << "video1";
+        << kBrioCard << QByteArray() << "video1";
     QTest::newRow("same card twice: lower node number wins")
         << QList<FakeV4l2Node> {node("video10", brio), node("video2", brio)} << kBrioCard
-        << "video2";
+        << QByteArray() << "video2";
     QTest::newRow("second camera found past the first")
         << QList<FakeV4l2Node> {node("video0", brio), node("video1", metadataNodeOf(brio)),
                                 node("video2", c270)}
-        << "UVC Camera (046d:0825)"
-        << "video2";
+        << "UVC Camera (046d:0825)" << QByteArray() << "video2";
     QTest::newRow("letter case ignored beyond ASCII")
         << QList<FakeV4l2Node> {node("video0",
                                      cameraWithCard("Microsoft\xc2\xae LifeCam HD-3000: Mi"))}
-        << QStringLiteral("MICROSOFT® LIFECAM HD-3000: MI") << "video0";
-    QTest::newRow("Cyrillic letter case ignored") << QList<FakeV4l2Node> {node(
-        "video0", cameraWithCard("\xd0\x9a\xd0\xb0\xd0\xbc\xd0\xb5\xd1\x80\xd0\xb0"))}
-                                                  << QStringLiteral("КАМЕРА") << "video0";
+        << QStringLiteral("MICROSOFT® LIFECAM HD-3000: MI") << QByteArray() << "video0";
+    QTest::newRow("Cyrillic letter case ignored")
+        << QList<FakeV4l2Node> {node(
+               "video0", cameraWithCard("\xd0\x9a\xd0\xb0\xd0\xbc\xd0\xb5\xd1\x80\xd0\xb0"))}
+        << QStringLiteral("КАМЕРА") << QByteArray() << "video0";
     QTest::newRow("card cut mid-character, name kept the remnant")
         << QList<FakeV4l2Node> {node("video0",
                                      cameraWithCard("Integrated Webcam: Integrated C\xc3"))}
-        << QStringLiteral("Integrated Webcam: Integrated C\uFFFD") << "video0";
+        << QStringLiteral("Integrated Webcam: Integrated C\uFFFD") << QByteArray() << "video0";
     QTest::newRow("card cut mid-character, name dropped the remnant")
         << QList<FakeV4l2Node> {node("video0",
                                      cameraWithCard("USB 2.0 Camera: USB Camera (c)\xe2\x84"))}
-        << "USB 2.0 Camera: USB Camera (c)"
-        << "video0";
+        << "USB 2.0 Camera: USB Camera (c)" << QByteArray() << "video0";
     FakeV4l2Node locked = node("video0", brio);
     locked.openError = EACCES;
     QTest::newRow("node that cannot be opened skipped, walk goes on")
-        << QList<FakeV4l2Node> {locked, node("video1", brio)} << kBrioCard << "video1";
+        << QList<FakeV4l2Node> {locked, node("video1", brio)} << kBrioCard << QByteArray()
+        << "video1";
     FakeV4l2Node silent = node("video0", brio);
     silent.queryCapError = ENOTTY;
     QTest::newRow("node that answers no QUERYCAP skipped")
-        << QList<FakeV4l2Node> {silent, node("video1", brio)} << kBrioCard << "video1";
+        << QList<FakeV4l2Node> {silent, node("video1", brio)} << kBrioCard << QByteArray()
+        << "video1";
+
+    const QList<FakeV4l2Node> twins {node("video0", brio), node("video1", metadataNodeOf(brio)),
+                                     node("video2", brio), node("video3", metadataNodeOf(brio))};
+    QTest::newRow("identical cameras: the node the id names")
+        << twins << kBrioCard << QByteArray("/dev/video2") << "video2";
+    QTest::newRow("identical cameras: a metadata node's id falls back to the card")
+        << twins << kBrioCard << QByteArray("/dev/video3") << "video0";
+    QTest::newRow("id of a node that is gone: the card decides")
+        << twins << kBrioCard << QByteArray("/dev/video8") << "video0";
+    QTest::newRow("id that is no node path: the card decides")
+        << twins << kBrioCard << QByteArray("2") << "video0";
+    QTest::newRow("id's node shows another card: the card decides")
+        << QList<FakeV4l2Node> {node("video0", brio), node("video2", c270)} << kBrioCard
+        << QByteArray("/dev/video2") << "video0";
 }
 
 void TestV4l2CameraControls::nodeSelection()
 {
     QFETCH(QList<FakeV4l2Node>, nodes);
     QFETCH(QString, requested);
+    QFETCH(QByteArray, id);
     QFETCH(QString, bound);
 
     Fixture f(nodes);
-    QVERIFY2(f.backend->open(requested), qPrintable(f.backend->lastError()));
+    const bool opened
+        = id.isEmpty() ? f.backend->open(requested) : f.backend->openCamera(requested, id);
+    QVERIFY2(opened, qPrintable(f.backend->lastError()));
     QCOMPARE(f.boundNode(), bound);
     QVERIFY(f.backend->lastError().isEmpty());
 }

@@ -1,8 +1,9 @@
-#include "window/previewsink.h"
+#include "backend/previewsink.h"
+
+#include "backend/backendquirks.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QtGlobal>
 
 #include <gst/gst.h>
 
@@ -62,7 +63,7 @@ gboolean makePreviewSinkSynchronous(GSignalInvocationHint *, guint count, const 
 
 void preparePreviewPipelines()
 {
-    if constexpr (QT_VERSION >= QT_VERSION_CHECK(6, 5, 0))
+    if (!activeBackendQuirks().previewSinkMayStayPaused)
         return;
     static const bool prepared = [] {
         if (!gst_init_check(nullptr, nullptr, nullptr))

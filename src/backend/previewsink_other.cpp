@@ -1,3 +1,3 @@
-#include "window/previewsink.h"
+#include "backend/previewsink.h"
 
 void preparePreviewPipelines() { }

@@ -1,0 +1,26 @@
+#include "backend/backendquirks.h"
+
+#include <QLibraryInfo>
+#include <QVersionNumber>
+
+BackendQuirks backendQuirks(MediaBackend backend, int qtMajor, int qtMinor)
+{
+    BackendQuirks quirks;
+    if (backend != MediaBackend::GStreamer)
+        return quirks;
+    const bool qt64 = qtMajor == 6 && qtMinor < 5;
+    quirks.repeatsStartupCameras = qt64;
+    quirks.previewSinkMayStayPaused = qt64;
+    quirks.tearsEncoderDownOnError = true;
+    quirks.reportsCameraErrorsToRecorderOnly = true;
+    return quirks;
+}
+
+const BackendQuirks &activeBackendQuirks()
+{
+    static const BackendQuirks quirks = [] {
+        const QVersionNumber qt = QLibraryInfo::version();
+        return backendQuirks(activeMediaBackend(), qt.majorVersion(), qt.minorVersion());
+    }();
+    return quirks;
+}

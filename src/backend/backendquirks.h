@@ -1,0 +1,26 @@
+#pragma once
+
+#include "backend/mediabackend.h"
+
+// Faults of particular Qt versions and media backends that the program works around. Each one is
+// named here once, and decided at run time for the backend actually loaded, so that a fix for one
+// backend never touches another. Dropping a Qt version means deleting its rows here.
+struct BackendQuirks
+{
+    // Qt 6.4 GStreamer: cameras present at start are listed again under new ids once the event
+    // loop runs, and the repeats stay behind as ghosts after unplug (DeviceListFilter).
+    bool repeatsStartupCameras = false;
+    // Qt 6.4 GStreamer: the preview's sink joins a playing pipeline and now and then never
+    // leaves PAUSED; it is made to change state at once (preparePreviewPipelines).
+    bool previewSinkMayStayPaused = false;
+    // GStreamer: an element error tears the encoder down before the muxer writes the MP4 index,
+    // so a recording that ends in an error waits for the index first.
+    bool tearsEncoderDownOnError = false;
+    // GStreamer: camera failures reach only the recorder's error, never QCamera::errorOccurred.
+    bool reportsCameraErrorsToRecorderOnly = false;
+};
+
+BackendQuirks backendQuirks(MediaBackend backend, int qtMajor, int qtMinor);
+
+// The quirks of this process's backend and Qt version.
+const BackendQuirks &activeBackendQuirks();

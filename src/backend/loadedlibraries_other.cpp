@@ -1,0 +1,7 @@
+#include "backend/mediabackend.h"
+
+// Without a list of loaded libraries the backend is the one Qt would choose by default.
+QStringList loadedLibraryPaths()
+{
+    return {};
+}

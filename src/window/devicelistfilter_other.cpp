@@ -1,6 +1,0 @@
-#include "window/devicelistfilter.h"
-
-bool backendRepeatsStartupCameras()
-{
-    return false;
-}

@@ -1,0 +1,120 @@
+#include "backend/backendquirks.h"
+#include "backend/mediabackend.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(MediaBackend)
+
+// Which backend runs, and which workarounds follow from it.
+class TestMediaBackend : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void pluginLibraries_data();
+    void pluginLibraries();
+    void defaults_data();
+    void defaults();
+    void quirks_data();
+    void quirks();
+    void theLoadedPluginDecides();
+};
+
+void TestMediaBackend::pluginLibraries_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("backend"); // -1: not a media plugin
+
+    const QString folder = QStringLiteral("/usr/lib/x86_64-linux-gnu/qt6/plugins/multimedia/");
+    QTest::newRow("GStreamer plugin")
+        << folder + "libgstreamermediaplugin.so" << int(MediaBackend::GStreamer);
+    QTest::newRow("FFmpeg plugin")
+        << folder + "libffmpegmediaplugin.so" << int(MediaBackend::FFmpeg);
+    QTest::newRow("FFmpeg plugin on Windows")
+        << QStringLiteral("C:/Qt/plugins/multimedia/ffmpegmediaplugin.dll")
+        << int(MediaBackend::FFmpeg);
+    QTest::newRow("another platform's plugin")
+        << QStringLiteral("C:/Qt/plugins/multimedia/windowsmediaplugin.dll")
+        << int(MediaBackend::Other);
+    QTest::newRow("GStreamer's own library is no plugin")
+        << QStringLiteral("/usr/lib/x86_64-linux-gnu/libgstreamer-1.0.so.0") << -1;
+    QTest::newRow("FFmpeg's own library is no plugin")
+        << QStringLiteral("/usr/lib/x86_64-linux-gnu/libavcodec.so.61") << -1;
+    QTest::newRow("a folder named after a plugin")
+        << QStringLiteral("/opt/libffmpegmediaplugin/libQt6Core.so.6") << -1;
+}
+
+void TestMediaBackend::pluginLibraries()
+{
+    QFETCH(QString, path);
+    QFETCH(int, backend);
+    const std::optional<MediaBackend> found = backendOfPluginLibrary(path);
+    QCOMPARE(found ? int(*found) : -1, backend);
+}
+
+void TestMediaBackend::defaults_data()
+{
+    QTest::addColumn<QString>("requested");
+    QTest::addColumn<int>("qtMinor");
+    QTest::addColumn<MediaBackend>("backend");
+
+    QTest::newRow("Qt 6.4 without a request") << QString() << 4 << MediaBackend::GStreamer;
+    QTest::newRow("Qt 6.5 without a request") << QString() << 5 << MediaBackend::FFmpeg;
+    QTest::newRow("Qt 6.8 asked for GStreamer") << "gstreamer" << 8 << MediaBackend::GStreamer;
+    QTest::newRow("Qt 6.4 asked for FFmpeg") << "ffmpeg" << 4 << MediaBackend::FFmpeg;
+    QTest::newRow("another backend asked for") << "android" << 8 << MediaBackend::Other;
+}
+
+void TestMediaBackend::defaults()
+{
+    QFETCH(QString, requested);
+    QFETCH(int, qtMinor);
+    QFETCH(MediaBackend, backend);
+    QCOMPARE(defaultMediaBackend(requested, 6, qtMinor), backend);
+}
+
+void TestMediaBackend::quirks_data()
+{
+    QTest::addColumn<MediaBackend>("backend");
+    QTest::addColumn<int>("qtMinor");
+    QTest::addColumn<bool>("repeatsStartupCameras");
+    QTest::addColumn<bool>("previewSinkMayStayPaused");
+    QTest::addColumn<bool>("tearsEncoderDownOnError");
+    QTest::addColumn<bool>("reportsCameraErrorsToRecorderOnly");
+
+    QTest::newRow("Qt 6.4 GStreamer")
+        << MediaBackend::GStreamer << 4 << true << true << true << true;
+    QTest::newRow("Qt 6.8 GStreamer")
+        << MediaBackend::GStreamer << 8 << false << false << true << true;
+    QTest::newRow("Qt 6.4 FFmpeg") << MediaBackend::FFmpeg << 4 << false << false << false << false;
+    QTest::newRow("Qt 6.8 FFmpeg") << MediaBackend::FFmpeg << 8 << false << false << false << false;
+    QTest::newRow("another backend")
+        << MediaBackend::Other << 4 << false << false << false << false;
+}
+
+void TestMediaBackend::quirks()
+{
+    QFETCH(MediaBackend, backend);
+    QFETCH(int, qtMinor);
+    const BackendQuirks quirks = backendQuirks(backend, 6, qtMinor);
+    QTEST(quirks.repeatsStartupCameras, "repeatsStartupCameras");
+    QTEST(quirks.previewSinkMayStayPaused, "previewSinkMayStayPaused");
+    QTEST(quirks.tearsEncoderDownOnError, "tearsEncoderDownOnError");
+    QTEST(quirks.reportsCameraErrorsToRecorderOnly, "reportsCameraErrorsToRecorderOnly");
+}
+
+void TestMediaBackend::theLoadedPluginDecides()
+{
+    // CTest names the backend; the answer must come from the plugin Qt loaded for it.
+    const QString requested = qEnvironmentVariable("QT_MEDIA_BACKEND");
+    if (requested.isEmpty())
+        QSKIP("QT_MEDIA_BACKEND is not set");
+    QCOMPARE(mediaBackendName(activeMediaBackend()), requested);
+    bool pluginSeen = false;
+    for (const QString &path : loadedLibraryPaths())
+        pluginSeen = pluginSeen || backendOfPluginLibrary(path) == activeMediaBackend();
+    QVERIFY(pluginSeen);
+}
+
+QTEST_GUILESS_MAIN(TestMediaBackend)
+#include "tst_mediabackend.moc"
