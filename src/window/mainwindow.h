@@ -79,6 +79,9 @@ private:
     void openVideosFolder();
     void updateRecordingTime(qint64 durationMs);
     void finishRecording();
+    bool isRecording() const;
+    void stopRecording();
+    void showRecordingWidgets(bool recording);
 
     QMediaDevices m_mediaDevices;
     QTimer m_deviceRefreshTimer;
@@ -112,6 +115,10 @@ private:
     bool m_wantCameraActive = true;
     qint32 m_noFrameRetries = 0;
     quint64 m_cameraGeneration = 0;
+    // Some backends report RecordingState seconds after the file has started to grow; the window
+    // shows the recording from the click, and a stop in between ends the late start.
+    enum class RecordingRequest { None, Pending, Cancelled };
+    RecordingRequest m_recordingRequest = RecordingRequest::None;
     DeviceListFilter m_deviceListFilter;
 
     friend struct MainWindowProbe;

@@ -118,8 +118,7 @@ void MainWindow::selectCamera(int index)
 
 void MainWindow::handleDeviceChange()
 {
-    if (m_recorder->recorderState() == QMediaRecorder::RecordingState)
-        m_recorder->stop();
+    stopRecording();
     ++m_cameraGeneration;
     stopCamera();
     m_formatCombo->setEnabled(false);
@@ -212,8 +211,8 @@ void MainWindow::toggleCamera()
     if (!m_camera)
         return;
     const bool active = m_camera->isActive();
-    if (active && m_recorder->recorderState() == QMediaRecorder::RecordingState)
-        m_recorder->stop();
+    if (active)
+        stopRecording();
     m_wantCameraActive = !active;
     if (!active) {
         // A user start waits for a picture of its own; clearing here rather than at the stop

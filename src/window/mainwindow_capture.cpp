@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 // Long enough for the encoder to flush its look-ahead on a slow machine; bounds the wait when a
@@ -68,10 +70,27 @@ void MainWindow::takeSnapshot()
         m_statusCard->setText(tr("截图失败：无法写入文件"));
 }
 
-void MainWindow::toggleRecording()
+bool MainWindow::isRecording() const
+{
+    return m_recordingRequest == RecordingRequest::Pending
+        || m_recorder->recorderState() == QMediaRecorder::RecordingState;
+}
+
+void MainWindow::stopRecording()
 {
     if (m_recorder->recorderState() == QMediaRecorder::RecordingState) {
         m_recorder->stop();
+    } else if (m_recordingRequest == RecordingRequest::Pending) {
+        m_recordingRequest = RecordingRequest::Cancelled;
+        m_recorder->stop();
+        showRecordingWidgets(false);
+    }
+}
+
+void MainWindow::toggleRecording()
+{
+    if (isRecording()) {
+        stopRecording();
         return;
     }
     if (!m_camera) {
@@ -91,20 +110,23 @@ void MainWindow::toggleRecording()
     m_recorder->setMediaFormat(recordingMediaFormat());
     m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
     m_recorder->setQuality(QMediaRecorder::HighQuality);
+    m_recordingRequest = RecordingRequest::Pending;
     m_recorder->record();
+    if (m_recordingRequest == RecordingRequest::Pending) {
+        showRecordingWidgets(true);
+        m_statusCard->setText(tr("正在录像…"));
+    }
 }
 
 void MainWindow::updateRecorderState()
 {
     const bool recording = m_recorder->recorderState() == QMediaRecorder::RecordingState;
-    m_recordButton->setText(recording ? tr("停止录像") : tr("开始录像"));
-    m_recordButton->setProperty("recording", recording);
-    m_recordingStatus->setText(recording ? tr("● 正在录像 %1").arg(recordingTimeText(0))
-                                         : tr("未在录像"));
-    m_recordingStatus->setStyleSheet(recording ? QStringLiteral("color: #c93442; font-weight: 600;")
-                                               : QString());
-    repolish(m_recordButton);
-
+    const RecordingRequest request = std::exchange(m_recordingRequest, RecordingRequest::None);
+    if (recording && request == RecordingRequest::Cancelled) {
+        m_recorder->stop();
+        return;
+    }
+    showRecordingWidgets(recording);
     if (recording) {
         m_statusCard->setText(tr("正在录像…"));
         return;
@@ -115,13 +137,28 @@ void MainWindow::updateRecorderState()
             tr("录像已保存：%1").arg(QDir::toNativeSeparators(location.toLocalFile())));
 }
 
+void MainWindow::showRecordingWidgets(bool recording)
+{
+    m_recordButton->setText(recording ? tr("停止录像") : tr("开始录像"));
+    m_recordButton->setProperty("recording", recording);
+    m_recordingStatus->setText(recording ? tr("● 正在录像 %1").arg(recordingTimeText(0))
+                                         : tr("未在录像"));
+    m_recordingStatus->setStyleSheet(recording ? QStringLiteral("color: #c93442; font-weight: 600;")
+                                               : QString());
+    repolish(m_recordButton);
+}
+
 void MainWindow::showRecorderError()
 {
     if (m_recorder->error() == QMediaRecorder::NoError)
         return;
     m_statusCard->setText(tr("录像错误：%1").arg(m_recorder->errorString()));
-    if (m_recorder->recorderState() != QMediaRecorder::RecordingState)
+    if (m_recorder->recorderState() != QMediaRecorder::RecordingState) {
+        // A start that fails before the backend reported it ends here.
+        if (std::exchange(m_recordingRequest, RecordingRequest::None) == RecordingRequest::Pending)
+            showRecordingWidgets(false);
         return;
+    }
     const QString path = m_recorder->actualLocation().toLocalFile();
     m_recorder->stop();
     // A failing camera (unplugged, say) ends here. GStreamer's recorder tears its encoder down as
@@ -133,9 +170,10 @@ void MainWindow::showRecorderError()
 
 void MainWindow::finishRecording()
 {
-    if (m_recorder->recorderState() == QMediaRecorder::StoppedState)
+    if (!isRecording())
         return;
-    m_recorder->stop();
+    // A start still pending ends as it arrives (updateRecorderState); wait for that too.
+    stopRecording();
     // The file is complete once the end of the stream has passed the encoder and the muxer.
     QEventLoop loop;
     QTimer::singleShot(kRecordingFinishTimeoutMs, &loop, &QEventLoop::quit);
@@ -143,7 +181,8 @@ void MainWindow::finishRecording()
         if (m_recorder->recorderState() == QMediaRecorder::StoppedState)
             loop.quit();
     });
-    if (m_recorder->recorderState() != QMediaRecorder::StoppedState)
+    if (m_recorder->recorderState() != QMediaRecorder::StoppedState
+        || m_recordingRequest == RecordingRequest::Cancelled)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 

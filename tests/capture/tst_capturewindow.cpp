@@ -374,6 +374,10 @@ void TestCaptureWindow::recordingStartAndStop()
     MainWindowProbe probe(*m_window);
     QPushButton *button = probe.recordButton();
     button->click();
+    // From the click on, even where the backend reports its start late.
+    QCOMPARE(button->text(), QStringLiteral("停止录像"));
+    QCOMPARE(probe.recordingStatus()->text(), QStringLiteral("● 正在录像 00:00:00"));
+    QCOMPARE(statusText(), QStringLiteral("正在录像…"));
     QTRY_COMPARE(probe.recorder()->recorderState(), QMediaRecorder::RecordingState);
     QElapsedTimer recorded;
     recorded.start();
