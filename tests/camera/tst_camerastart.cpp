@@ -1,3 +1,4 @@
+#include "backend/backendquirks.h"
 #include "camerawindowtest.h"
 #include "support/testsettings.h"
 #include "virtualcamerafixture.h"
@@ -152,9 +153,8 @@ void TestCameraStart::switchingWhileAStartIsPendingStartsOnlyTheNewCamera()
 // On Qt 6.4 a preview sink left to finish its state change alone may stay paused for good.
 void TestCameraStart::thePreviewSinkChangesStateAtOnce()
 {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-    QSKIP("Only Qt 6.4's capture pipeline leaves the sink to finish alone.");
-#endif
+    if (!activeBackendQuirks().previewSinkMayStayPaused)
+        QSKIP("Only Qt 6.4's GStreamer pipeline leaves the sink to finish alone.");
     const QList<int> handles = plugCameras({false});
     m_window = std::make_unique<MainWindow>();
     MainWindowProbe probe(*m_window);

@@ -1,3 +1,4 @@
+#include "backend/backendquirks.h"
 #include "camerawindowtest.h"
 #include "support/testsettings.h"
 #include "virtualcamerafixture.h"
@@ -25,10 +26,10 @@ void TestCameraStartupRepeat::eachCameraIsListedOnce()
     MainWindowProbe probe(*window);
     QCOMPARE(comboTexts(probe.deviceCombo()), QStringList({"Present camera", "Other camera"}));
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    const bool repeats = activeBackendQuirks().repeatsStartupCameras;
     // The backend's own list takes the repeat once the event loop runs.
-    QTRY_COMPARE(QMediaDevices::videoInputs().size(), 4);
-#endif
+    if (repeats)
+        QTRY_COMPARE(QMediaDevices::videoInputs().size(), 4);
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
                               kStartTimeoutMs);
     QCOMPARE(comboTexts(probe.deviceCombo()), QStringList({"Present camera", "Other camera"}));
@@ -57,10 +58,8 @@ void TestCameraStartupRepeat::eachCameraIsListedOnce()
     VirtualCamera::unplugAll();
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  未连接"), 3000);
     QCOMPARE(probe.deviceCombo()->count(), 0);
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
     // What the backend keeps behind: one ghost per camera present at start.
-    QCOMPARE(QMediaDevices::videoInputs().size(), 2);
-#endif
+    QCOMPARE(QMediaDevices::videoInputs().size(), repeats ? 2 : 0);
 
     // A refresh by the user sees no ghost either.
     probe.deviceCombo()->clear();

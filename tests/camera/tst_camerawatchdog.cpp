@@ -1,3 +1,4 @@
+#include "backend/backendquirks.h"
 #include "camerawindowtest.h"
 #include "support/testsettings.h"
 #include "virtualcamerafixture.h"
@@ -158,20 +159,20 @@ void TestCameraWatchdog::aCameraErrorIsReported()
     BadgeRecorder badge(probe.connectionBadge());
     QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::errorCount(handle), 1, 3000);
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
-    // Qt 6.4's GStreamer camera never reports its pipeline's errors; only the recorder, which
-    // watches the same bus, does. The camera then looks silent, and the watchdog takes over.
-    QTRY_COMPARE_WITH_TIMEOUT(probe.noFrameRetries(), 1, 5000);
-    QVERIFY2(badge.texts() == QStringList({"●  正在启动", "●  等待画面", "●  正在重试"}),
-             qPrintable(badge.texts().join(" | ")));
-#else
+    if (activeBackendQuirks().reportsCameraErrorsToRecorderOnly) {
+        // GStreamer's camera never reports its pipeline's errors; only the recorder, which
+        // watches the same bus, does. The camera then looks silent, and the watchdog takes over.
+        QTRY_COMPARE_WITH_TIMEOUT(probe.noFrameRetries(), 1, 5000);
+        QVERIFY2(badge.texts() == QStringList({"●  正在启动", "●  等待画面", "●  正在重试"}),
+                 qPrintable(badge.texts().join(" | ")));
+        return;
+    }
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  摄像头错误"), 5000);
     QCOMPARE(probe.connectionBadge()->property("state").toString(), QString("error"));
     QVERIFY(probe.camera());
     QVERIFY(!probe.camera()->errorString().isEmpty());
     QCOMPARE(probe.statusCard()->text(),
              QString("摄像头错误：%1").arg(probe.camera()->errorString()));
-#endif
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(TestCameraWatchdog)
