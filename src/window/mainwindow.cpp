@@ -3,9 +3,9 @@
 #include "app/appidentity.h"
 #include "backend/backendquirks.h"
 #include "backend/previewsink.h"
+#include "controls/cameraadjustments.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
-#include "window/cameraadjustments.h"
 
 #include <QCamera>
 #include <QCheckBox>

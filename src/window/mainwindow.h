@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/devicelistfilter.h"
+#include "camera/devicelistfilter.h"
 
 #include <QByteArray>
 #include <QMainWindow>

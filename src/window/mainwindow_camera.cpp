@@ -1,9 +1,9 @@
 #include "window/mainwindow.h"
 
+#include "camera/cameraformats.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
 #include "theme/stylesheet.h"
-#include "window/cameraformats.h"
 #include "window/controlspanel.h"
 
 #include <QCamera>

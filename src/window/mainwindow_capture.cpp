@@ -1,12 +1,12 @@
 #include "window/mainwindow.h"
 
 #include "backend/backendquirks.h"
+#include "capture/capturepaths.h"
+#include "capture/mp4file.h"
+#include "capture/recordingformat.h"
+#include "capture/recordingtime.h"
 #include "preview/videopreviewwidget.h"
 #include "theme/stylesheet.h"
-#include "window/capturepaths.h"
-#include "window/mp4file.h"
-#include "window/recordingformat.h"
-#include "window/recordingtime.h"
 
 #include <QCamera>
 #include <QDateTime>

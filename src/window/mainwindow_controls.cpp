@@ -1,8 +1,8 @@
 #include "window/mainwindow.h"
 
+#include "controls/cameraadjustments.h"
+#include "controls/controlpresets.h"
 #include "controls/nativecameracontrols.h"
-#include "window/cameraadjustments.h"
-#include "window/controlpresets.h"
 #include "window/controlspanel.h"
 
 #include <QCamera>

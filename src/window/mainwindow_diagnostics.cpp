@@ -1,8 +1,8 @@
 #include "window/mainwindow.h"
 
 #include "app/appidentity.h"
+#include "diagnostics/diagnosticsreport.h"
 #include "preview/videopreviewwidget.h"
-#include "window/diagnosticsreport.h"
 
 #include <QCamera>
 #include <QCameraDevice>

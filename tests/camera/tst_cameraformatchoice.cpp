@@ -1,7 +1,7 @@
+#include "camera/cameraformats.h"
 #include "camerawindowtest.h"
 #include "support/testsettings.h"
 #include "virtualcamerafixture.h"
-#include "window/cameraformats.h"
 
 #include <QCamera>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "window/cameraformats.h"
+#include "camera/cameraformats.h"
 
 #include <QtTest>
 

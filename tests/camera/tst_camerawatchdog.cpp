@@ -1,8 +1,8 @@
 #include "backend/backendquirks.h"
+#include "camera/cameraformats.h"
 #include "camerawindowtest.h"
 #include "support/testsettings.h"
 #include "virtualcamerafixture.h"
-#include "window/cameraformats.h"
 
 #include <QCamera>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "window/devicelistfilter.h"
+#include "camera/devicelistfilter.h"
 
 #include <QtTest>
 

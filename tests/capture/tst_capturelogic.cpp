@@ -1,6 +1,6 @@
-#include "window/capturepaths.h"
-#include "window/recordingformat.h"
-#include "window/recordingtime.h"
+#include "capture/capturepaths.h"
+#include "capture/recordingformat.h"
+#include "capture/recordingtime.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
+#include "controls/controlpresets.h"
 #include "support/testsettings.h"
 #include "virtualcamerafixture.h"
-#include "window/controlpresets.h"
 
 #include "panelwindow.h"
 

@@ -1,7 +1,7 @@
+#include "controls/controlpresets.h"
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
 #include "virtualcamerafixture.h"
-#include "window/controlpresets.h"
 
 #include "panelwindow.h"
 

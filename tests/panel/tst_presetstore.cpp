@@ -1,5 +1,5 @@
+#include "controls/controlpresets.h"
 #include "support/testsettings.h"
-#include "window/controlpresets.h"
 
 #include "fakecameracontrols.h"
 

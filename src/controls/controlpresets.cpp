@@ -1,4 +1,4 @@
-#include "window/controlpresets.h"
+#include "controls/controlpresets.h"
 
 #include <QByteArray>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "window/cameraadjustments.h"
+#include "controls/cameraadjustments.h"
 
 #include <QChar>
 

@@ -1,4 +1,4 @@
-#include "window/recordingformat.h"
+#include "capture/recordingformat.h"
 
 QMediaFormat::VideoCodec recordingVideoCodec(QMediaFormat::FileFormat defaultContainer,
                                              QMediaFormat::VideoCodec defaultCodec,

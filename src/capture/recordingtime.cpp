@@ -1,4 +1,4 @@
-#include "window/recordingtime.h"
+#include "capture/recordingtime.h"
 
 QString recordingTimeText(qint64 durationMs)
 {

@@ -1,4 +1,4 @@
-#include "window/mp4file.h"
+#include "capture/mp4file.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "window/diagnosticsreport.h"
+#include "diagnostics/diagnosticsreport.h"
 
 #include <QFileDevice>
 

@@ -1,4 +1,4 @@
-#include "window/capturepaths.h"
+#include "capture/capturepaths.h"
 
 #include <QDateTime>
 #include <QDir>
