@@ -6,14 +6,21 @@
 
 namespace {
 
+// Keys stay with the control when the panel's order or the identifiers change.
+QString presetKey(int id)
+{
+    const CameraControlDefinition *definition = findCameraControl(id);
+    return QString::number(definition ? definition->presetKey : id);
+}
+
 QString valueKey(int id)
 {
-    return QString::number(id) + QStringLiteral("/value");
+    return presetKey(id) + QStringLiteral("/value");
 }
 
 QString automaticKey(int id)
 {
-    return QString::number(id) + QStringLiteral("/automatic");
+    return presetKey(id) + QStringLiteral("/automatic");
 }
 
 void noteFailure(PresetOutcome &outcome, const QString &name)

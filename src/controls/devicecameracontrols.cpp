@@ -6,7 +6,7 @@ namespace {
 
 bool isControlId(int id)
 {
-    return id >= 0 && id < kCameraControlCount;
+    return findCameraControl(id) != nullptr;
 }
 
 } // namespace
@@ -99,7 +99,8 @@ bool DeviceCameraControls::openCamera(const QString &deviceName, const QByteArra
 
 void DeviceCameraControls::readControls()
 {
-    for (int id = 0; id < kCameraControlCount; ++id) {
+    for (const CameraControlDefinition &definition : kCameraControls) {
+        const int id = definition.id;
         const std::optional<CameraControlReading> reading = m_device->readControl(id);
         if (!reading)
             continue;

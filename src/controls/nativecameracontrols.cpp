@@ -16,33 +16,8 @@ NativeCameraControlsFactory &factoryOverride()
 
 QString cameraControlSourceName(int id)
 {
-    switch (id) {
-    case Brightness:
-        return QStringLiteral("亮度");
-    case Contrast:
-        return QStringLiteral("对比度");
-    case Hue:
-        return QStringLiteral("色相");
-    case Saturation:
-        return QStringLiteral("饱和度");
-    case Sharpness:
-        return QStringLiteral("锐度");
-    case Gamma:
-        return QStringLiteral("Gamma");
-    case WhiteBalance:
-        return QStringLiteral("白平衡");
-    case BacklightCompensation:
-        return QStringLiteral("背光补偿");
-    case Gain:
-        return QStringLiteral("增益");
-    case Zoom:
-        return QStringLiteral("变焦");
-    case Exposure:
-        return QStringLiteral("曝光");
-    case Focus:
-        return QStringLiteral("对焦");
-    }
-    return {};
+    const CameraControlDefinition *definition = findCameraControl(id);
+    return definition ? QString::fromUtf8(definition->sourceName) : QString();
 }
 
 std::unique_ptr<NativeCameraControls> createNativeCameraControls()

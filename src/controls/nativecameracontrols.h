@@ -1,29 +1,13 @@
 #pragma once
 
+#include "controls/cameracontrol.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <functional>
 #include <memory>
-
-// The twelve hardware controls, in the order a backend lists them and the panel shows them.
-enum CameraControlId : int {
-    Brightness = 0,
-    Contrast = 1,
-    Hue = 2,
-    Saturation = 3,
-    Sharpness = 4,
-    Gamma = 5,
-    WhiteBalance = 6,
-    BacklightCompensation = 7,
-    Gain = 8,
-    Zoom = 9,
-    Exposure = 10,
-    Focus = 11,
-};
-
-constexpr int kCameraControlCount = 12;
 
 // Source name of a control ("亮度", …, "Gamma"), untranslated; empty for an unknown id.
 QString cameraControlSourceName(int id);

@@ -14,40 +14,26 @@
 
 namespace {
 
-enum class PartnerKind { None, Boolean, ExposureMenu };
-
-struct V4l2ControlDefinition
+// The table writes the kernel's numbers down; these headers are where they come from.
+constexpr bool tableMatchesKernel(CameraControlId id, quint32 control, quint32 automatic)
 {
-    int id;
-    quint32 control;
-    quint32 partner; // the automatic-mode control, 0 when there is none
-    PartnerKind partnerKind;
-};
-
-constexpr V4l2ControlDefinition kV4l2Controls[] = {
-    {Brightness, V4L2_CID_BRIGHTNESS, 0, PartnerKind::None},
-    {Contrast, V4L2_CID_CONTRAST, 0, PartnerKind::None},
-    {Hue, V4L2_CID_HUE, V4L2_CID_HUE_AUTO, PartnerKind::Boolean},
-    {Saturation, V4L2_CID_SATURATION, 0, PartnerKind::None},
-    {Sharpness, V4L2_CID_SHARPNESS, 0, PartnerKind::None},
-    {Gamma, V4L2_CID_GAMMA, 0, PartnerKind::None},
-    {WhiteBalance, V4L2_CID_WHITE_BALANCE_TEMPERATURE, V4L2_CID_AUTO_WHITE_BALANCE,
-     PartnerKind::Boolean},
-    {BacklightCompensation, V4L2_CID_BACKLIGHT_COMPENSATION, 0, PartnerKind::None},
-    {Gain, V4L2_CID_GAIN, V4L2_CID_AUTOGAIN, PartnerKind::Boolean},
-    {Zoom, V4L2_CID_ZOOM_ABSOLUTE, 0, PartnerKind::None},
-    {Exposure, V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_EXPOSURE_AUTO, PartnerKind::ExposureMenu},
-    {Focus, V4L2_CID_FOCUS_ABSOLUTE, V4L2_CID_FOCUS_AUTO, PartnerKind::Boolean},
-};
-
-const V4l2ControlDefinition *findDefinition(int id)
-{
-    for (const V4l2ControlDefinition &definition : kV4l2Controls) {
-        if (definition.id == id)
-            return &definition;
-    }
-    return nullptr;
+    const CameraControlDefinition *definition = findCameraControl(id);
+    return definition && definition->v4l2Control == control
+        && definition->v4l2AutoControl == automatic;
 }
+static_assert(tableMatchesKernel(Brightness, V4L2_CID_BRIGHTNESS, 0));
+static_assert(tableMatchesKernel(Contrast, V4L2_CID_CONTRAST, 0));
+static_assert(tableMatchesKernel(Hue, V4L2_CID_HUE, V4L2_CID_HUE_AUTO));
+static_assert(tableMatchesKernel(Saturation, V4L2_CID_SATURATION, 0));
+static_assert(tableMatchesKernel(Sharpness, V4L2_CID_SHARPNESS, 0));
+static_assert(tableMatchesKernel(Gamma, V4L2_CID_GAMMA, 0));
+static_assert(tableMatchesKernel(WhiteBalance, V4L2_CID_WHITE_BALANCE_TEMPERATURE,
+                                 V4L2_CID_AUTO_WHITE_BALANCE));
+static_assert(tableMatchesKernel(BacklightCompensation, V4L2_CID_BACKLIGHT_COMPENSATION, 0));
+static_assert(tableMatchesKernel(Gain, V4L2_CID_GAIN, V4L2_CID_AUTOGAIN));
+static_assert(tableMatchesKernel(Zoom, V4L2_CID_ZOOM_ABSOLUTE, 0));
+static_assert(tableMatchesKernel(Exposure, V4L2_CID_EXPOSURE_ABSOLUTE, V4L2_CID_EXPOSURE_AUTO));
+static_assert(tableMatchesKernel(Focus, V4L2_CID_FOCUS_ABSOLUTE, V4L2_CID_FOCUS_AUTO));
 
 const QString kDeviceFolder = QStringLiteral("/dev");
 constexpr int kOpenFlags = O_RDWR | O_NONBLOCK | O_CLOEXEC;
@@ -95,13 +81,13 @@ public:
 
     std::optional<CameraControlReading> readControl(int id) override
     {
-        const V4l2ControlDefinition *definition = findDefinition(id);
+        const CameraControlDefinition *definition = findCameraControl(id);
         if (!definition)
             return std::nullopt;
-        const std::optional<v4l2_queryctrl> query = queryUsable(definition->control);
+        const std::optional<v4l2_queryctrl> query = queryUsable(definition->v4l2Control);
         if (!query)
             return std::nullopt;
-        const std::optional<int> value = getControl(definition->control);
+        const std::optional<int> value = getControl(definition->v4l2Control);
         if (!value)
             return std::nullopt;
 
@@ -112,7 +98,7 @@ public:
         reading.value = *value;
         if (hasPartner(*definition)) {
             reading.supportsAuto = partnerOffersAuto(*definition);
-            if (const std::optional<int> mode = getControl(definition->partner))
+            if (const std::optional<int> mode = getControl(definition->v4l2AutoControl))
                 reading.automatic = !isManualMode(*definition, *mode);
         }
         return reading;
@@ -120,21 +106,22 @@ public:
 
     bool writeValue(int id, int value) override
     {
-        const V4l2ControlDefinition *definition = findDefinition(id);
-        return definition && switchToManual(*definition) && setControl(definition->control, value);
+        const CameraControlDefinition *definition = findCameraControl(id);
+        return definition && switchToManual(*definition)
+            && setControl(definition->v4l2Control, value);
     }
 
     bool writeAutomatic(int id, bool automatic, int value) override
     {
-        const V4l2ControlDefinition *definition = findDefinition(id);
+        const CameraControlDefinition *definition = findCameraControl(id);
         if (!definition)
             return false;
         if (!automatic)
-            return switchToManual(*definition) && setControl(definition->control, value);
+            return switchToManual(*definition) && setControl(definition->v4l2Control, value);
         if (!hasPartner(*definition))
             return false;
         const std::optional<int> mode = automaticMode(*definition);
-        return mode && setControl(definition->partner, *mode);
+        return mode && setControl(definition->v4l2AutoControl, *mode);
     }
 
 private:
@@ -175,36 +162,36 @@ private:
         return m_node->ioctl(VIDIOC_S_CTRL, &request) == 0;
     }
 
-    bool hasPartner(const V4l2ControlDefinition &definition) const
+    bool hasPartner(const CameraControlDefinition &definition) const
     {
-        return definition.partnerKind != PartnerKind::None
-            && queryUsable(definition.partner).has_value();
+        return definition.v4l2AutoKind != V4l2AutoKind::None
+            && queryUsable(definition.v4l2AutoControl).has_value();
     }
 
-    bool partnerOffersAuto(const V4l2ControlDefinition &definition) const
+    bool partnerOffersAuto(const CameraControlDefinition &definition) const
     {
-        if (definition.partnerKind == PartnerKind::Boolean)
+        if (definition.v4l2AutoKind == V4l2AutoKind::Boolean)
             return true;
-        return hasMenuEntry(definition.partner, V4L2_EXPOSURE_MANUAL)
-            && (hasMenuEntry(definition.partner, V4L2_EXPOSURE_APERTURE_PRIORITY)
-                || hasMenuEntry(definition.partner, V4L2_EXPOSURE_AUTO));
+        return hasMenuEntry(definition.v4l2AutoControl, V4L2_EXPOSURE_MANUAL)
+            && (hasMenuEntry(definition.v4l2AutoControl, V4L2_EXPOSURE_APERTURE_PRIORITY)
+                || hasMenuEntry(definition.v4l2AutoControl, V4L2_EXPOSURE_AUTO));
     }
 
-    static bool isManualMode(const V4l2ControlDefinition &definition, int mode)
+    static bool isManualMode(const CameraControlDefinition &definition, int mode)
     {
-        if (definition.partnerKind == PartnerKind::ExposureMenu)
+        if (definition.v4l2AutoKind == V4l2AutoKind::ExposureMenu)
             return mode == V4L2_EXPOSURE_MANUAL;
         return mode == 0;
     }
 
-    std::optional<int> automaticMode(const V4l2ControlDefinition &definition) const
+    std::optional<int> automaticMode(const CameraControlDefinition &definition) const
     {
-        if (definition.partnerKind == PartnerKind::Boolean)
+        if (definition.v4l2AutoKind == V4l2AutoKind::Boolean)
             return 1;
         // Most UVC cameras offer aperture priority but not the full automatic mode.
-        if (hasMenuEntry(definition.partner, V4L2_EXPOSURE_APERTURE_PRIORITY))
+        if (hasMenuEntry(definition.v4l2AutoControl, V4L2_EXPOSURE_APERTURE_PRIORITY))
             return V4L2_EXPOSURE_APERTURE_PRIORITY;
-        if (hasMenuEntry(definition.partner, V4L2_EXPOSURE_AUTO))
+        if (hasMenuEntry(definition.v4l2AutoControl, V4L2_EXPOSURE_AUTO))
             return V4L2_EXPOSURE_AUTO;
         return std::nullopt;
     }
@@ -213,16 +200,16 @@ private:
     // driver picks the order, and it writes the value first for white balance, focus and hue.
     // While the partner is automatic, current kernels refuse the value with EACCES and older
     // ones pass it to the camera, which may stall.
-    bool switchToManual(const V4l2ControlDefinition &definition) const
+    bool switchToManual(const CameraControlDefinition &definition) const
     {
         if (!hasPartner(definition))
             return true;
-        const std::optional<int> mode = getControl(definition.partner);
+        const std::optional<int> mode = getControl(definition.v4l2AutoControl);
         if (mode && isManualMode(definition, *mode))
             return true;
         const int manual
-            = definition.partnerKind == PartnerKind::ExposureMenu ? V4L2_EXPOSURE_MANUAL : 0;
-        return setControl(definition.partner, manual);
+            = definition.v4l2AutoKind == V4l2AutoKind::ExposureMenu ? V4L2_EXPOSURE_MANUAL : 0;
+        return setControl(definition.v4l2AutoControl, manual);
     }
 
     std::unique_ptr<NodeHandle> m_node;

@@ -12,44 +12,40 @@
 
 namespace {
 
-enum class ControlInterface { VideoProcAmp = 0, CameraControl = 1 };
-
-struct ControlDefinition
-{
-    int id;
-    ControlInterface interfaceKind;
-    long property;
-};
-
+// The table writes DirectShow's property numbers down; these headers are where they come from.
 // Identifiers are not property numbers: white balance is property 7, and the camera-control
 // entries start again at 3.
-constexpr ControlDefinition kControlDefinitions[] = {
-    {Brightness, ControlInterface::VideoProcAmp, VideoProcAmp_Brightness},
-    {Contrast, ControlInterface::VideoProcAmp, VideoProcAmp_Contrast},
-    {Hue, ControlInterface::VideoProcAmp, VideoProcAmp_Hue},
-    {Saturation, ControlInterface::VideoProcAmp, VideoProcAmp_Saturation},
-    {Sharpness, ControlInterface::VideoProcAmp, VideoProcAmp_Sharpness},
-    {Gamma, ControlInterface::VideoProcAmp, VideoProcAmp_Gamma},
-    {WhiteBalance, ControlInterface::VideoProcAmp, VideoProcAmp_WhiteBalance},
-    {BacklightCompensation, ControlInterface::VideoProcAmp, VideoProcAmp_BacklightCompensation},
-    {Gain, ControlInterface::VideoProcAmp, VideoProcAmp_Gain},
-    {Zoom, ControlInterface::CameraControl, CameraControl_Zoom},
-    {Exposure, ControlInterface::CameraControl, CameraControl_Exposure},
-    {Focus, ControlInterface::CameraControl, CameraControl_Focus},
-};
+constexpr bool tableMatchesDirectShow(CameraControlId id, DirectShowInterface interfaceKind,
+                                      long property)
+{
+    const CameraControlDefinition *definition = findCameraControl(id);
+    return definition && definition->directShowInterface == interfaceKind
+        && definition->directShowProperty == property;
+}
+static_assert(tableMatchesDirectShow(Brightness, DirectShowInterface::VideoProcAmp,
+                                     VideoProcAmp_Brightness));
+static_assert(tableMatchesDirectShow(Contrast, DirectShowInterface::VideoProcAmp,
+                                     VideoProcAmp_Contrast));
+static_assert(tableMatchesDirectShow(Hue, DirectShowInterface::VideoProcAmp, VideoProcAmp_Hue));
+static_assert(tableMatchesDirectShow(Saturation, DirectShowInterface::VideoProcAmp,
+                                     VideoProcAmp_Saturation));
+static_assert(tableMatchesDirectShow(Sharpness, DirectShowInterface::VideoProcAmp,
+                                     VideoProcAmp_Sharpness));
+static_assert(tableMatchesDirectShow(Gamma, DirectShowInterface::VideoProcAmp, VideoProcAmp_Gamma));
+static_assert(tableMatchesDirectShow(WhiteBalance, DirectShowInterface::VideoProcAmp,
+                                     VideoProcAmp_WhiteBalance));
+static_assert(tableMatchesDirectShow(BacklightCompensation, DirectShowInterface::VideoProcAmp,
+                                     VideoProcAmp_BacklightCompensation));
+static_assert(tableMatchesDirectShow(Gain, DirectShowInterface::VideoProcAmp, VideoProcAmp_Gain));
+static_assert(tableMatchesDirectShow(Zoom, DirectShowInterface::CameraControl, CameraControl_Zoom));
+static_assert(tableMatchesDirectShow(Exposure, DirectShowInterface::CameraControl,
+                                     CameraControl_Exposure));
+static_assert(tableMatchesDirectShow(Focus, DirectShowInterface::CameraControl,
+                                     CameraControl_Focus));
 
 static_assert(VideoProcAmp_Flags_Auto == 1 && CameraControl_Flags_Auto == 1);
 static_assert(VideoProcAmp_Flags_Manual == 2 && CameraControl_Flags_Manual == 2);
 constexpr long kAutoFlag = 0x1;
-
-const ControlDefinition *findDefinition(int id)
-{
-    for (const ControlDefinition &definition : kControlDefinitions) {
-        if (definition.id == id)
-            return &definition;
-    }
-    return nullptr;
-}
 
 // COM for the constructing (GUI) thread, for as long as the backend lives. Any non-negative
 // result counts, including "already initialised".
@@ -88,7 +84,7 @@ public:
 
     std::optional<CameraControlReading> readControl(int id) override
     {
-        const ControlDefinition *definition = findDefinition(id);
+        const CameraControlDefinition *definition = findCameraControl(id);
         if (!definition)
             return std::nullopt;
         long minimum = 0;
@@ -100,18 +96,18 @@ public:
         long flags = 0;
         HRESULT range = E_NOINTERFACE;
         HRESULT current = E_NOINTERFACE;
-        if (definition->interfaceKind == ControlInterface::VideoProcAmp) {
+        if (definition->directShowInterface == DirectShowInterface::VideoProcAmp) {
             if (!m_videoProcAmp)
                 return std::nullopt;
-            range = m_videoProcAmp->GetRange(definition->property, &minimum, &maximum, &step,
-                                             &defaultValue, &capabilities);
-            current = m_videoProcAmp->Get(definition->property, &value, &flags);
+            range = m_videoProcAmp->GetRange(definition->directShowProperty, &minimum, &maximum,
+                                             &step, &defaultValue, &capabilities);
+            current = m_videoProcAmp->Get(definition->directShowProperty, &value, &flags);
         } else {
             if (!m_cameraControl)
                 return std::nullopt;
-            range = m_cameraControl->GetRange(definition->property, &minimum, &maximum, &step,
-                                              &defaultValue, &capabilities);
-            current = m_cameraControl->Get(definition->property, &value, &flags);
+            range = m_cameraControl->GetRange(definition->directShowProperty, &minimum, &maximum,
+                                              &step, &defaultValue, &capabilities);
+            current = m_cameraControl->Get(definition->directShowProperty, &value, &flags);
         }
         if (FAILED(range) || FAILED(current))
             return std::nullopt;
@@ -139,14 +135,14 @@ public:
 private:
     bool set(int id, int value, long flags)
     {
-        const ControlDefinition *definition = findDefinition(id);
+        const CameraControlDefinition *definition = findCameraControl(id);
         if (!definition)
             return false;
-        if (definition->interfaceKind == ControlInterface::VideoProcAmp)
+        if (definition->directShowInterface == DirectShowInterface::VideoProcAmp)
             return m_videoProcAmp
-                && SUCCEEDED(m_videoProcAmp->Set(definition->property, value, flags));
+                && SUCCEEDED(m_videoProcAmp->Set(definition->directShowProperty, value, flags));
         return m_cameraControl
-            && SUCCEEDED(m_cameraControl->Set(definition->property, value, flags));
+            && SUCCEEDED(m_cameraControl->Set(definition->directShowProperty, value, flags));
     }
 
     // Declared so that destruction releases the camera control, the amplifier, then the filter.

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -24,38 +26,27 @@ void clearLayout(QLayout *layout)
 
 QString controlDisplayName(const CameraControlInfo &control)
 {
-    switch (control.id) {
-    case Brightness:
-        return MainWindow::tr("亮度");
-    case Contrast:
-        return MainWindow::tr("对比度");
-    case Hue:
-        return MainWindow::tr("色相");
-    case Saturation:
-        return MainWindow::tr("饱和度");
-    case Sharpness:
-        return MainWindow::tr("锐度");
-    case Gamma:
-        return QStringLiteral("Gamma");
-    case WhiteBalance:
-        return MainWindow::tr("白平衡");
-    case BacklightCompensation:
-        return MainWindow::tr("背光补偿");
-    case Gain:
-        return MainWindow::tr("增益");
-    case Zoom:
-        return MainWindow::tr("变焦");
-    case Exposure:
-        return MainWindow::tr("曝光");
-    case Focus:
-        return MainWindow::tr("对焦");
-    }
-    return control.name;
+    const CameraControlDefinition *definition = findCameraControl(control.id);
+    return definition ? MainWindow::tr(definition->sourceName) : control.name;
 }
 
 bool isLensControl(int id)
 {
-    return id == Zoom || id == Focus;
+    const CameraControlDefinition *definition = findCameraControl(id);
+    return definition && definition->group == ControlGroup::Lens;
+}
+
+QList<CameraControlInfo> inPanelOrder(QList<CameraControlInfo> controls)
+{
+    const auto order = [](const CameraControlInfo &control) {
+        const CameraControlDefinition *definition = findCameraControl(control.id);
+        return definition ? definition->panelOrder : kCameraControlCount;
+    };
+    std::stable_sort(controls.begin(), controls.end(),
+                     [&order](const CameraControlInfo &a, const CameraControlInfo &b) {
+                         return order(a) < order(b);
+                     });
+    return controls;
 }
 
 ControlRow createControlRow(const CameraControlInfo &control, const QString &displayName,

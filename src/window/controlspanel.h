@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 struct CameraControlInfo;
@@ -13,11 +14,15 @@ class QWidget;
 // Empties a layout: nested layouts first, widgets deleted at once (not deferred).
 void clearLayout(QLayout *layout);
 
-// The name a control row shows: the translated source name, "Gamma" as it is, else the record's.
+// The name a control row shows: the translated source name ("Gamma" has no entry), else the
+// record's.
 QString controlDisplayName(const CameraControlInfo &control);
 
-// Zoom and focus belong to the lens group; every other control to the image group.
+// Whether the control's row belongs on the lens page rather than the image page.
 bool isLensControl(int id);
+
+// The records in the order their rows are shown within each group.
+QList<CameraControlInfo> inPanelOrder(QList<CameraControlInfo> controls);
 
 // One control row, filled from the record and not yet connected to anything.
 struct ControlRow

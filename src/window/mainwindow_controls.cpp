@@ -55,7 +55,7 @@ void MainWindow::rebuildControlsPanel()
     countLabel->setWordWrap(true);
     m_imageControlsLayout->addWidget(countLabel);
 
-    for (const CameraControlInfo &control : controls) {
+    for (const CameraControlInfo &control : inPanelOrder(controls)) {
         const int id = control.id;
         const QString name = controlDisplayName(control);
         const ControlRow row = createControlRow(control, name, this);
