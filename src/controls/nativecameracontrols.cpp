@@ -2,18 +2,6 @@
 
 #include "controls/platformcameracontrols.h"
 
-#include <utility>
-
-namespace {
-
-NativeCameraControlsFactory &factoryOverride()
-{
-    static NativeCameraControlsFactory factory;
-    return factory;
-}
-
-} // namespace
-
 QString cameraControlSourceName(int id)
 {
     const CameraControlDefinition *definition = findCameraControl(id);
@@ -22,12 +10,5 @@ QString cameraControlSourceName(int id)
 
 std::unique_ptr<NativeCameraControls> createNativeCameraControls()
 {
-    if (const NativeCameraControlsFactory &factory = factoryOverride())
-        return factory();
     return createPlatformCameraControls();
-}
-
-void setNativeCameraControlsFactory(NativeCameraControlsFactory factory)
-{
-    factoryOverride() = std::move(factory);
 }

@@ -6,7 +6,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 // Source name of a control ("亮度", …, "Gamma"), untranslated; empty for an unknown id.
@@ -47,7 +46,3 @@ public:
 
 // The platform's backend, or null where there is none.
 std::unique_ptr<NativeCameraControls> createNativeCameraControls();
-
-// Tests hand the window a backend of their choice; an empty function restores the platform's.
-using NativeCameraControlsFactory = std::function<std::unique_ptr<NativeCameraControls>()>;
-void setNativeCameraControlsFactory(NativeCameraControlsFactory factory);

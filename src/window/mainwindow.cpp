@@ -27,6 +27,8 @@
 #include <QVBoxLayout>
 #include <QVideoSink>
 
+#include <utility>
+
 namespace {
 
 // Tab and group titles read '&' as a mnemonic marker; our English titles mean the character.
@@ -54,8 +56,12 @@ QVBoxLayout *addScrollPage(QTabWidget *tabs, const QString &title)
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
+    : MainWindow(createNativeCameraControls(), parent)
+{ }
+
+MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls, QWidget *parent)
     : QMainWindow(parent)
-    , m_nativeControls(createNativeCameraControls())
+    , m_nativeControls(std::move(nativeControls))
     , m_recorder(std::make_unique<QMediaRecorder>())
     , m_deviceListFilter(activeBackendQuirks().repeatsStartupCameras)
 {

@@ -31,6 +31,9 @@ class MainWindow : public QMainWindow
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    // With the given hardware-controls backend instead of the platform's (null: none).
+    explicit MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
+                        QWidget *parent = nullptr);
     ~MainWindow() override;
 
 private slots:

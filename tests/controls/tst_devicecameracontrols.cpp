@@ -151,8 +151,6 @@ private slots:
     void secondOpenRereads();
     void handedOutListIsACopy();
     void lastErrorFollowsOpenOnly();
-
-    void factorySeam();
 };
 
 void TestDeviceCameraControls::sourceNames_data()
@@ -569,25 +567,6 @@ void TestDeviceCameraControls::lastErrorFollowsOpenOnly()
     QVERIFY(!f.backend.setValue(Brightness, 1));
     QVERIFY(!f.backend.setAutomatic(Brightness, true));
     QVERIFY(f.backend.lastError().isEmpty());
-}
-
-void TestDeviceCameraControls::factorySeam()
-{
-    NativeCameraControls *made = nullptr;
-    setNativeCameraControlsFactory([&made]() -> std::unique_ptr<NativeCameraControls> {
-        auto backend = std::make_unique<DeviceCameraControls>(
-            makeScriptedSystem(std::make_shared<DeviceScript>()), scriptedErrorTexts());
-        made = backend.get();
-        return backend;
-    });
-    const std::unique_ptr<NativeCameraControls> seamed = createNativeCameraControls();
-    QVERIFY(seamed);
-    QCOMPARE(seamed.get(), made);
-
-    setNativeCameraControlsFactory({});
-    const std::unique_ptr<NativeCameraControls> platform = createNativeCameraControls();
-    QVERIFY(platform.get() != made);
-    QCOMPARE(bool(platform), bool(createPlatformCameraControls()));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceCameraControls)

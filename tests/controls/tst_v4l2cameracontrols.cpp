@@ -749,7 +749,6 @@ void TestV4l2CameraControls::descriptorLifetime()
 
 void TestV4l2CameraControls::platformFactoryGivesV4l2Backend()
 {
-    setNativeCameraControlsFactory({});
     QVERIFY(createPlatformCameraControls());
     QVERIFY(createNativeCameraControls());
 }

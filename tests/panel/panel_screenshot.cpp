@@ -28,14 +28,12 @@ int main(int argc, char *argv[])
     node.name = "video0";
     node.camera = loadV4l2Fixture(PANEL_SCREENSHOT_FIXTURE);
     state->nodes.append(node);
-    setNativeCameraControlsFactory(
-        [state] { return createV4l2CameraControls(std::make_unique<FakeV4l2Kernel>(state)); });
 
     VirtualCamera::CameraSpec camera;
     camera.displayName = node.camera.card.toStdString();
     VirtualCamera::plug(camera);
 
-    MainWindow window;
+    MainWindow window(createV4l2CameraControls(std::make_unique<FakeV4l2Kernel>(state)));
     window.show();
     const QString output = QString::fromLocal8Bit(argv[1]);
     const int parameterTab = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;

@@ -20,13 +20,10 @@ class PanelWindow
 public:
     explicit PanelWindow(const QList<CameraControlInfo> &deviceControls = {})
     {
-        setNativeCameraControlsFactory([this, deviceControls] {
-            auto backend = std::make_unique<FakeCameraControls>();
-            backend->deviceControls = deviceControls;
-            fake = backend.get();
-            return backend;
-        });
-        window = std::make_unique<MainWindow>();
+        auto backend = std::make_unique<FakeCameraControls>();
+        backend->deviceControls = deviceControls;
+        fake = backend.get();
+        window = std::make_unique<MainWindow>(std::move(backend));
         probe = std::make_unique<MainWindowProbe>(*window);
     }
 
@@ -34,7 +31,6 @@ public:
     {
         probe.reset();
         window.reset();
-        setNativeCameraControlsFactory({});
     }
 
     // What a camera start does for the panel: bind the backend, then rebuild.

@@ -71,7 +71,6 @@ void ControlPresetsTest::init()
 
 void ControlPresetsTest::cleanup()
 {
-    setNativeCameraControlsFactory({});
     m_settings.reset();
 }
 

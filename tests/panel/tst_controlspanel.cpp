@@ -64,7 +64,6 @@ void ControlsPanelTest::init()
 
 void ControlsPanelTest::cleanup()
 {
-    setNativeCameraControlsFactory({});
     m_settings.reset();
 }
 
@@ -381,8 +380,7 @@ void ControlsPanelTest::englishNamesAndMessages()
 
 void ControlsPanelTest::withoutBackendNothingIsBuilt()
 {
-    setNativeCameraControlsFactory([] { return std::unique_ptr<NativeCameraControls>(); });
-    MainWindow window;
+    MainWindow window {std::unique_ptr<NativeCameraControls>()};
     MainWindowProbe probe(window);
     QVERIFY(!probe.nativeControls());
     const QStringList imageBefore = layoutContent(probe.imageControlsLayout());

@@ -42,7 +42,6 @@ void PanelCameraTest::init()
 void PanelCameraTest::cleanup()
 {
     VirtualCamera::unplugAll();
-    setNativeCameraControlsFactory({});
     m_settings.reset();
 }
 
