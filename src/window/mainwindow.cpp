@@ -83,7 +83,8 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls, QWi
 
 MainWindow::~MainWindow()
 {
-    finishRecording();
+    // Only a window destroyed without being closed gets here still recording.
+    stopRecording();
 }
 
 void MainWindow::buildUi()

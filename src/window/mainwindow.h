@@ -15,6 +15,7 @@ class NativeCameraControls;
 class QCamera;
 class QCameraDevice;
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -35,6 +36,9 @@ public:
     explicit MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
                         QWidget *parent = nullptr);
     ~MainWindow() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private slots:
     void refreshDevices();
@@ -81,7 +85,6 @@ private:
     void openPicturesFolder();
     void openVideosFolder();
     void updateRecordingTime(qint64 durationMs);
-    void finishRecording();
     bool isRecording() const;
     void stopRecording();
     void showRecordingWidgets(bool recording);
@@ -122,6 +125,7 @@ private:
     // shows the recording from the click, and a stop in between ends the late start.
     enum class RecordingRequest { None, Pending, Cancelled };
     RecordingRequest m_recordingRequest = RecordingRequest::None;
+    bool m_closingAfterRecording = false;
     DeviceListFilter m_deviceListFilter;
 
     friend struct MainWindowProbe;

@@ -9,10 +9,10 @@
 #include "theme/stylesheet.h"
 
 #include <QCamera>
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
-#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QMediaRecorder>
@@ -131,6 +131,8 @@ void MainWindow::updateRecorderState()
         m_statusCard->setText(tr("正在录像…"));
         return;
     }
+    if (m_closingAfterRecording)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     const QUrl location = m_recorder->actualLocation();
     if (!location.isEmpty())
         m_statusCard->setText(
@@ -168,22 +170,20 @@ void MainWindow::showRecorderError()
         waitForFinishedMp4(path, kRecordingFinishTimeoutMs);
 }
 
-void MainWindow::finishRecording()
+void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!isRecording())
+    // Nothing that a camera timer would still start is wanted now.
+    ++m_cameraGeneration;
+    if (m_closingAfterRecording || !isRecording()) {
+        QMainWindow::closeEvent(event);
         return;
-    // A start still pending ends as it arrives (updateRecorderState); wait for that too.
+    }
+    // The file is complete once the end of the stream has passed the encoder and the muxer, so
+    // the window closes when the recorder has stopped, or after a bound if it never says so.
+    event->ignore();
+    m_closingAfterRecording = true;
     stopRecording();
-    // The file is complete once the end of the stream has passed the encoder and the muxer.
-    QEventLoop loop;
-    QTimer::singleShot(kRecordingFinishTimeoutMs, &loop, &QEventLoop::quit);
-    connect(m_recorder.get(), &QMediaRecorder::recorderStateChanged, &loop, [this, &loop] {
-        if (m_recorder->recorderState() == QMediaRecorder::StoppedState)
-            loop.quit();
-    });
-    if (m_recorder->recorderState() != QMediaRecorder::StoppedState
-        || m_recordingRequest == RecordingRequest::Cancelled)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QTimer::singleShot(kRecordingFinishTimeoutMs, this, &QWidget::close);
 }
 
 void MainWindow::updateRecordingTime(qint64 durationMs)

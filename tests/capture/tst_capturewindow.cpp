@@ -457,8 +457,12 @@ void TestCaptureWindow::recordingEnds()
         recordedS = recorded.elapsed() / 1000.0;
         QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
     } else {
+        m_window->show();
         m_window->close();
         recordedS = recorded.elapsed() / 1000.0;
+        // The window stays until the recording is complete, then closes by itself.
+        QVERIFY(m_window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 10000);
         m_window.reset();
     }
     if (ending == "button" || ending == "preview")
