@@ -29,6 +29,13 @@ public:
     virtual std::optional<CameraControlReading> readControl(int id) = 0;
     // Writes the value in manual mode; true when the device accepted it.
     virtual bool writeValue(int id, int value) = 0;
+    // The value the device holds after a write of `requested`: a device that rounds or clamps
+    // reports its own; one that reports nothing back keeps the request.
+    virtual int valueAfterWrite(int id, int requested)
+    {
+        Q_UNUSED(id);
+        return requested;
+    }
     // Switches the mode; `value` is the last value the backend knows, for layers that write it
     // together with the mode.
     virtual bool writeAutomatic(int id, bool automatic, int value) = 0;

@@ -131,7 +131,7 @@ bool DeviceCameraControls::setValue(int id, int value)
     if (!m_device->writeValue(id, value))
         return false;
     if (CameraControlInfo *info = findControl(id)) {
-        info->value = value;
+        info->value = m_device->valueAfterWrite(id, value);
         info->automatic = false;
     }
     return true;

@@ -111,6 +111,15 @@ public:
             && setControl(definition->v4l2Control, value);
     }
 
+    // uvcvideo clamps a written value and rounds it to the step.
+    int valueAfterWrite(int id, int requested) override
+    {
+        const CameraControlDefinition *definition = findCameraControl(id);
+        const std::optional<int> value
+            = definition ? getControl(definition->v4l2Control) : std::nullopt;
+        return value.value_or(requested);
+    }
+
     bool writeAutomatic(int id, bool automatic, int value) override
     {
         const CameraControlDefinition *definition = findCameraControl(id);
@@ -151,9 +160,6 @@ private:
         return current.value;
     }
 
-    // uvcvideo clamps a written value and rounds it to the step, and hands the result back in
-    // the struct. The record keeps the requested value: the contract is the same on every
-    // platform, and DirectShow reports nothing back.
     bool setControl(quint32 control, int value) const
     {
         v4l2_control request {};

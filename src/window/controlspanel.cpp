@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -99,4 +100,22 @@ void showAutomaticMode(const ControlRow &row, bool automatic)
     row.slider->setEnabled(!automatic);
     row.spinBox->setEnabled(!automatic);
     row.hint->setVisible(automatic);
+}
+
+void showControlValue(const ControlRow &row, int value)
+{
+    const QSignalBlocker sliderBlocker(row.slider);
+    const QSignalBlocker spinBoxBlocker(row.spinBox);
+    row.slider->setValue(value);
+    row.spinBox->setValue(value);
+}
+
+void showControlRecord(const ControlRow &row, const CameraControlInfo &control)
+{
+    showControlValue(row, control.value);
+    {
+        const QSignalBlocker blocker(row.autoCheck);
+        row.autoCheck->setChecked(control.automatic);
+    }
+    showAutomaticMode(row, control.automatic);
 }

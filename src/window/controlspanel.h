@@ -39,3 +39,9 @@ ControlRow createControlRow(const CameraControlInfo &control, const QString &dis
 
 // Slider and spin box follow manual mode; the hint shows while the camera adjusts by itself.
 void showAutomaticMode(const ControlRow &row, bool automatic);
+
+// Slider and spin box show the value, without reporting it as a user's change.
+void showControlValue(const ControlRow &row, int value);
+
+// The row shows the record as it is now: value, automatic mode and its switch.
+void showControlRecord(const ControlRow &row, const CameraControlInfo &control);

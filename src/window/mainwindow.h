@@ -1,8 +1,10 @@
 #pragma once
 
 #include "camera/devicelistfilter.h"
+#include "window/controlspanel.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QMainWindow>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
@@ -74,6 +76,8 @@ private:
 
     // Hardware controls, presets, exposure compensation and zoom (mainwindow_controls.cpp).
     void rebuildControlsPanel();
+    void clearControlsPanel();
+    void refreshControlRows();
     QString controlPresetGroup() const;
     void saveControlPreset();
     void applyControlPreset();
@@ -126,6 +130,7 @@ private:
     enum class RecordingRequest { None, Pending, Cancelled };
     RecordingRequest m_recordingRequest = RecordingRequest::None;
     bool m_closingAfterRecording = false;
+    QHash<int, ControlRow> m_controlRows; // the panel's rows by control id
     DeviceListFilter m_deviceListFilter;
 
     friend struct MainWindowProbe;

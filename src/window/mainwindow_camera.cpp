@@ -98,8 +98,7 @@ void MainWindow::refreshDevices()
     m_snapshotButton->setEnabled(false);
     m_recordButton->setEnabled(false);
     m_presetBar->setEnabled(false);
-    clearLayout(m_imageControlsLayout);
-    clearLayout(m_lensControlsLayout);
+    clearControlsPanel();
     m_statusCard->setText(tr("未检测到摄像头，请连接 USB 摄像头后刷新。"));
     setConnectionBadge(tr("●  未连接"), QStringLiteral("error"));
     refreshCameraAdjustments();

@@ -30,8 +30,7 @@ void MainWindow::rebuildControlsPanel()
 {
     if (!m_imageControlsLayout || !m_nativeControls)
         return;
-    clearLayout(m_imageControlsLayout);
-    clearLayout(m_lensControlsLayout);
+    clearControlsPanel();
 
     const QList<CameraControlInfo> controls = m_nativeControls->controls();
     m_presetBar->setEnabled(!controls.isEmpty());
@@ -60,24 +59,19 @@ void MainWindow::rebuildControlsPanel()
         const QString name = controlDisplayName(control);
         const ControlRow row = createControlRow(control, name, this);
 
-        connect(row.slider, &QAbstractSlider::valueChanged, this,
-                [this, id, spinBox = row.spinBox, name](int value) {
-                    if (m_nativeControls->setValue(id, value)) {
-                        const QSignalBlocker blocker(spinBox);
-                        spinBox->setValue(value);
-                    } else {
-                        m_statusCard->setText(tr("%1设置失败，摄像头未接受该数值").arg(name));
-                    }
-                });
-        connect(row.spinBox, &QSpinBox::valueChanged, this,
-                [this, id, slider = row.slider, name](int value) {
-                    if (m_nativeControls->setValue(id, value)) {
-                        const QSignalBlocker blocker(slider);
-                        slider->setValue(value);
-                    } else {
-                        m_statusCard->setText(tr("%1设置失败，摄像头未接受该数值").arg(name));
-                    }
-                });
+        // The row then shows what the camera took, which may be rounded to its step.
+        const auto write = [this, id, row, name](int value) {
+            if (!m_nativeControls->setValue(id, value)) {
+                m_statusCard->setText(tr("%1设置失败，摄像头未接受该数值").arg(name));
+                return;
+            }
+            for (const CameraControlInfo &record : m_nativeControls->controls()) {
+                if (record.id == id)
+                    showControlValue(row, record.value);
+            }
+        };
+        connect(row.slider, &QAbstractSlider::valueChanged, this, write);
+        connect(row.spinBox, &QSpinBox::valueChanged, this, write);
         connect(row.autoCheck, &QAbstractButton::toggled, this, [this, id, row, name](bool on) {
             if (m_nativeControls->setAutomatic(id, on)) {
                 showAutomaticMode(row, on);
@@ -92,6 +86,23 @@ void MainWindow::rebuildControlsPanel()
 
         (isLensControl(id) ? m_lensControlsLayout : m_imageControlsLayout)
             ->addWidget(row.container);
+        m_controlRows.insert(id, row);
+    }
+}
+
+void MainWindow::clearControlsPanel()
+{
+    m_controlRows.clear();
+    clearLayout(m_imageControlsLayout);
+    clearLayout(m_lensControlsLayout);
+}
+
+void MainWindow::refreshControlRows()
+{
+    for (const CameraControlInfo &control : m_nativeControls->controls()) {
+        const auto row = m_controlRows.constFind(control.id);
+        if (row != m_controlRows.cend())
+            showControlRecord(*row, control);
     }
 }
 
@@ -131,7 +142,7 @@ void MainWindow::applyControlPreset()
     }
     const PresetOutcome outcome = applyStoredPreset(*m_nativeControls, settings);
     settings.endGroup();
-    rebuildControlsPanel();
+    refreshControlRows();
     if (!outcome.failedNames.isEmpty()) {
         m_statusCard->setText(tr("部分参数未应用：%1（成功 %2 项）")
                                   .arg(joinedControlNames(outcome.failedNames))
@@ -146,7 +157,7 @@ void MainWindow::restoreInitialControls()
     if (!m_nativeControls)
         return;
     const PresetOutcome outcome = restoreInitialSettings(*m_nativeControls);
-    rebuildControlsPanel();
+    refreshControlRows();
     if (!outcome.failedNames.isEmpty()) {
         m_statusCard->setText(tr("部分参数未恢复：%1（成功 %2 项）")
                                   .arg(joinedControlNames(outcome.failedNames))

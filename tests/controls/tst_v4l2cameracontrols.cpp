@@ -121,7 +121,7 @@ private slots:
     void refusedWrites_data();
     void refusedWrites();
     void writeWithoutRecordReachesDevice();
-    void recordKeepsRequestedValue();
+    void recordHoldsTheValueTheDeviceReports();
     void descriptorLifetime();
     void platformFactoryGivesV4l2Backend();
 };
@@ -703,21 +703,22 @@ void TestV4l2CameraControls::writeWithoutRecordReachesDevice()
     QCOMPARE(f.state->writes(), QStringList {write(V4L2_CID_ZOOM_ABSOLUTE, 200)});
 }
 
-void TestV4l2CameraControls::recordKeepsRequestedValue()
+// uvcvideo rounds to the step; the record, and so the panel, shows what the camera took.
+void TestV4l2CameraControls::recordHoldsTheValueTheDeviceReports()
 {
     Fixture f({node("video0", fixture(QStringLiteral("logitech-brio")))});
     QVERIFY(f.backend->open(kBrioCard));
 
     QVERIFY(f.backend->setValue(WhiteBalance, 4456));
     QCOMPARE(f.control(V4L2_CID_WHITE_BALANCE_TEMPERATURE).value, 4460);
-    QCOMPARE(recordOf(*f.backend, WhiteBalance)->value, 4456);
+    QCOMPARE(recordOf(*f.backend, WhiteBalance)->value, 4460);
 
     QVERIFY(f.backend->setAutomatic(WhiteBalance, true));
     f.state->calls.clear();
     QVERIFY(f.backend->setAutomatic(WhiteBalance, false));
     QCOMPARE(f.state->writes(),
              (QStringList {write(V4L2_CID_AUTO_WHITE_BALANCE, 0),
-                           write(V4L2_CID_WHITE_BALANCE_TEMPERATURE, 4456)}));
+                           write(V4L2_CID_WHITE_BALANCE_TEMPERATURE, 4460)}));
 }
 
 void TestV4l2CameraControls::descriptorLifetime()

@@ -3,6 +3,7 @@
 #include "controls/nativecameracontrols.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -62,6 +63,7 @@ public:
     QString openError = QStringLiteral("未找到摄像头参数");
     QSet<int> refusedValueIds;
     QSet<int> refusedAutomaticIds;
+    QHash<int, int> deviceSteps; // a control whose device rounds writes down to this step
     QList<Call> calls;
 
     bool open(const QString &deviceName) override
@@ -80,7 +82,8 @@ public:
         CameraControlInfo *record = find(id);
         if (!record || refusedValueIds.contains(id))
             return false;
-        record->value = value;
+        const int step = deviceSteps.value(id, 1);
+        record->value = value - value % step;
         record->automatic = false;
         return true;
     }

@@ -45,6 +45,8 @@ private slots:
     void rowShowsTheRecord();
     void acceptedWriteMovesThePartner_data();
     void acceptedWriteMovesThePartner();
+    void aWriteShowsWhatTheCameraTook();
+    void applyAndRestoreRefreshTheRowsInPlace();
     void refusedWriteLeavesThePartner_data();
     void refusedWriteLeavesThePartner();
     void autoSwitch();
@@ -255,6 +257,49 @@ void ControlsPanelTest::acceptedWriteMovesThePartner()
     else
         row.slider->setValue(121);
     QCOMPARE(panel.fake->writes().size(), 2);
+}
+
+void ControlsPanelTest::aWriteShowsWhatTheCameraTook()
+{
+    PanelWindow panel({Fake::control(Focus, 0, 250, 20)});
+    panel.fake->deviceSteps.insert(Focus, 10);
+    panel.openCamera("Desk Cam");
+    const RowView row = findRow(*panel.probe, QStringLiteral("对焦"));
+
+    row.slider->setValue(123);
+    QCOMPARE(panel.fake->writes(), QList<Fake::Call> {Fake::valueCall(Focus, 123)});
+    QCOMPARE(row.slider->value(), 120);
+    QCOMPARE(row.spinBox->value(), 120);
+}
+
+void ControlsPanelTest::applyAndRestoreRefreshTheRowsInPlace()
+{
+    PanelWindow panel(
+        {Fake::control(Brightness, 0, 255, 128), Fake::control(Gain, 0, 100, 10, true, true)});
+    panel.openCamera("Desk Cam");
+    const RowView brightness = findRow(*panel.probe, QStringLiteral("亮度"));
+    const RowView gain = findRow(*panel.probe, QStringLiteral("增益"));
+    brightness.slider->setValue(64);
+    panel.probe->saveControlPreset();
+    brightness.slider->setValue(200);
+    gain.autoCheck->setChecked(false);
+
+    panel.probe->applyControlPreset();
+    QCOMPARE(findRow(*panel.probe, QStringLiteral("亮度")).container, brightness.container);
+    QCOMPARE(brightness.spinBox->value(), 64);
+    QCOMPARE(brightness.slider->value(), 64);
+    QVERIFY(gain.autoCheck->isChecked());
+    QVERIFY(!gain.slider->isEnabled());
+    QVERIFY(gain.hint->isVisibleTo(gain.container));
+
+    panel.probe->restoreInitialControls();
+    QCOMPARE(findRow(*panel.probe, QStringLiteral("增益")).container, gain.container);
+    QCOMPARE(brightness.slider->value(), 128);
+    QVERIFY(gain.autoCheck->isChecked());
+    // Only the apply and the restore wrote; showing their results wrote nothing more.
+    const int writesBefore = panel.fake->writes().size();
+    panel.probe->restoreInitialControls();
+    QCOMPARE(panel.fake->writes().size(), writesBefore + 3);
 }
 
 void ControlsPanelTest::refusedWriteLeavesThePartner_data()

@@ -144,15 +144,15 @@ void PanelCameraTest::hardwareZoomHidesTheZoomGroup()
              (QStringList {QStringLiteral("仅显示此摄像头支持的镜头参数。"),
                            QStringLiteral("row:变焦"), QStringLiteral("row:对焦")}));
 
-    // An apply rebuilds the panel, which alone decides then: still hidden.
+    // An apply refreshes the rows in place: still hidden.
     panel.probe->saveControlPreset();
     panel.probe->applyControlPreset();
     QVERIFY(zoomGroup->isHidden());
 
-    // Without a hardware zoom control the rebuild shows the group, even with no zoom range.
+    // Without a hardware zoom control the next rebuild shows the group, even with no zoom range.
     panel.fake->deviceControls = {Fake::control(Focus, 0, 250, 30)};
     panel.fake->open("Desk Cam");
-    panel.probe->applyControlPreset();
+    panel.probe->rebuildControlsPanel();
     QVERIFY(!zoomGroup->isHidden());
     QCamera *camera = panel.probe->camera();
     QVERIFY2(camera->maximumZoomFactor() <= camera->minimumZoomFactor(),
