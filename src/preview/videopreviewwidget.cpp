@@ -2,6 +2,7 @@
 
 #include "preview/orientation.h"
 #include "preview/previewvideoitem.h"
+#include "theme/stylesheet.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsVideoItem>
@@ -22,7 +23,7 @@ VideoPreviewWidget::VideoPreviewWidget(QWidget *parent)
 
     m_view = new QGraphicsView(m_scene, this);
     m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setStyleSheet("background: #e9ebef; border: 1px solid #d2d2d7; border-radius: 12px;");
+    m_view->setStyleSheet(previewFrameStyleSheet());
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setAlignment(Qt::AlignCenter);

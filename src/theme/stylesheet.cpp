@@ -220,3 +220,13 @@ void repolish(QWidget *widget)
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
 }
+
+QString previewFrameStyleSheet()
+{
+    return QStringLiteral("background: #e9ebef; border: 1px solid #d2d2d7; border-radius: 12px;");
+}
+
+QString recordingStatusStyleSheet(bool recording)
+{
+    return recording ? QStringLiteral("color: #c93442; font-weight: 600;") : QString();
+}

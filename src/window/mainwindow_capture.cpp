@@ -145,8 +145,7 @@ void MainWindow::showRecordingWidgets(bool recording)
     m_recordButton->setProperty("recording", recording);
     m_recordingStatus->setText(recording ? tr("● 正在录像 %1").arg(recordingTimeText(0))
                                          : tr("未在录像"));
-    m_recordingStatus->setStyleSheet(recording ? QStringLiteral("color: #c93442; font-weight: 600;")
-                                               : QString());
+    m_recordingStatus->setStyleSheet(recordingStatusStyleSheet(recording));
     repolish(m_recordButton);
 }
 
