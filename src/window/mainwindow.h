@@ -20,6 +20,7 @@ class QCheckBox;
 class QCloseEvent;
 class QComboBox;
 class QFrame;
+class QGroupBox;
 class QLabel;
 class QMediaRecorder;
 class QPushButton;
@@ -59,6 +60,10 @@ private slots:
 private:
     // Window frame, language selector and full screen (mainwindow.cpp).
     void buildUi();
+    QFrame *buildHeader(QWidget *parent);
+    QGroupBox *buildCameraGroup(); // mainwindow_camera.cpp
+    QWidget *buildControlsPage(); // mainwindow_controls.cpp
+    QWidget *buildCapturePage(); // mainwindow_capture.cpp
     void changeLanguage(const QString &language);
     void toggleFullScreen(QFrame *headerBar, QFrame *sidePanel, QPushButton *collapseButton,
                           QPushButton *fullscreenButton);

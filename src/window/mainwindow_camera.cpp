@@ -5,12 +5,16 @@
 #include "preview/videopreviewwidget.h"
 #include "theme/stylesheet.h"
 #include "window/controlspanel.h"
+#include "window/layouthelpers.h"
 
 #include <QCamera>
 #include <QCameraDevice>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaRecorder>
 #include <QPushButton>
@@ -337,4 +341,33 @@ QList<QCameraDevice> MainWindow::videoInputs()
 {
     return m_deviceListFilter.visibleDevices(QMediaDevices::videoInputs(),
                                              QDeadlineTimer::current().deadline());
+}
+
+QGroupBox *MainWindow::buildCameraGroup()
+{
+    auto *cameraGroup = new QGroupBox(literalTitle(tr("摄像头")));
+    auto *cameraLayout = new QGridLayout(cameraGroup);
+    m_deviceCombo = new QComboBox;
+    m_formatCombo = new QComboBox;
+    m_formatCombo->setToolTip(tr("分辨率与帧率"));
+    for (QComboBox *combo : {m_deviceCombo, m_formatCombo})
+        combo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    cameraLayout->addWidget(new QLabel(tr("设备")), 0, 0);
+    cameraLayout->addWidget(m_deviceCombo, 0, 1);
+    cameraLayout->addWidget(new QLabel(tr("画质")), 1, 0);
+    cameraLayout->addWidget(m_formatCombo, 1, 1);
+    auto *cameraButtons = new QHBoxLayout;
+    auto *refreshButton = new QPushButton(tr("刷新设备"));
+    m_startButton = new QPushButton(tr("启动预览"));
+    m_startButton->setObjectName("primaryButton");
+    cameraButtons->addWidget(refreshButton);
+    cameraButtons->addWidget(m_startButton);
+    cameraLayout->addLayout(cameraButtons, 2, 0, 1, 2);
+    cameraLayout->setColumnStretch(1, 1);
+
+    connect(refreshButton, &QPushButton::clicked, this, &MainWindow::refreshDevices);
+    connect(m_deviceCombo, &QComboBox::currentIndexChanged, this, &MainWindow::selectCamera);
+    connect(m_formatCombo, &QComboBox::currentIndexChanged, this, &MainWindow::selectFormat);
+    connect(m_startButton, &QPushButton::clicked, this, &MainWindow::toggleCamera);
+    return cameraGroup;
 }

@@ -7,18 +7,26 @@
 #include "capture/recordingtime.h"
 #include "preview/videopreviewwidget.h"
 #include "theme/stylesheet.h"
+#include "window/layouthelpers.h"
 
 #include <QCamera>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMediaRecorder>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <utility>
 
@@ -190,4 +198,80 @@ void MainWindow::updateRecordingTime(qint64 durationMs)
     if (m_recorder->recorderState() != QMediaRecorder::RecordingState)
         return;
     m_recordingStatus->setText(tr("● 正在录像 %1").arg(recordingTimeText(durationMs)));
+}
+
+QWidget *MainWindow::buildCapturePage()
+{
+    auto *capturePage = new QWidget;
+    auto *captureLayout = new QVBoxLayout(capturePage);
+    captureLayout->setContentsMargins(0, 8, 0, 0);
+    auto *captureGroup = new QGroupBox(literalTitle(tr("截图与录像")));
+    auto *captureGroupLayout = new QVBoxLayout(captureGroup);
+    auto *captureButtons = new QHBoxLayout;
+    m_snapshotButton = new QPushButton(tr("截图"));
+    m_recordButton = new QPushButton(tr("开始录像"));
+    m_recordButton->setObjectName("recordButton");
+    captureButtons->addWidget(m_snapshotButton);
+    captureButtons->addWidget(m_recordButton);
+    captureGroupLayout->addLayout(captureButtons);
+    m_recordingStatus = new QLabel(tr("未在录像"));
+    m_recordingStatus->setObjectName("recordingStatus");
+    captureGroupLayout->addWidget(m_recordingStatus);
+    connect(m_recorder.get(), &QMediaRecorder::durationChanged, this,
+            [this](qint64 durationMs) { updateRecordingTime(durationMs); });
+    auto *folderButtons = new QHBoxLayout;
+    auto *picturesFolderButton = new QPushButton(tr("图片文件夹"));
+    auto *videosFolderButton = new QPushButton(tr("视频文件夹"));
+    folderButtons->addWidget(picturesFolderButton);
+    folderButtons->addWidget(videosFolderButton);
+    captureGroupLayout->addLayout(folderButtons);
+    auto *diagnosticsButton = new QPushButton(tr("导出诊断信息"));
+    diagnosticsButton->setToolTip(tr("保存软件、系统和摄像头状态，便于排查问题"));
+    captureGroupLayout->addWidget(diagnosticsButton);
+    captureLayout->addWidget(captureGroup);
+
+    auto *orientationGroup = new QGroupBox(literalTitle(tr("画面方向")));
+    auto *orientationLayout = new QVBoxLayout(orientationGroup);
+    m_mirrorCheck = new QCheckBox(tr("左右镜像"));
+    m_flipCheck = new QCheckBox(tr("上下翻转"));
+    m_rotationCombo = new QComboBox;
+    m_rotationCombo->addItem(tr("不旋转"), 0);
+    m_rotationCombo->addItem(tr("顺时针 90°"), 90);
+    m_rotationCombo->addItem(tr("旋转 180°"), 180);
+    m_rotationCombo->addItem(tr("顺时针 270°"), 270);
+    orientationLayout->addWidget(m_mirrorCheck);
+    orientationLayout->addWidget(m_flipCheck);
+    orientationLayout->addWidget(new QLabel(tr("画面旋转")));
+    orientationLayout->addWidget(m_rotationCombo);
+    captureLayout->addWidget(orientationGroup);
+    captureLayout->addStretch();
+
+    connect(m_snapshotButton, &QPushButton::clicked, this, &MainWindow::takeSnapshot);
+    connect(m_recordButton, &QPushButton::clicked, this, &MainWindow::toggleRecording);
+    connect(picturesFolderButton, &QPushButton::clicked, this, [this] { openPicturesFolder(); });
+    connect(videosFolderButton, &QPushButton::clicked, this, [this] { openVideosFolder(); });
+    connect(diagnosticsButton, &QPushButton::clicked, this, &MainWindow::exportDiagnostics);
+    connect(m_mirrorCheck, &QCheckBox::toggled, this, [this](bool mirrored) {
+        m_preview->setMirrored(mirrored);
+        QSettings().setValue("preview/mirrored", mirrored);
+    });
+    connect(m_flipCheck, &QCheckBox::toggled, this, [this](bool flipped) {
+        m_preview->setFlippedVertically(flipped);
+        QSettings().setValue("preview/flippedVertically", flipped);
+    });
+    connect(m_rotationCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const int angle = m_rotationCombo->itemData(index).toInt();
+        m_preview->setRotation(angle);
+        QSettings().setValue("preview/rotation", angle);
+    });
+    connect(m_recorder.get(), &QMediaRecorder::recorderStateChanged, this,
+            &MainWindow::updateRecorderState);
+    connect(m_recorder.get(), &QMediaRecorder::errorOccurred, this, &MainWindow::showRecorderError);
+
+    const QSettings settings;
+    m_mirrorCheck->setChecked(settings.value("preview/mirrored", false).toBool());
+    m_flipCheck->setChecked(settings.value("preview/flippedVertically", false).toBool());
+    m_rotationCombo->setCurrentIndex(
+        qMax(0, m_rotationCombo->findData(settings.value("preview/rotation", 0).toInt())));
+    return capturePage;
 }

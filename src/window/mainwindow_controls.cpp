@@ -4,15 +4,22 @@
 #include "controls/controlpresets.h"
 #include "controls/nativecameracontrols.h"
 #include "window/controlspanel.h"
+#include "window/layouthelpers.h"
 
 #include <QCamera>
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -202,4 +209,87 @@ void MainWindow::refreshCameraAdjustments()
     m_zoomSlider->setEnabled(adjustments.zoomEnabled);
     m_zoomValueLabel->setText(adjustments.zoomLabel);
     m_zoomSlider->parentWidget()->setVisible(adjustments.zoomGroupVisible);
+}
+
+QWidget *MainWindow::buildControlsPage()
+{
+    auto *parameterPage = new QWidget;
+    auto *parameterLayout = new QVBoxLayout(parameterPage);
+    parameterLayout->setContentsMargins(0, 8, 0, 0);
+    auto *parameterTabs = new QTabWidget;
+    parameterTabs->setObjectName("parameterTabs");
+    parameterLayout->addWidget(parameterTabs, 1);
+
+    QVBoxLayout *exposurePage = addScrollPage(parameterTabs, tr("曝光与色彩"));
+    exposurePage->setSpacing(8);
+    auto *exposureGroup = new QGroupBox(literalTitle(tr("曝光补偿")));
+    auto *exposureLayout = new QVBoxLayout(exposureGroup);
+    const auto addSliderRow
+        = [exposureGroup, exposureLayout](const QString &title, QSlider *&slider, QLabel *&value) {
+              auto *row = new QHBoxLayout;
+              row->addWidget(new QLabel(title, exposureGroup));
+              row->addStretch();
+              value = new QLabel(QStringLiteral("--"), exposureGroup);
+              row->addWidget(value);
+              slider = new QSlider(Qt::Horizontal, exposureGroup);
+              exposureLayout->addLayout(row);
+              exposureLayout->addWidget(slider);
+          };
+    addSliderRow(tr("曝光补偿"), m_exposureSlider, m_exposureValueLabel);
+    exposurePage->addWidget(exposureGroup);
+    auto *imageGroup = new QGroupBox(literalTitle(tr("色彩与曝光")));
+    m_imageControlsLayout = new QVBoxLayout(imageGroup);
+    m_imageControlsLayout->addWidget(new QLabel(tr("选择摄像头后读取硬件参数")));
+    imageGroup->setVisible(m_nativeControls != nullptr);
+    exposurePage->addWidget(imageGroup);
+    exposurePage->addStretch();
+
+    QVBoxLayout *lensPage = addScrollPage(parameterTabs, tr("对焦与变焦"));
+    auto *zoomGroup = new QGroupBox(literalTitle(tr("变焦")));
+    auto *zoomLayout = new QVBoxLayout(zoomGroup);
+    m_zoomValueLabel = new QLabel(QStringLiteral("--"), zoomGroup);
+    m_zoomSlider = new QSlider(Qt::Horizontal, zoomGroup);
+    zoomLayout->addWidget(m_zoomValueLabel);
+    zoomLayout->addWidget(m_zoomSlider);
+    lensPage->addWidget(zoomGroup);
+    auto *lensGroup = new QGroupBox(literalTitle(tr("镜头控制")));
+    m_lensControlsLayout = new QVBoxLayout(lensGroup);
+    lensPage->addWidget(lensGroup);
+    lensPage->addStretch();
+
+    m_presetBar = new QWidget;
+    m_presetBar->setEnabled(false);
+    auto *presetLayout = new QGridLayout(m_presetBar);
+    presetLayout->setContentsMargins(0, 4, 0, 0);
+    auto *saveParametersButton = new QPushButton(tr("保存参数"));
+    saveParametersButton->setToolTip(tr("保存当前摄像头的参数"));
+    auto *applyParametersButton = new QPushButton(tr("应用参数"));
+    applyParametersButton->setToolTip(tr("应用之前保存的参数"));
+    auto *restoreParametersButton = new QPushButton(tr("恢复初始设置"));
+    restoreParametersButton->setToolTip(tr("恢复本次打开摄像头时的参数和自动模式"));
+    presetLayout->addWidget(saveParametersButton, 0, 0);
+    presetLayout->addWidget(applyParametersButton, 0, 1);
+    presetLayout->addWidget(restoreParametersButton, 1, 0, 1, 2);
+    parameterLayout->addWidget(m_presetBar);
+
+    connect(saveParametersButton, &QPushButton::clicked, this, [this] { saveControlPreset(); });
+    connect(applyParametersButton, &QPushButton::clicked, this, [this] { applyControlPreset(); });
+    connect(restoreParametersButton, &QPushButton::clicked, this,
+            [this] { restoreInitialControls(); });
+
+    connect(m_exposureSlider, &QSlider::valueChanged, this, [this](int value) {
+        if (!m_camera)
+            return;
+        const ExposureRequest request = exposureRequestForSliderValue(value);
+        m_camera->setExposureCompensation(request.compensation);
+        m_exposureValueLabel->setText(request.label);
+    });
+    connect(m_zoomSlider, &QSlider::valueChanged, this, [this](int value) {
+        if (!m_camera)
+            return;
+        const ZoomRequest request = zoomRequestForSliderValue(value);
+        m_camera->zoomTo(request.factor, request.rate);
+        m_zoomValueLabel->setText(request.label);
+    });
+    return parameterPage;
 }

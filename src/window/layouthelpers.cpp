@@ -1,0 +1,27 @@
+#include "window/layouthelpers.h"
+
+#include <QFrame>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWidget>
+
+QString literalTitle(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+QVBoxLayout *addScrollPage(QTabWidget *tabs, const QString &title)
+{
+    auto *scrollArea = new QScrollArea;
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 4, 0);
+    scrollArea->setWidget(content);
+    tabs->addTab(scrollArea, literalTitle(title));
+    return layout;
+}
