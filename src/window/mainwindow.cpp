@@ -31,22 +31,17 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls, QWidget *parent)
     : QMainWindow(parent)
+    , m_cameraList(activeBackendQuirks().repeatsStartupCameras)
     , m_nativeControls(std::move(nativeControls))
     , m_recorder(std::make_unique<QMediaRecorder>())
-    , m_deviceListFilter(activeBackendQuirks().repeatsStartupCameras)
 {
     preparePreviewPipelines();
     m_captureSession.setRecorder(m_recorder.get());
     buildUi();
 
     m_lastDeviceId = QSettings().value("device/lastId").toByteArray();
-    m_deviceRefreshTimer.setSingleShot(true);
-    // A coarse timer may fire up to 5 % early, before the last change of a burst has settled.
-    m_deviceRefreshTimer.setTimerType(Qt::PreciseTimer);
-    m_deviceRefreshTimer.setInterval(700);
-    connect(&m_deviceRefreshTimer, &QTimer::timeout, this, &MainWindow::refreshDevices);
-    connect(&m_mediaDevices, &QMediaDevices::videoInputsChanged, this,
-            &MainWindow::handleDeviceChange);
+    connect(&m_cameraList, &CameraList::devicesChanged, this, &MainWindow::refreshDevices);
+    connect(&m_cameraList, &CameraList::changeNoticed, this, &MainWindow::handleDeviceChange);
 
     requestCameraPermission();
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "camera/devicelistfilter.h"
+#include "camera/cameralist.h"
 #include "window/controlspanel.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QMainWindow>
 #include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QString>
 #include <QTimer>
 
@@ -77,7 +76,6 @@ private:
     void handleVideoFrame(const QVideoFrame &frame);
     void handleNoVideo(quint64 token);
     void setConnectionBadge(const QString &text, const QString &state);
-    QList<QCameraDevice> videoInputs();
 
     // Hardware controls, presets, exposure compensation and zoom (mainwindow_controls.cpp).
     void rebuildControlsPanel();
@@ -98,8 +96,7 @@ private:
     void stopRecording();
     void showRecordingWidgets(bool recording);
 
-    QMediaDevices m_mediaDevices;
-    QTimer m_deviceRefreshTimer;
+    CameraList m_cameraList;
     QMediaCaptureSession m_captureSession;
     std::unique_ptr<QCamera> m_camera;
     std::unique_ptr<NativeCameraControls> m_nativeControls;
@@ -136,7 +133,6 @@ private:
     RecordingRequest m_recordingRequest = RecordingRequest::None;
     bool m_closingAfterRecording = false;
     QHash<int, ControlRow> m_controlRows; // the panel's rows by control id
-    DeviceListFilter m_deviceListFilter;
 
     friend struct MainWindowProbe;
 };

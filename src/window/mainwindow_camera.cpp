@@ -11,7 +11,6 @@
 #include <QCameraDevice>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -67,7 +66,8 @@ void MainWindow::requestCameraPermission()
 
 void MainWindow::refreshDevices()
 {
-    const QList<QCameraDevice> devices = videoInputs();
+    m_cameraList.update();
+    const QList<QCameraDevice> &devices = m_cameraList.devices();
     if (m_lastDeviceId.isEmpty())
         m_lastDeviceId = QSettings().value("device/lastId").toByteArray();
 
@@ -88,8 +88,11 @@ void MainWindow::refreshDevices()
 
     if (!devices.isEmpty()) {
         const int index = std::max(preferred, 0);
+        // A real change of the index runs selectCamera, which prepares the camera itself.
+        const quint64 token = m_cameraGeneration;
         m_deviceCombo->setCurrentIndex(index);
-        prepareCamera(devices.at(index));
+        if (token == m_cameraGeneration)
+            prepareCamera(devices.at(index));
         return;
     }
 
@@ -110,10 +113,9 @@ void MainWindow::refreshDevices()
 
 void MainWindow::selectCamera(int index)
 {
-    const QList<QCameraDevice> devices = videoInputs();
-    if (index < 0 || index >= devices.size())
+    const QCameraDevice device = m_cameraList.device(m_deviceCombo->itemData(index).toByteArray());
+    if (device.isNull())
         return;
-    const QCameraDevice device = devices.at(index);
     m_lastDeviceId = device.id();
     QSettings().setValue("device/lastId", m_lastDeviceId);
     prepareCamera(device);
@@ -128,7 +130,6 @@ void MainWindow::handleDeviceChange()
     m_startButton->setEnabled(false);
     setConnectionBadge(tr("●  设备变化"), QStringLiteral("waiting"));
     m_statusCard->setText(tr("检测到摄像头变化，正在重新连接…"));
-    m_deviceRefreshTimer.start();
 }
 
 void MainWindow::prepareCamera(const QCameraDevice &device)
@@ -302,11 +303,10 @@ void MainWindow::handleNoVideo(quint64 token)
     if (token != m_cameraGeneration || m_currentCameraId.isEmpty())
         return;
 
-    const QList<QCameraDevice> devices = videoInputs();
-    const auto listed = std::find_if(devices.cbegin(), devices.cend(), [this](const auto &device) {
-        return device.id() == m_currentCameraId;
-    });
-    if (listed == devices.cend()) {
+    // The list as it is now: the notification of a removal may still be on its way.
+    m_cameraList.update();
+    const QCameraDevice device = m_cameraList.device(m_currentCameraId);
+    if (device.isNull()) {
         m_statusCard->setText(tr("USB 摄像头已断开，等待重新连接…"));
         setConnectionBadge(tr("●  等待重连"), QStringLiteral("waiting"));
         return;
@@ -323,7 +323,6 @@ void MainWindow::handleNoVideo(quint64 token)
     m_statusCard->setText(
         tr("尚未收到画面，正在重新建立摄像头连接（%1/2）…").arg(m_noFrameRetries));
     stopCamera();
-    const QCameraDevice device = *listed;
     QTimer::singleShot(
         800, this, [this, device, token, compatible] { startCamera(device, token, compatible); });
 }
@@ -335,12 +334,6 @@ void MainWindow::setConnectionBadge(const QString &text, const QString &state)
     m_connectionBadge->setText(text);
     m_connectionBadge->setProperty("state", state);
     repolish(m_connectionBadge);
-}
-
-QList<QCameraDevice> MainWindow::videoInputs()
-{
-    return m_deviceListFilter.visibleDevices(QMediaDevices::videoInputs(),
-                                             QDeadlineTimer::current().deadline());
 }
 
 QGroupBox *MainWindow::buildCameraGroup()

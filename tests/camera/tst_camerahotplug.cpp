@@ -58,9 +58,9 @@ void TestCameraHotplug::aBurstOfChangesLeadsToOneRefresh()
     clock.start();
     QList<qint64> notifications;
     QList<qint64> refreshes;
-    connect(&probe.mediaDevices(), &QMediaDevices::videoInputsChanged, this,
+    connect(&probe.cameraList(), &CameraList::changeNoticed, this,
             [&] { notifications << clock.elapsed(); });
-    connect(&probe.deviceRefreshTimer(), &QTimer::timeout, this,
+    connect(&probe.cameraList(), &CameraList::devicesChanged, this,
             [&] { refreshes << clock.elapsed(); });
 
     const int second = VirtualCamera::plug(cameraSpec("Second"));

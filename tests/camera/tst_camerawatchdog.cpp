@@ -136,7 +136,7 @@ void TestCameraWatchdog::aCameraGoneFromTheListWaitsForTheReconnect()
     QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::startCount(handle), 1, 3000);
 
     // The camera leaves the list before the window has handled the notification.
-    disconnect(&probe.mediaDevices(), nullptr, m_window.get(), nullptr);
+    disconnect(&probe.cameraList(), nullptr, m_window.get(), nullptr);
     VirtualCamera::unplug(handle);
     QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
 

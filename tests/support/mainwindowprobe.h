@@ -12,8 +12,7 @@ struct MainWindowProbe
         : w(window)
     { }
 
-    QMediaDevices &mediaDevices() { return w.m_mediaDevices; }
-    QTimer &deviceRefreshTimer() { return w.m_deviceRefreshTimer; }
+    CameraList &cameraList() { return w.m_cameraList; }
     QMediaCaptureSession &captureSession() { return w.m_captureSession; }
     QCamera *camera() { return w.m_camera.get(); }
     NativeCameraControls *nativeControls() { return w.m_nativeControls.get(); }

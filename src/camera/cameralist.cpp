@@ -1,0 +1,34 @@
+#include "camera/cameralist.h"
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
+
+CameraList::CameraList(bool expectStartupRepeat, int debounceMs, QObject *parent)
+    : QObject(parent)
+    , m_filter(expectStartupRepeat)
+{
+    m_debounce.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early, before the last change of a burst has settled.
+    m_debounce.setTimerType(Qt::PreciseTimer);
+    m_debounce.setInterval(debounceMs);
+    connect(&m_debounce, &QTimer::timeout, this, &CameraList::devicesChanged);
+    connect(&m_mediaDevices, &QMediaDevices::videoInputsChanged, this, [this] {
+        m_debounce.start();
+        emit changeNoticed();
+    });
+}
+
+void CameraList::update()
+{
+    m_devices = m_filter.visibleDevices(QMediaDevices::videoInputs(),
+                                        QDeadlineTimer::current().deadline());
+}
+
+QCameraDevice CameraList::device(const QByteArray &id) const
+{
+    const auto listed
+        = std::find_if(m_devices.cbegin(), m_devices.cend(),
+                       [&id](const QCameraDevice &device) { return device.id() == id; });
+    return listed == m_devices.cend() ? QCameraDevice() : *listed;
+}

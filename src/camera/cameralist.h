@@ -1,0 +1,37 @@
+#pragma once
+
+#include "camera/devicelistfilter.h"
+
+#include <QByteArray>
+#include <QCameraDevice>
+#include <QList>
+#include <QMediaDevices>
+#include <QObject>
+#include <QTimer>
+
+// The cameras the window lists: the multimedia layer's video inputs without the backend's
+// start-up repeats, read once per change. A burst of change notifications settles into one
+// devicesChanged, the debounce after the last of them.
+class CameraList : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CameraList(bool expectStartupRepeat, int debounceMs = 700, QObject *parent = nullptr);
+
+    // Reads the multimedia layer's list again; devices() holds it until the next update.
+    void update();
+    const QList<QCameraDevice> &devices() const { return m_devices; }
+    // The listed camera with this id; a null device when none is listed under it.
+    QCameraDevice device(const QByteArray &id) const;
+
+signals:
+    void changeNoticed(); // at once, for every notification of the multimedia layer
+    void devicesChanged(); // once a burst of notifications has settled
+
+private:
+    QMediaDevices m_mediaDevices;
+    QTimer m_debounce;
+    DeviceListFilter m_filter;
+    QList<QCameraDevice> m_devices;
+};

@@ -1,0 +1,70 @@
+#include "camera/cameralist.h"
+#include "camerawindowtest.h"
+#include "virtualcamerafixture.h"
+
+#include <QSignalSpy>
+
+// The window's list of cameras: one read per change, one refresh per burst of changes.
+class TestCameraList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void aBurstOfChangesSettlesIntoOneRefresh();
+    void camerasAreFoundByTheirId();
+};
+
+namespace {
+
+constexpr int kDebounceMs = 60;
+
+} // namespace
+
+void TestCameraList::initTestCase()
+{
+    QVERIFY(QMediaDevices::videoInputs().isEmpty());
+}
+
+void TestCameraList::cleanup()
+{
+    VirtualCamera::unplugAll();
+    QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
+}
+
+void TestCameraList::aBurstOfChangesSettlesIntoOneRefresh()
+{
+    CameraList list(false, kDebounceMs);
+    QSignalSpy noticed(&list, &CameraList::changeNoticed);
+    QSignalSpy changed(&list, &CameraList::devicesChanged);
+
+    VirtualCamera::plug(cameraSpec("First"));
+    VirtualCamera::plug(cameraSpec("Second"));
+    QTRY_COMPARE(noticed.size(), 2);
+    QVERIFY(list.devices().isEmpty()); // read only when asked
+    QTRY_COMPARE(changed.size(), 1);
+    list.update();
+    QCOMPARE(list.devices().size(), 2);
+
+    // Nothing more follows once the burst has settled.
+    QSignalSpy later(&list, &CameraList::devicesChanged);
+    QVERIFY(!later.wait(kDebounceMs * 3));
+    QCOMPARE(changed.size(), 1);
+}
+
+void TestCameraList::camerasAreFoundByTheirId()
+{
+    VirtualCamera::plug(cameraSpec("Desk camera"));
+    QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
+    CameraList list(false, kDebounceMs);
+    list.update();
+    const QByteArray id = list.devices().value(0).id();
+    QCOMPARE(list.device(id).description(), QString("Desk camera"));
+    QVERIFY(list.device("no such camera").isNull());
+    QVERIFY(list.device(QByteArray()).isNull());
+}
+
+VIRTUAL_CAMERA_TEST_MAIN(TestCameraList)
+#include "tst_cameralist.moc"
