@@ -74,7 +74,9 @@ if [ ! -f "$tarball" ]; then
 fi
 
 rm -rf --one-file-system "$dir"
-mkdir -p "$dir"
+# Marked as ours before the files come, so an interrupted unpacking is redone next time.
+mkdir -p "$dir/etc"
+echo incomplete >"$dir/$marker"
 tar --numeric-owner -xpf "$tarball" -C "$dir"
 printf '%s\n' "$stamp" >"$dir/$marker"
 flock -u 9

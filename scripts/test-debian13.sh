@@ -31,6 +31,13 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 echo "== Debian 13 row (Qt 6.8, FFmpeg backend) in $root"
+# One row at a time per work tree: they would share the root and its build folder.
+mkdir -p "$(dirname "$root")"
+exec 8>"$(dirname "$root")/lock"
+if ! flock -n 8; then
+    echo "test-debian13: waiting for the other run in $root" >&2
+    flock 8
+fi
 trap print_timings EXIT
 timed "Debian 13 root" scripts/debian-root.sh trixie "$root"
 
