@@ -59,5 +59,6 @@ timed "Debian 13 source copy" copy_source
 run_inside() {
     scripts/debian-root-run.sh "$root" -- bash -c "cd $inside_source && $*"
 }
-timed "Debian 13 install-deps" run_inside make deps
+# A new root has no make yet: the script that make deps runs comes first.
+timed "Debian 13 install-deps" run_inside scripts/install-deps.sh test
 timed "Debian 13 make test" run_inside make test
