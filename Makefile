@@ -1,5 +1,5 @@
 # Entry points for people: each target installs what is missing, configures and builds first.
-.PHONY: all deps build run demo test test-asan bench windows-check format clean
+.PHONY: all deps build run demo test test-debian13 test-asan bench windows-check format clean
 
 all: build
 
@@ -16,8 +16,13 @@ run: build
 demo: build
 	tools/virtual-camera/demo.sh build ./build/src/lumivia
 
+# As root, the suite runs here and then again in a Debian 13 root (Qt 6.8, FFmpeg backend).
 test: build
 	scripts/run-tests.sh build
+	scripts/test-debian13.sh --after-local-suite
+
+test-debian13:
+	scripts/test-debian13.sh
 
 test-asan: deps
 	cmake --preset asan
@@ -36,4 +41,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-debian13

@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Lumivia needs on Debian 12 or Ubuntu 24.04.
+# Installs what building, running and testing Lumivia needs on Debian 12, Debian 13 or Ubuntu 24.04.
 # Only missing packages are installed; a machine that has everything is left alone.
 set -euo pipefail
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+
+# Package names that differ between distributions are chosen by what the archive offers. A fresh
+# system (a container, a bootstrapped root) has no package lists yet, so fetch them first.
+installed() {
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null || true)" = installed ]
+}
+lists_fetched=false
+in_archive() {
+    if ! $lists_fetched && ! compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; then
+        "${sudo[@]}" apt-get update -qq
+        lists_fetched=true
+    fi
+    apt-cache show "$1" >/dev/null 2>&1
+}
 
 build_packages=(
     cmake g++ make pkg-config git
@@ -10,9 +27,13 @@ build_packages=(
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
 )
 # The program needs these at run time: the xcb platform, the SVG image plugin for the spin
-# arrows, and the GStreamer plugins behind Qt Multimedia's camera and MP4 recording.
+# arrows, and the GStreamer plugins behind Qt Multimedia's camera and MP4 recording (and, where Qt
+# uses FFmpeg, behind the tests' recordings and virtual cameras).
+# Qt 6.8's packaging moved the SVG image plugin out of libqt6svg6 into qt6-svg-plugins.
+svg_plugin=libqt6svg6
+if installed qt6-svg-plugins || in_archive qt6-svg-plugins; then svg_plugin=qt6-svg-plugins; fi
 runtime_packages=(
-    qt6-qpa-plugins libqt6svg6
+    qt6-qpa-plugins "$svg_plugin"
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-tools
 )
@@ -26,10 +47,13 @@ for group in "$@"; do
     case "$group" in
     test) wanted+=("${test_packages[@]}") ;;
     windows-check) wanted+=(g++-mingw-w64-x86-64-posix) ;;
+    # Bootstraps the Debian roots that the second test row runs in.
+    debian-root) wanted+=(mmdebstrap) ;;
+    format) wanted+=(clang-format) ;;
     # perf only helps to profile; Ubuntu ships it under another name.
     bench)
         wanted+=("${test_packages[@]}")
-        if apt-cache show linux-perf >/dev/null 2>&1; then wanted+=(linux-perf); fi
+        if in_archive linux-perf; then wanted+=(linux-perf); fi
         ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;
     esac
@@ -37,13 +61,10 @@ done
 
 missing=()
 for package in "${wanted[@]}"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-    [ "$status" = installed ] || missing+=("$package")
+    installed "$package" || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=()
-[ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
-"${sudo[@]}" apt-get update -qq
+$lists_fetched || "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

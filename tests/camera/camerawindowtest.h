@@ -11,6 +11,7 @@
 #include <QMediaDevices>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -133,6 +134,17 @@ inline VirtualCamera::CameraSpec cameraSpec(const std::string &name,
     setup.isDefault = isDefault;
     setup.behaviour = behaviour;
     return setup;
+}
+
+// Waits until Qt lists count cameras. Returns false, saying what it saw, when it never does, so
+// the caller can end its test before it relies on them.
+[[nodiscard]] inline bool waitForListedCameras(qsizetype count)
+{
+    if (QTest::qWaitFor([count] { return QMediaDevices::videoInputs().size() == count; }))
+        return true;
+    qWarning("Qt lists %lld cameras, not %lld", qlonglong(QMediaDevices::videoInputs().size()),
+             qlonglong(count));
+    return false;
 }
 
 inline QCameraDevice listedCamera(const QString &description)

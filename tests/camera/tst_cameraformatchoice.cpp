@@ -27,7 +27,8 @@ private slots:
     void aUserStopAndStartWaitsForANewPicture();
 
 private:
-    MainWindowProbe openPreview();
+    // Opens the window and waits until its preview runs; false if it never does.
+    bool openPreview();
 
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<MainWindow> m_window;
@@ -62,15 +63,16 @@ void TestCameraFormatChoice::cleanup()
     m_settings.reset();
 }
 
-MainWindowProbe TestCameraFormatChoice::openPreview()
+bool TestCameraFormatChoice::openPreview()
 {
     m_window = std::make_unique<MainWindow>();
     MainWindowProbe probe(*m_window);
     m_badge = std::make_unique<BadgeRecorder>(probe.connectionBadge());
-    [&] {
-        QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
-                                  kStartTimeoutMs);
-    }();
+    const auto running = [&probe] { return probe.connectionBadge()->text() == "●  预览正常"; };
+    if (!QTest::qWaitFor(running, kStartTimeoutMs)) {
+        qWarning("The preview never ran; badge: %s", qPrintable(m_badge->timeline()));
+        return false;
+    }
     // Past the watchdog of the last start, which would also act on a picture still missing
     // after a choice made here.
     qint64 lastStartMs = 0;
@@ -80,12 +82,13 @@ MainWindowProbe TestCameraFormatChoice::openPreview()
     }
     QTest::qWait(int(std::max<qint64>(0, lastStartMs + 3700 - m_badge->elapsedMs())));
     m_badge->clear();
-    return probe;
+    return true;
 }
 
 void TestCameraFormatChoice::listsTheCatalogueWithFormatsAsItemData()
 {
-    MainWindowProbe probe = openPreview();
+    QVERIFY(openPreview());
+    MainWindowProbe probe(*m_window);
     QComboBox *combo = probe.formatCombo();
     QCOMPARE(comboTexts(combo),
              QStringList({"自动（推荐）", "1920 × 1080   30 fps", "1280 × 720   60 fps",
@@ -112,7 +115,8 @@ void TestCameraFormatChoice::listsTheCatalogueWithFormatsAsItemData()
 
 void TestCameraFormatChoice::choosingAFormatRestartsTheRunningCamera()
 {
-    MainWindowProbe probe = openPreview();
+    QVERIFY(openPreview());
+    MainWindowProbe probe(*m_window);
     BadgeRecorder &badge = *m_badge;
     const int index = probe.formatCombo()->findText("1280 × 720   60 fps");
     const QCameraFormat chosen = probe.formatCombo()->itemData(index).value<QCameraFormat>();
@@ -138,7 +142,8 @@ void TestCameraFormatChoice::choosingAFormatRestartsTheRunningCamera()
 
 void TestCameraFormatChoice::choosingAFormatWhileStoppedKeepsThePreviewStopped()
 {
-    MainWindowProbe probe = openPreview();
+    QVERIFY(openPreview());
+    MainWindowProbe probe(*m_window);
     probe.startButton()->click();
     QVERIFY(!probe.camera()->isActive());
     QCOMPARE(probe.connectionBadge()->text(), QString("●  已停止"));
@@ -160,7 +165,8 @@ void TestCameraFormatChoice::choosingAFormatWhileStoppedKeepsThePreviewStopped()
 
 void TestCameraFormatChoice::aUserStopAndStartWaitsForANewPicture()
 {
-    MainWindowProbe probe = openPreview();
+    QVERIFY(openPreview());
+    MainWindowProbe probe(*m_window);
     BadgeRecorder &badge = *m_badge;
 
     probe.startButton()->click();

@@ -58,7 +58,6 @@ QList<int> TestCameraStart::plugCameras(const QList<bool> &defaults)
         handles << VirtualCamera::plug(
             cameraSpec(name, VirtualCamera::Behaviour::Streaming, defaults.at(i)));
     }
-    [&] { QTRY_COMPARE(QMediaDevices::videoInputs().size(), defaults.size()); }();
     return handles;
 }
 
@@ -90,6 +89,7 @@ void TestCameraStart::startsThePreferredCamera()
     QFETCH(bool, idWritten);
 
     const QList<int> handles = plugCameras(defaults);
+    QVERIFY(waitForListedCameras(defaults.size()));
     const QList<QCameraDevice> devices = QMediaDevices::videoInputs();
     QByteArray remembered;
     if (rememberedIndex >= devices.size())
@@ -133,6 +133,7 @@ void TestCameraStart::startsThePreferredCamera()
 void TestCameraStart::switchingWhileAStartIsPendingStartsOnlyTheNewCamera()
 {
     const QList<int> handles = plugCameras({false, false});
+    QVERIFY(waitForListedCameras(2));
     m_window = std::make_unique<MainWindow>();
     MainWindowProbe probe(*m_window);
     QCOMPARE(probe.currentCameraName(), QString("Camera 0"));
@@ -156,6 +157,7 @@ void TestCameraStart::thePreviewSinkChangesStateAtOnce()
     if (!activeBackendQuirks().previewSinkMayStayPaused)
         QSKIP("Only Qt 6.4's GStreamer pipeline leaves the sink to finish alone.");
     const QList<int> handles = plugCameras({false});
+    QVERIFY(waitForListedCameras(1));
     m_window = std::make_unique<MainWindow>();
     MainWindowProbe probe(*m_window);
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),

@@ -24,7 +24,8 @@ private slots:
     void aCameraErrorIsReported();
 
 private:
-    int plugAndOpen(const VirtualCamera::CameraSpec &setup);
+    // Opens the window once Qt lists the plugged camera; false if it never does.
+    bool openWhenListed();
 
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<MainWindow> m_window;
@@ -48,17 +49,19 @@ void TestCameraWatchdog::cleanup()
     m_settings.reset();
 }
 
-int TestCameraWatchdog::plugAndOpen(const VirtualCamera::CameraSpec &setup)
+bool TestCameraWatchdog::openWhenListed()
 {
-    const int handle = VirtualCamera::plug(setup);
-    [] { QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1); }();
+    if (!waitForListedCameras(1))
+        return false;
     m_window = std::make_unique<MainWindow>();
-    return handle;
+    return true;
 }
 
 void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
 {
-    const int handle = plugAndOpen(cameraSpec("Silent camera", VirtualCamera::Behaviour::Silent));
+    const int handle
+        = VirtualCamera::plug(cameraSpec("Silent camera", VirtualCamera::Behaviour::Silent));
+    QVERIFY(openWhenListed());
     MainWindowProbe probe(*m_window);
     BadgeRecorder badge(probe.connectionBadge());
     StatusRecorder status(probe.statusCard());
@@ -131,7 +134,8 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
 void TestCameraWatchdog::aCameraGoneFromTheListWaitsForTheReconnect()
 {
     const int handle
-        = plugAndOpen(cameraSpec("Vanishing camera", VirtualCamera::Behaviour::Silent));
+        = VirtualCamera::plug(cameraSpec("Vanishing camera", VirtualCamera::Behaviour::Silent));
+    QVERIFY(openWhenListed());
     MainWindowProbe probe(*m_window);
     QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::startCount(handle), 1, 3000);
 
@@ -154,7 +158,9 @@ void TestCameraWatchdog::aCameraGoneFromTheListWaitsForTheReconnect()
 
 void TestCameraWatchdog::aCameraErrorIsReported()
 {
-    const int handle = plugAndOpen(cameraSpec("Broken camera", VirtualCamera::Behaviour::Failing));
+    const int handle
+        = VirtualCamera::plug(cameraSpec("Broken camera", VirtualCamera::Behaviour::Failing));
+    QVERIFY(openWhenListed());
     MainWindowProbe probe(*m_window);
     BadgeRecorder badge(probe.connectionBadge());
     QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::errorCount(handle), 1, 3000);

@@ -27,21 +27,22 @@ namespace {
 using VirtualCamera::Rgb;
 
 // Points the user's pictures and videos folders (user-dirs.dirs, read by Qt on every lookup).
-void setUserFolders(const QString &pictures, const QString &videos)
+[[nodiscard]] bool setUserFolders(const QString &pictures, const QString &videos)
 {
     const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     QDir().mkpath(configHome);
     QFile dirs(QDir(configHome).filePath("user-dirs.dirs"));
-    QVERIFY(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    dirs.write(QStringLiteral("XDG_PICTURES_DIR=\"%1\"\nXDG_VIDEOS_DIR=\"%2\"\n")
-                   .arg(pictures, videos)
-                   .toUtf8());
+    return dirs.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && dirs.write(QStringLiteral("XDG_PICTURES_DIR=\"%1\"\nXDG_VIDEOS_DIR=\"%2\"\n")
+                          .arg(pictures, videos)
+                          .toUtf8())
+        > 0;
 }
 
-void makeFile(const QString &path)
+[[nodiscard]] bool makeFile(const QString &path)
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
+    return file.open(QIODevice::WriteOnly);
 }
 
 bool near(QRgb pixel, const Rgb &colour)
@@ -128,7 +129,8 @@ private slots:
     void recordingWithoutCamera();
 
 private:
-    void openWindowWithPicture();
+    // Opens the window and waits for its first picture; false if none comes.
+    bool openWindowWithPicture();
     QString statusText() { return MainWindowProbe(*m_window).statusCard()->text(); }
     QString savedPath(const QString &prefix);
 
@@ -150,7 +152,7 @@ void TestCaptureWindow::init()
 {
     m_settings = std::make_unique<TestSettings>();
     m_home = std::make_unique<QTemporaryDir>();
-    setUserFolders(m_home->filePath("Pictures"), m_home->filePath("Videos"));
+    QVERIFY(setUserFolders(m_home->filePath("Pictures"), m_home->filePath("Videos")));
     if (m_camera < 0) {
         m_camera = VirtualCamera::plug({"Capture Camera",
                                         true,
@@ -169,12 +171,12 @@ void TestCaptureWindow::cleanup()
     m_settings.reset();
 }
 
-void TestCaptureWindow::openWindowWithPicture()
+bool TestCaptureWindow::openWindowWithPicture()
 {
     m_window = std::make_unique<MainWindow>();
     MainWindowProbe probe(*m_window);
-    QTRY_VERIFY_WITH_TIMEOUT(probe.frameReceived(), 15000);
-    QTRY_VERIFY(!probe.preview()->currentImage().isNull());
+    return QTest::qWaitFor([&probe] { return probe.frameReceived(); }, 15000)
+        && QTest::qWaitFor([&probe] { return !probe.preview()->currentImage().isNull(); });
 }
 
 QString TestCaptureWindow::savedPath(const QString &prefix)
@@ -229,7 +231,7 @@ void TestCaptureWindow::openFolder()
     const QString folder = m_home->filePath(location + "/Lumivia");
     if (folderExists) {
         QVERIFY(QDir().mkpath(folder));
-        makeFile(folder + "/kept.png");
+        QVERIFY(makeFile(folder + "/kept.png"));
     }
     FolderOpener opener;
     if (withHandler)
@@ -254,8 +256,8 @@ void TestCaptureWindow::openFolder()
 void TestCaptureWindow::openFolderThatCannotBeCreated()
 {
     // Root ignores permission bits, but not a regular file where a folder should be.
-    makeFile(m_home->filePath("file"));
-    setUserFolders(m_home->filePath("file/Pictures"), m_home->filePath("file/Videos"));
+    QVERIFY(makeFile(m_home->filePath("file")));
+    QVERIFY(setUserFolders(m_home->filePath("file/Pictures"), m_home->filePath("file/Videos")));
     FolderOpener opener;
     QDesktopServices::setUrlHandler("file", &opener, "open");
 
@@ -309,7 +311,7 @@ void TestCaptureWindow::snapshotOrientation()
     QFETCH(QSize, size);
     QFETCH(QString, quadrants);
 
-    openWindowWithPicture();
+    QVERIFY(openWindowWithPicture());
     MainWindowProbe probe(*m_window);
     probe.mirrorCheck()->setChecked(mirrored);
     probe.flipCheck()->setChecked(flipped);
@@ -347,10 +349,10 @@ void TestCaptureWindow::snapshotOrientation()
 
 void TestCaptureWindow::snapshotFolderCannotBeCreated()
 {
-    openWindowWithPicture();
+    QVERIFY(openWindowWithPicture());
     // A regular file where the pictures location should be: mkpath fails, even for root.
-    makeFile(m_home->filePath("file"));
-    setUserFolders(m_home->filePath("file/Pictures"), m_home->filePath("Videos"));
+    QVERIFY(makeFile(m_home->filePath("file")));
+    QVERIFY(setUserFolders(m_home->filePath("file/Pictures"), m_home->filePath("Videos")));
     MainWindowProbe(*m_window).snapshotButton()->click();
 
     QCOMPARE(statusText(), QStringLiteral("截图失败：无法创建图片保存目录"));
@@ -359,7 +361,7 @@ void TestCaptureWindow::snapshotFolderCannotBeCreated()
 
 void TestCaptureWindow::snapshotFileCannotBeWritten()
 {
-    openWindowWithPicture();
+    QVERIFY(openWindowWithPicture());
     // The output folder exists but lives in /proc, where nobody, root included, creates files.
     QVERIFY(QDir().mkpath(m_home->filePath("Pictures")));
     QVERIFY(QFile::link("/proc/self", m_home->filePath("Pictures/Lumivia")));
@@ -370,7 +372,7 @@ void TestCaptureWindow::snapshotFileCannotBeWritten()
 
 void TestCaptureWindow::recordingStartAndStop()
 {
-    openWindowWithPicture();
+    QVERIFY(openWindowWithPicture());
     MainWindowProbe probe(*m_window);
     QPushButton *button = probe.recordButton();
     button->click();
@@ -430,7 +432,7 @@ void TestCaptureWindow::recordingEnds_data()
 void TestCaptureWindow::recordingEnds()
 {
     QFETCH(QString, ending);
-    openWindowWithPicture();
+    QVERIFY(openWindowWithPicture());
     MainWindowProbe probe(*m_window);
     QMediaRecorder *recorder = probe.recorder();
     probe.recordButton()->click();
@@ -481,7 +483,7 @@ void TestCaptureWindow::recordingEnds()
 
 void TestCaptureWindow::recordingWhilePreviewStopped()
 {
-    openWindowWithPicture();
+    QVERIFY(openWindowWithPicture());
     MainWindowProbe probe(*m_window);
     probe.startButton()->click();
     QTRY_VERIFY(!probe.camera()->isActive());
@@ -502,9 +504,9 @@ void TestCaptureWindow::recordingWhilePreviewStopped()
 
 void TestCaptureWindow::recordingFolderCannotBeCreated()
 {
-    openWindowWithPicture();
-    makeFile(m_home->filePath("file"));
-    setUserFolders(m_home->filePath("Pictures"), m_home->filePath("file/Videos"));
+    QVERIFY(openWindowWithPicture());
+    QVERIFY(makeFile(m_home->filePath("file")));
+    QVERIFY(setUserFolders(m_home->filePath("Pictures"), m_home->filePath("file/Videos")));
     MainWindowProbe probe(*m_window);
     probe.recordButton()->click();
 
@@ -516,7 +518,7 @@ void TestCaptureWindow::recordingFolderCannotBeCreated()
 // The folder exists but no file can be created in it: the recorder reports it and stops.
 void TestCaptureWindow::recordingFileCannotBeCreated()
 {
-    openWindowWithPicture();
+    QVERIFY(openWindowWithPicture());
     QVERIFY(QDir().mkpath(m_home->filePath("Videos")));
     QVERIFY(QFile::link("/proc/self", m_home->filePath("Videos/Lumivia")));
     MainWindowProbe probe(*m_window);

@@ -89,7 +89,8 @@ private slots:
 
 private:
     QString statusText() { return MainWindowProbe(*m_window).statusCard()->text(); }
-    void openWindowWithPicture();
+    // Waits for the window's first picture; false if none comes.
+    bool openWindowWithPicture();
 
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<QTemporaryDir> m_home;
@@ -132,15 +133,15 @@ void TestDiagnosticsWindow::cleanup()
     m_settings.reset();
 }
 
-void TestDiagnosticsWindow::openWindowWithPicture()
+bool TestDiagnosticsWindow::openWindowWithPicture()
 {
     MainWindowProbe probe(*m_window);
-    QTRY_VERIFY_WITH_TIMEOUT(probe.frameReceived(), 15000);
+    return QTest::qWaitFor([&probe] { return probe.frameReceived(); }, 15000);
 }
 
 void TestDiagnosticsWindow::cancel()
 {
-    openWindowWithPicture();
+    QVERIFY(openWindowWithPicture());
     const QString before = statusText();
     const auto answer = answerSaveDialog(QString());
     diagnosticsButton(*m_window)->click();
@@ -158,7 +159,7 @@ void TestDiagnosticsWindow::cancel()
 
 void TestDiagnosticsWindow::report()
 {
-    openWindowWithPicture();
+    QVERIFY(openWindowWithPicture());
     MainWindowProbe probe(*m_window);
     probe.rotationCombo()->setCurrentIndex(probe.rotationCombo()->findData(90));
     QTRY_VERIFY(!probe.preview()->currentImage().isNull());

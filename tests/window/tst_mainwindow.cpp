@@ -79,18 +79,17 @@ private slots:
 
 private:
     QString settingsFile() const { return m_settings->path() + "/Brelnor/Lumivia.conf"; }
-    void writeRawSettings(const QByteArray &ini) const;
+    bool writeRawSettings(const QByteArray &ini) const;
     QString rawSetting(const QString &group, const QString &key) const;
 
     std::unique_ptr<TestSettings> m_settings;
 };
 
-void TestMainWindow::writeRawSettings(const QByteArray &ini) const
+bool TestMainWindow::writeRawSettings(const QByteArray &ini) const
 {
     QDir().mkpath(m_settings->path() + "/Brelnor");
     QFile file(settingsFile());
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(ini);
+    return file.open(QIODevice::WriteOnly) && file.write(ini) == ini.size();
 }
 
 // The value as it stands in the file, so a value written back in another spelling shows.
@@ -196,7 +195,7 @@ void TestMainWindow::restoresTheStoredViewState()
     QFETCH(int, previewRotation);
     QFETCH(QStringList, afterwards);
 
-    writeRawSettings(ini);
+    QVERIFY(writeRawSettings(ini));
     {
         MainWindow window;
         MainWindowProbe probe(window);

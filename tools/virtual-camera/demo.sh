@@ -15,6 +15,7 @@ if [ ! -f "$plugin_dir/libgstlumiviavirtualcam.so" ]; then
 fi
 GST_PLUGIN_PATH="$plugin_dir${GST_PLUGIN_PATH:+:$GST_PLUGIN_PATH}"
 LUMIVIA_VIRTUAL_CAMERAS="${LUMIVIA_VIRTUAL_CAMERAS:-720p,4k}"
-QT_MEDIA_BACKEND=gstreamer
-export GST_PLUGIN_PATH LUMIVIA_VIRTUAL_CAMERAS QT_MEDIA_BACKEND
+# The program gets Qt's default media backend, as users do; forcing GStreamer would leave it
+# without any backend where Qt ships FFmpeg's alone (Debian 13).
+export GST_PLUGIN_PATH LUMIVIA_VIRTUAL_CAMERAS
 exec "$@"

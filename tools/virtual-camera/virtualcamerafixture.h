@@ -5,12 +5,11 @@
 #include <QApplication>
 #include <QtTest/QtTest>
 
-// QTEST_MAIN for tests whose only cameras are virtual ones. The GStreamer backend is forced
-// because Qt 6.5 and later default to FFmpeg, which does not see the virtual provider.
+// QTEST_MAIN for tests whose only cameras are virtual ones. The media backend comes from the
+// test's environment (tests/CMakeLists.txt), which names the one the installed Qt has.
 #define VIRTUAL_CAMERA_TEST_MAIN(TestObject)                                                       \
     int main(int argc, char *argv[])                                                               \
     {                                                                                              \
-        qputenv("QT_MEDIA_BACKEND", "gstreamer");                                                  \
         VirtualCamera::install();                                                                  \
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                         \
         QApplication app(argc, argv);                                                              \

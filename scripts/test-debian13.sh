@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Usage: scripts/test-debian13.sh [--after-local-suite]
+#
+# The Debian 13 row: Qt 6.8 with its FFmpeg backend. Copies this source tree (tracked files and
+# untracked ones that git does not ignore, so uncommitted work is tested too) into a Debian 13
+# root under build-debian13/ and runs `make test` there, which installs the dependencies with
+# scripts/install-deps.sh, builds and runs the suite. The root and its build folders stay between
+# runs, so a rerun only rebuilds what changed; `make clean` removes them.
+#
+# With --after-local-suite (how `make test` calls it) the row is skipped inside a root, where
+# `make test` is the row itself, and for users other than root, who cannot make one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$PWD
+root=$top/build-debian13/root
+inside_source=/lumivia
+source scripts/timing.sh
+
+if [ -f /etc/lumivia-debian-root ]; then
+    [ "${1:-}" = --after-local-suite ] && exit 0
+    echo "test-debian13: already inside a Debian root; run it from the host" >&2
+    exit 1
+fi
+if [ "$(id -u)" -ne 0 ]; then
+    if [ "${1:-}" = --after-local-suite ]; then
+        echo "make test: ran the local suite only; the Debian 13 row needs root (sudo make test-debian13)" >&2
+        exit 0
+    fi
+    echo "test-debian13: needs root to enter the Debian 13 root" >&2
+    exit 1
+fi
+
+echo "== Debian 13 row (Qt 6.8, FFmpeg backend) in $root"
+# One row at a time per work tree: they would share the root and its build folder.
+mkdir -p "$(dirname "$root")"
+exec 8>"$(dirname "$root")/lock"
+if ! flock -n 8; then
+    echo "test-debian13: waiting for the other run in $root" >&2
+    flock 8
+fi
+trap print_timings EXIT
+timed "Debian 13 root" scripts/debian-root.sh trixie "$root"
+
+copy_source() {
+    local target=$root$inside_source
+    mkdir -p "$target" || return
+    # Everything but the build folders goes, so files deleted here are gone there too; the
+    # copies keep their times, so unchanged files are not rebuilt.
+    find "$target" -mindepth 1 -maxdepth 1 ! -name 'build*' -exec rm -rf {} + || return
+    git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' file; do
+            # A tracked file deleted in the work tree is not copied.
+            if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi
+        done |
+        tar --null --no-recursion -T - -cf - | tar -xf - -C "$target"
+}
+timed "Debian 13 source copy" copy_source
+
+run_inside() {
+    scripts/debian-root-run.sh "$root" -- bash -c "cd $inside_source && $*"
+}
+# A new root has no make yet: the script that make deps runs comes first.
+timed "Debian 13 install-deps" run_inside scripts/install-deps.sh test
+timed "Debian 13 make test" run_inside make test
