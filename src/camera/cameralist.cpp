@@ -4,6 +4,20 @@
 
 #include <algorithm>
 
+namespace {
+
+bool sameDevices(const QList<QCameraDevice> &a, const QList<QCameraDevice> &b)
+{
+    const auto same = [](const QCameraDevice &x, const QCameraDevice &y) {
+        const DeviceRecord left = deviceRecord(x);
+        const DeviceRecord right = deviceRecord(y);
+        return left.id == right.id && left.identity == right.identity;
+    };
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), same);
+}
+
+} // namespace
+
 CameraList::CameraList(bool expectStartupRepeat, int debounceMs, QObject *parent)
     : QObject(parent)
     , m_filter(expectStartupRepeat)
@@ -13,10 +27,19 @@ CameraList::CameraList(bool expectStartupRepeat, int debounceMs, QObject *parent
     m_debounce.setTimerType(Qt::PreciseTimer);
     m_debounce.setInterval(debounceMs);
     connect(&m_debounce, &QTimer::timeout, this, &CameraList::devicesChanged);
-    connect(&m_mediaDevices, &QMediaDevices::videoInputsChanged, this, [this] {
-        m_debounce.start();
-        emit changeNoticed();
-    });
+    connect(&m_mediaDevices, &QMediaDevices::videoInputsChanged, this,
+            &CameraList::handleNotification);
+}
+
+void CameraList::handleNotification()
+{
+    const QList<QCameraDevice> now = m_filter.visibleDevices(QMediaDevices::videoInputs(),
+                                                             QDeadlineTimer::current().deadline());
+    // Within a burst every notification counts, even one that returns to the shown list.
+    if (!m_debounce.isActive() && sameDevices(now, m_devices))
+        return;
+    m_debounce.start();
+    emit changeNoticed();
 }
 
 void CameraList::update()

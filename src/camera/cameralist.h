@@ -10,8 +10,9 @@
 #include <QTimer>
 
 // The cameras the window lists: the multimedia layer's video inputs without the backend's
-// start-up repeats, read once per change. A burst of change notifications settles into one
-// devicesChanged, the debounce after the last of them.
+// start-up repeats, read once per change. A notification that leaves the list as the window
+// shows it is dropped; a burst of the others settles into one devicesChanged, the debounce after
+// the last of them.
 class CameraList : public QObject
 {
     Q_OBJECT
@@ -26,10 +27,12 @@ public:
     QCameraDevice device(const QByteArray &id) const;
 
 signals:
-    void changeNoticed(); // at once, for every notification of the multimedia layer
+    void changeNoticed(); // at once, for every notification that changes the list
     void devicesChanged(); // once a burst of notifications has settled
 
 private:
+    void handleNotification();
+
     QMediaDevices m_mediaDevices;
     QTimer m_debounce;
     DeviceListFilter m_filter;
