@@ -31,6 +31,12 @@ QString presetGroupName(const QString &cameraName)
     return QStringLiteral("cameraPresets/") + QString::fromLatin1(token);
 }
 
+bool presetBelongsTo(const QSettings &settings, const QString &cameraName)
+{
+    const QVariant stored = settings.value(QStringLiteral("deviceName"));
+    return stored.isValid() && stored.toString() == cameraName;
+}
+
 int storedControlValue(const QVariant &stored)
 {
     // Plain truncation to the low 32 bits; the device decides what it makes of the result.

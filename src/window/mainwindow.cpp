@@ -53,9 +53,14 @@ QVBoxLayout *addScrollPage(QTabWidget *tabs, const QString &title)
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
+    : MainWindow(QString(), parent)
+{ }
+
+MainWindow::MainWindow(const QString &requestedCamera, QWidget *parent)
     : QMainWindow(parent)
     , m_nativeControls(createNativeCameraControls())
     , m_recorder(std::make_unique<QMediaRecorder>())
+    , m_requestedCamera(requestedCamera)
 {
     preparePreviewPipelines();
     m_captureSession.setRecorder(m_recorder.get());
@@ -190,6 +195,9 @@ void MainWindow::buildUi()
         if (isFullScreen())
             fullScreenToggle();
     });
+    auto *fullScreenShortcut = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    fullScreenShortcut->setContext(Qt::WindowShortcut);
+    connect(fullScreenShortcut, &QShortcut::activated, this, fullScreenToggle);
 
     auto *controlTabs = new QTabWidget(sidePanel);
     controlTabs->setObjectName("controlTabs");

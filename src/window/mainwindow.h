@@ -31,6 +31,8 @@ class MainWindow : public QMainWindow
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    // Starts with the camera that requestedCamera names (--camera), not the remembered one.
+    explicit MainWindow(const QString &requestedCamera, QWidget *parent = nullptr);
     ~MainWindow() override;
 
 private slots:
@@ -64,6 +66,7 @@ private:
     void handleNoVideo(quint64 token);
     void setConnectionBadge(const QString &text, const QString &state);
     QList<QCameraDevice> videoInputs();
+    int preferredDeviceIndex(const QList<QCameraDevice> &devices);
 
     // Hardware controls, presets, exposure compensation and zoom (mainwindow_controls.cpp).
     void rebuildControlsPanel();
@@ -108,6 +111,7 @@ private:
     QString m_currentCameraName;
     QByteArray m_currentCameraId;
     QByteArray m_lastDeviceId;
+    QString m_requestedCamera; // --camera, until the first device refresh
     bool m_frameReceived = false;
     bool m_wantCameraActive = true;
     qint32 m_noFrameRetries = 0;

@@ -1,5 +1,6 @@
 #include "window/mainwindow.h"
 
+#include "app/logging.h"
 #include "controls/nativecameracontrols.h"
 #include "window/cameraadjustments.h"
 #include "window/controlpresets.h"
@@ -43,6 +44,7 @@ void MainWindow::rebuildControlsPanel()
     m_lensControlsLayout->addWidget(lensNote);
 
     if (controls.isEmpty()) {
+        qCWarning(lcControls) << "no hardware controls:" << m_nativeControls->lastError();
         auto *errorLabel = new QLabel(m_nativeControls->lastError());
         errorLabel->setWordWrap(true);
         m_imageControlsLayout->addWidget(errorLabel);
@@ -66,6 +68,7 @@ void MainWindow::rebuildControlsPanel()
                         const QSignalBlocker blocker(spinBox);
                         spinBox->setValue(value);
                     } else {
+                        qCWarning(lcControls) << "control" << id << "refused value" << value;
                         m_statusCard->setText(tr("%1设置失败，摄像头未接受该数值").arg(name));
                     }
                 });
@@ -75,6 +78,7 @@ void MainWindow::rebuildControlsPanel()
                         const QSignalBlocker blocker(slider);
                         slider->setValue(value);
                     } else {
+                        qCWarning(lcControls) << "control" << id << "refused value" << value;
                         m_statusCard->setText(tr("%1设置失败，摄像头未接受该数值").arg(name));
                     }
                 });
@@ -87,6 +91,7 @@ void MainWindow::rebuildControlsPanel()
                 const QSignalBlocker blocker(row.autoCheck);
                 row.autoCheck->setChecked(!on);
             }
+            qCWarning(lcControls) << "control" << id << "refused automatic mode" << on;
             m_statusCard->setText(tr("%1的自动模式切换失败").arg(name));
         });
 
@@ -110,12 +115,14 @@ void MainWindow::saveControlPreset()
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError) {
+        qCWarning(lcControls) << "preset not saved, settings status" << settings.status();
         m_statusCard->setText(tr("保存失败：无法写入本机设置"));
         return;
     }
-    m_statusCard->setText(tr("保存成功：已保存“%1”的 %2 项参数")
-                              .arg(m_currentCameraName)
-                              .arg(m_nativeControls->controls().size()));
+    // One arg() call: a name holding "%2" must stay as it is.
+    m_statusCard->setText(
+        tr("保存成功：已保存“%1”的 %2 项参数")
+            .arg(m_currentCameraName, QString::number(m_nativeControls->controls().size())));
 }
 
 void MainWindow::applyControlPreset()
@@ -124,7 +131,7 @@ void MainWindow::applyControlPreset()
         return;
     QSettings settings;
     settings.beginGroup(controlPresetGroup());
-    if (!settings.contains(QStringLiteral("deviceName"))) {
+    if (!presetBelongsTo(settings, m_currentCameraName)) {
         settings.endGroup();
         m_statusCard->setText(tr("当前摄像头还没有已保存的设置"));
         return;
@@ -133,9 +140,10 @@ void MainWindow::applyControlPreset()
     settings.endGroup();
     rebuildControlsPanel();
     if (!outcome.failedNames.isEmpty()) {
-        m_statusCard->setText(tr("部分参数未应用：%1（成功 %2 项）")
-                                  .arg(joinedControlNames(outcome.failedNames))
-                                  .arg(outcome.succeeded));
+        qCWarning(lcControls) << "not applied:" << outcome.failedNames;
+        m_statusCard->setText(
+            tr("部分参数未应用：%1（成功 %2 项）")
+                .arg(joinedControlNames(outcome.failedNames), QString::number(outcome.succeeded)));
     } else {
         m_statusCard->setText(tr("应用成功：已更新 %1 项参数").arg(outcome.succeeded));
     }
@@ -148,9 +156,10 @@ void MainWindow::restoreInitialControls()
     const PresetOutcome outcome = restoreInitialSettings(*m_nativeControls);
     rebuildControlsPanel();
     if (!outcome.failedNames.isEmpty()) {
-        m_statusCard->setText(tr("部分参数未恢复：%1（成功 %2 项）")
-                                  .arg(joinedControlNames(outcome.failedNames))
-                                  .arg(outcome.succeeded));
+        qCWarning(lcControls) << "not restored:" << outcome.failedNames;
+        m_statusCard->setText(
+            tr("部分参数未恢复：%1（成功 %2 项）")
+                .arg(joinedControlNames(outcome.failedNames), QString::number(outcome.succeeded)));
     } else {
         m_statusCard->setText(tr("恢复成功：已恢复 %1 项初始设置").arg(outcome.succeeded));
     }

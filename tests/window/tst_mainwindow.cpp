@@ -73,6 +73,7 @@ private slots:
     void orientationControlsWriteTheirKeyAtOnce();
     void fullScreenAndCollapse();
     void escapeInANormalWindowChangesNothing();
+    void f11TogglesFullScreen();
     void languageSelector();
     void longNamesDoNotWidenTheSidePanel();
     void englishTitlesShowTheirAmpersand();
@@ -286,6 +287,29 @@ void TestMainWindow::escapeInANormalWindowChangesNothing()
     QVERIFY(window.findChild<QFrame *>("headerBar")->isVisible());
     QVERIFY(window.findChild<QFrame *>("sidePanel")->isVisible());
     QVERIFY(buttonWithText(window, "全屏预览"));
+}
+
+void TestMainWindow::f11TogglesFullScreen()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *sidePanel = window.findChild<QFrame *>("sidePanel");
+    QPushButton *fullscreen = buttonWithText(window, "全屏预览");
+
+    QTest::keyClick(&window, Qt::Key_F11);
+    QVERIFY(window.isFullScreen());
+    QVERIFY(sidePanel->isHidden());
+    QCOMPARE(fullscreen->text(), QStringLiteral("退出全屏 (Esc)"));
+    QTest::keyClick(&window, Qt::Key_F11);
+    QVERIFY(!window.isFullScreen());
+    QVERIFY(!sidePanel->isHidden());
+    QCOMPARE(fullscreen->text(), QStringLiteral("全屏预览"));
+
+    // Escape still leaves a full screen that F11 entered.
+    QTest::keyClick(&window, Qt::Key_F11);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!window.isFullScreen());
 }
 
 void TestMainWindow::languageSelector()
