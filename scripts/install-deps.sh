@@ -21,11 +21,18 @@ test_packages=(
     xvfb xauth gstreamer1.0-plugins-base-apps fonts-noto-cjk imagemagick
 )
 
+# Only CI's packaging step needs these: dpkg-shlibdeps for the .deb's Depends and the validators
+# of the desktop entry, the metainfo and the package.
+package_packages=(
+    dpkg-dev desktop-file-utils appstream lintian
+)
+
 wanted=("${build_packages[@]}" "${runtime_packages[@]}")
 for group in "$@"; do
     case "$group" in
     test) wanted+=("${test_packages[@]}") ;;
     windows-check) wanted+=(g++-mingw-w64-x86-64-posix) ;;
+    package) wanted+=("${package_packages[@]}") ;;
     # perf only helps to profile; Ubuntu ships it under another name.
     bench)
         wanted+=("${test_packages[@]}")

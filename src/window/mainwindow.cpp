@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/mainwindow.h"
 
 #include "app/appidentity.h"
@@ -198,6 +199,10 @@ void MainWindow::buildUi()
     auto *fullScreenShortcut = new QShortcut(QKeySequence(Qt::Key_F11), this);
     fullScreenShortcut->setContext(Qt::WindowShortcut);
     connect(fullScreenShortcut, &QShortcut::activated, this, fullScreenToggle);
+    // Ctrl+Q on the free desktops; Windows closes with Alt+F4 and has no quit key.
+    auto *quitShortcut = new QShortcut(QKeySequence::Quit, this);
+    quitShortcut->setContext(Qt::WindowShortcut);
+    connect(quitShortcut, &QShortcut::activated, this, &QWidget::close);
 
     auto *controlTabs = new QTabWidget(sidePanel);
     controlTabs->setObjectName("controlTabs");

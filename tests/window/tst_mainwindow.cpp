@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/videopreviewwidget.h"
 #include "support/mainwindowprobe.h"
 #include "support/testsettings.h"
@@ -74,6 +75,7 @@ private slots:
     void fullScreenAndCollapse();
     void escapeInANormalWindowChangesNothing();
     void f11TogglesFullScreen();
+    void quitKeyClosesTheWindow();
     void languageSelector();
     void longNamesDoNotWidenTheSidePanel();
     void englishTitlesShowTheirAmpersand();
@@ -310,6 +312,15 @@ void TestMainWindow::f11TogglesFullScreen()
     QTest::keyClick(&window, Qt::Key_F11);
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(!window.isFullScreen());
+}
+
+void TestMainWindow::quitKeyClosesTheWindow()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keySequence(&window, QKeySequence::Quit);
+    QVERIFY(!window.isVisible());
 }
 
 void TestMainWindow::languageSelector()
