@@ -51,10 +51,13 @@ done
 [ "$unexplained" -eq 0 ] || exit 1
 
 echo "check-package: installing into a clean Debian 12 root"
-debian_root=${LUMIVIA_PACKAGE_ROOT:-/var/tmp/lumivia-package-root}
+# A new folder each time: a root that had the package installed before is not clean.
+work=$(mktemp -d /var/tmp/lumivia-package-check.XXXXXX)
+trap 'rm -rf --one-file-system "$work"' EXIT
+debian_root=$work/root
+packages=$work/packages
+mkdir -p "$packages"
 "$root/scripts/debian-root.sh" bookworm "$debian_root" xvfb xauth xdotool
-packages=$(mktemp -d)
-trap 'rm -rf "$packages"' EXIT
 cp "$deb" "$packages/"
 cp "$root/scripts/run-installed.sh" "$packages/"
 "$root/scripts/debian-root-run.sh" "$debian_root" --bind "$packages:/packages" -- \

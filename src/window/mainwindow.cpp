@@ -199,8 +199,8 @@ void MainWindow::buildUi()
     auto *fullScreenShortcut = new QShortcut(QKeySequence(Qt::Key_F11), this);
     fullScreenShortcut->setContext(Qt::WindowShortcut);
     connect(fullScreenShortcut, &QShortcut::activated, this, fullScreenToggle);
-    // Ctrl+Q on the free desktops; Windows closes with Alt+F4 and has no quit key.
-    auto *quitShortcut = new QShortcut(QKeySequence::Quit, this);
+    // Ctrl+Q everywhere: the platform's own quit key is empty on Windows and in some themes.
+    auto *quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     quitShortcut->setContext(Qt::WindowShortcut);
     connect(quitShortcut, &QShortcut::activated, this, &QWidget::close);
 

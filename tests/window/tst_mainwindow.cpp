@@ -319,7 +319,7 @@ void TestMainWindow::quitKeyClosesTheWindow()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTest::keySequence(&window, QKeySequence::Quit);
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!window.isVisible());
 }
 
