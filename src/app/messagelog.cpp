@@ -30,8 +30,9 @@ void MessageLog::clear()
 
 MessageLog &applicationMessageLog()
 {
-    static MessageLog log;
-    return log;
+    // Never destroyed: GStreamer's and Qt's threads may still log while the process exits.
+    static MessageLog *const log = new MessageLog;
+    return *log;
 }
 
 namespace {
