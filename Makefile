@@ -1,5 +1,5 @@
 # Entry points for people: each target installs what is missing, configures and builds first.
-.PHONY: all deps build run demo test test-debian13 test-asan bench windows-check format clean
+.PHONY: all deps build run demo test test-debian13 test-asan bench windows-check package package-check format clean
 
 all: build
 
@@ -32,6 +32,12 @@ test-asan: deps
 bench: build
 	scripts/install-deps.sh bench
 	bench/run-all.sh build
+
+package: build
+	cmake --build build --target package
+
+package-check: build
+	scripts/check-package.sh build
 
 windows-check:
 	scripts/install-deps.sh windows-check

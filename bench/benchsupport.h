@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Helpers the benchmarks share: process figures from the kernel, waiting in the event loop,

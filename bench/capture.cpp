@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capture benchmark: snapshots and recording through the real MainWindow, fed by the in-process
 // virtual camera.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preview benchmark: drives the real preview path (VideoPreviewWidget inside MainWindow, fed by
 // the window's capture session) from an in-process virtual camera, and the same stream through
 // two references: Qt's QVideoWidget and a plain gst-launch-1.0 pipeline.

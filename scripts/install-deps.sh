@@ -42,6 +42,12 @@ test_packages=(
     xvfb xauth gstreamer1.0-plugins-base-apps fonts-noto-cjk imagemagick
 )
 
+# Only CI's packaging step needs these: dpkg-shlibdeps for the .deb's Depends and the validators
+# of the desktop entry, the metainfo and the package.
+package_packages=(
+    dpkg-dev desktop-file-utils appstream lintian
+)
+
 wanted=("${build_packages[@]}" "${runtime_packages[@]}")
 for group in "$@"; do
     case "$group" in
@@ -50,6 +56,7 @@ for group in "$@"; do
     # Bootstraps the Debian roots that the second test row runs in.
     debian-root) wanted+=(mmdebstrap) ;;
     format) wanted+=(clang-format) ;;
+    package) wanted+=("${package_packages[@]}") ;;
     # perf only helps to profile; Ubuntu ships it under another name.
     bench)
         wanted+=("${test_packages[@]}")

@@ -464,6 +464,22 @@
         <translation>Diagnostics saved: %1</translation>
     </message>
     <message>
+        <source>无法读取 Linux 视频设备列表</source>
+        <translation>Could not read the list of Linux video devices.</translation>
+    </message>
+    <message>
+        <source>Linux 没有返回视频输入设备</source>
+        <translation>Linux reported no video input devices.</translation>
+    </message>
+    <message>
+        <source>未找到与“%1”匹配的 V4L2 设备</source>
+        <translation>No V4L2 device matches “%1”.</translation>
+    </message>
+    <message>
+        <source>摄像头没有公开标准 UVC 控制参数</source>
+        <translation>The camera exposes no standard UVC controls.</translation>
+    </message>
+    <message>
         <source>基础参数</source>
         <translation>Basic Controls</translation>
     </message>

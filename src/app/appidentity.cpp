@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/appidentity.h"
 
 #include "theme/stylesheet.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QSettings>
 #include <QStyleFactory>
@@ -37,6 +39,8 @@ bool usesEnglishCatalogue(const QString &language)
 void configureApplication(QApplication &app, QTranslator &translator)
 {
     setApplicationIdentity();
+    // Wayland compositors find the icon and name through this id.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
     if (usesEnglishCatalogue(effectiveLanguage(storedLanguageSetting(), QLocale::system()))
         && translator.load(QString::fromLatin1(kEnglishCatalogue)))
         app.installTranslator(&translator);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QLocale>
@@ -6,15 +7,19 @@
 class QApplication;
 class QTranslator;
 
-inline constexpr char kAppVersion[] = "0.9.4";
+// From project(VERSION) in the top CMakeLists.txt.
+inline constexpr char kAppVersion[] = LUMIVIA_VERSION;
 inline constexpr char kApplicationName[] = "Lumivia";
 inline constexpr char kOrganizationName[] = "Brelnor";
 inline constexpr char kEnglishCatalogue[] = ":/i18n/lumivia_en.qm";
+// The reverse-DNS id: the .desktop and metainfo file names and the Wayland app id.
+inline constexpr char kDesktopFileName[] = "com.brelnor.Lumivia";
 
 // The git revision the program was built from: 40 lowercase hex digits (zeros without git).
 extern const char kBuildId[];
 
-// "Lumivia"/"Brelnor"/"0.9.4": also decides where QSettings keeps its values.
+// "Lumivia"/"Brelnor"/kAppVersion: also decides where QSettings keeps its values. Works before
+// the application object exists.
 void setApplicationIdentity();
 
 // The stored "ui/language", "system" when missing.
@@ -27,6 +32,7 @@ QString effectiveLanguage(const QString &setting, const QLocale &systemLocale);
 // Only languages starting with "en" load the English catalogue; the source texts are Chinese.
 bool usesEnglishCatalogue(const QString &language);
 
-// Start-up after the application object exists: identity, catalogue, style, icon and sheet.
+// Start-up after the application object exists: identity, desktop file name, catalogue, style,
+// icon and sheet.
 // The translator must outlive every window.
 void configureApplication(QApplication &app, QTranslator &translator);

@@ -1,4 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/appidentity.h"
+#include "app/commandline.h"
+#include "app/gstreamermessages.h"
+#include "app/messages.h"
+#include "controls/nativecameracontrols.h"
 #include "window/mainwindow.h"
 
 #include <QApplication>
@@ -6,13 +11,18 @@
 
 int main(int argc, char *argv[])
 {
-    // The program keeps the terminal quiet; Qt's and its plugins' warnings included.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    installMessageHandler();
+    setApplicationIdentity();
+    const CommandLineRequest request = parseCommandLine(commandLineArguments(argc, argv));
+    if (request.action != CommandLineAction::Run)
+        return finishCommandLine(request);
+
     QApplication app(argc, argv);
+    forwardGStreamerMessages();
     QTranslator translator;
     configureApplication(app, translator);
 
-    MainWindow window;
+    MainWindow window(createNativeCameraControls(), request.camera);
     window.show();
     return app.exec();
 }

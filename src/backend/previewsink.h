@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Prepares the multimedia backend for the window's preview pipelines. Call before the first

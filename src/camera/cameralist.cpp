@@ -1,22 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "camera/cameralist.h"
 
 #include <QDeadlineTimer>
 
 #include <algorithm>
-
-namespace {
-
-bool sameDevices(const QList<QCameraDevice> &a, const QList<QCameraDevice> &b)
-{
-    const auto same = [](const QCameraDevice &x, const QCameraDevice &y) {
-        const DeviceRecord left = deviceRecord(x);
-        const DeviceRecord right = deviceRecord(y);
-        return left.id == right.id && left.identity == right.identity;
-    };
-    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), same);
-}
-
-} // namespace
 
 CameraList::CameraList(bool expectStartupRepeat, int debounceMs, QObject *parent)
     : QObject(parent)
@@ -33,11 +20,8 @@ CameraList::CameraList(bool expectStartupRepeat, int debounceMs, QObject *parent
 
 void CameraList::handleNotification()
 {
-    const QList<QCameraDevice> now = m_filter.visibleDevices(QMediaDevices::videoInputs(),
-                                                             QDeadlineTimer::current().deadline());
-    // Within a burst every notification counts, even one that returns to the shown list.
-    if (!m_debounce.isActive() && sameDevices(now, m_devices))
-        return;
+    // The list is read when the burst has settled: read in the middle of one, a camera replugged
+    // at once may pass for the start-up repeat of its own old entry.
     m_debounce.start();
     emit changeNoticed();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "camera/devicelistfilter.h"
@@ -10,9 +11,8 @@
 #include <QTimer>
 
 // The cameras the window lists: the multimedia layer's video inputs without the backend's
-// start-up repeats, read once per change. A notification that leaves the list as the window
-// shows it is dropped; a burst of the others settles into one devicesChanged, the debounce after
-// the last of them.
+// start-up repeats, read once per change. A burst of change notifications settles into one
+// devicesChanged, the debounce after the last of them.
 class CameraList : public QObject
 {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     QCameraDevice device(const QByteArray &id) const;
 
 signals:
-    void changeNoticed(); // at once, for every notification that changes the list
+    void changeNoticed(); // at once, for every notification of the multimedia layer
     void devicesChanged(); // once a burst of notifications has settled
 
 private:

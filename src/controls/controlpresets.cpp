@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/controlpresets.h"
 
 #include <QByteArray>
@@ -36,6 +37,12 @@ QString presetGroupName(const QString &cameraName)
     const QByteArray token = cameraName.toUtf8().toBase64(QByteArray::Base64UrlEncoding
                                                           | QByteArray::OmitTrailingEquals);
     return QStringLiteral("cameraPresets/") + QString::fromLatin1(token);
+}
+
+bool presetBelongsTo(const QSettings &settings, const QString &cameraName)
+{
+    const QVariant stored = settings.value(QStringLiteral("deviceName"));
+    return stored.isValid() && stored.toString() == cameraName;
 }
 
 int storedControlValue(const QVariant &stored)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "controls/nativecameracontrols.h"
@@ -12,6 +13,10 @@ class QVariant;
 // "cameraPresets/<token>", the token being the name's UTF-8 bytes in unpadded Base64url, so any
 // name (slashes, backslashes, emoji) gives exactly one group level of safe characters.
 QString presetGroupName(const QString &cameraName);
+
+// Whether the settings' current group is the preset of this camera. Windows registry keys ignore
+// case, so two names whose tokens differ only in case share one group; "deviceName" tells.
+bool presetBelongsTo(const QSettings &settings, const QString &cameraName);
 
 // A stored "<id>/value": a 64-bit integer narrowed to 32 bits; anything not a number reads as 0.
 int storedControlValue(const QVariant &stored);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/platformcameracontrols.h"
 #include "controls/v4l2cameracontrols.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/platformcameracontrols.h"
 
 // This platform has no hardware control backend; the program runs without the controls panel.

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/v4l2cameracontrols.h"
 
 #include "controls/devicecameracontrols.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QtGlobal>
 
@@ -377,8 +379,10 @@ std::unique_ptr<NativeCameraControls> createV4l2CameraControls(std::unique_ptr<V
 {
     return std::make_unique<DeviceCameraControls>(
         std::make_unique<V4l2DeviceSystem>(std::move(kernel)),
-        CameraControlErrorTexts {QStringLiteral("无法读取 Linux 视频设备列表"),
-                                 QStringLiteral("Linux 没有返回视频输入设备"),
-                                 QStringLiteral("未找到与“%1”匹配的 V4L2 设备"),
-                                 QStringLiteral("摄像头没有公开标准 UVC 控制参数")});
+        // Translated when the backend is made: the window creates it after the catalogue is in.
+        CameraControlErrorTexts {
+            QCoreApplication::translate("MainWindow", "无法读取 Linux 视频设备列表"),
+            QCoreApplication::translate("MainWindow", "Linux 没有返回视频输入设备"),
+            QCoreApplication::translate("MainWindow", "未找到与“%1”匹配的 V4L2 设备"),
+            QCoreApplication::translate("MainWindow", "摄像头没有公开标准 UVC 控制参数")});
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/comptr.h"
 #include "controls/devicecameracontrols.h"
 #include "controls/platformcameracontrols.h"

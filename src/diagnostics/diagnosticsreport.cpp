@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "diagnostics/diagnosticsreport.h"
 
 #include <QFileDevice>
@@ -61,7 +62,28 @@ QStringList diagnosticsReportLines(const DiagnosticsState &state)
         addLine(prefix + QStringLiteral(".Default"), boolText(device.isDefault));
         addLine(prefix + QStringLiteral(".FormatCount"), QString::number(device.formatCount));
     }
+
+    lines.append(QString());
+    lines.append(QStringLiteral("[Messages]"));
+    addLine(QStringLiteral("Count"), QString::number(state.messages.size()));
+    for (int i = 0; i < state.messages.size(); ++i)
+        addLine(QStringLiteral("Message%1").arg(i + 1), state.messages.at(i));
     return lines;
+}
+
+QList<DiagnosticsDevice> listedDevices(const QList<QByteArray> &listedIds,
+                                       const QList<DiagnosticsDevice> &reported)
+{
+    QList<DiagnosticsDevice> devices;
+    for (const QByteArray &id : listedIds) {
+        for (const DiagnosticsDevice &device : reported) {
+            if (device.id == id) {
+                devices.append(device);
+                break;
+            }
+        }
+    }
+    return devices;
 }
 
 QByteArray diagnosticsReportBytes(const QStringList &lines)

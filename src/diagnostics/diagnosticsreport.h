@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QByteArray>
@@ -45,11 +46,18 @@ struct DiagnosticsState
     bool mirrorHorizontal = false;
     bool flipVertical = false;
     int rotation = 0;
-    QList<DiagnosticsDevice> devices;
+    QList<DiagnosticsDevice> devices; // as the window lists them
+    QStringList messages; // the in-memory log, oldest first
 };
 
-// "Key: value" lines, then an empty line and the "[VideoDevices]" section.
+// "Key: value" lines, an empty line and the "[VideoDevices]" section, then another empty line
+// and the "[Messages]" section: "Count" and "Message1"… with the recent log lines.
 QStringList diagnosticsReportLines(const DiagnosticsState &state);
+
+// The devices the window lists, in its order: the multimedia layer's entries whose ids the device
+// list shows. Ghost entries that the list hides stay out; an id no longer reported is dropped.
+QList<DiagnosticsDevice> listedDevices(const QList<QByteArray> &listedIds,
+                                       const QList<DiagnosticsDevice> &reported);
 
 // UTF-8 without byte order mark; every line, the last included, ends with a bare line feed.
 QByteArray diagnosticsReportBytes(const QStringList &lines);

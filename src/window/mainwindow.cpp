@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/mainwindow.h"
 
 #include "app/appidentity.h"
@@ -26,14 +27,16 @@
 #include <utility>
 
 MainWindow::MainWindow(QWidget *parent)
-    : MainWindow(createNativeCameraControls(), parent)
+    : MainWindow(createNativeCameraControls(), QString(), parent)
 { }
 
-MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls, QWidget *parent)
+MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
+                       const QString &requestedCamera, QWidget *parent)
     : QMainWindow(parent)
     , m_cameraList(activeBackendQuirks().repeatsStartupCameras)
     , m_nativeControls(std::move(nativeControls))
     , m_recorder(std::make_unique<QMediaRecorder>())
+    , m_requestedCamera(requestedCamera)
 {
     preparePreviewPipelines();
     m_captureSession.setRecorder(m_recorder.get());
@@ -115,6 +118,13 @@ void MainWindow::buildUi()
         if (isFullScreen())
             fullScreenToggle();
     });
+    auto *fullScreenShortcut = new QShortcut(QKeySequence(Qt::Key_F11), this);
+    fullScreenShortcut->setContext(Qt::WindowShortcut);
+    connect(fullScreenShortcut, &QShortcut::activated, this, fullScreenToggle);
+    // Ctrl+Q everywhere: the platform's own quit key is empty on Windows and in some themes.
+    auto *quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quitShortcut->setContext(Qt::WindowShortcut);
+    connect(quitShortcut, &QShortcut::activated, this, &QWidget::close);
 
     auto *controlTabs = new QTabWidget(sidePanel);
     controlTabs->setObjectName("controlTabs");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "camera/cameralist.h"
@@ -34,9 +35,10 @@ class MainWindow : public QMainWindow
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
-    // With the given hardware-controls backend instead of the platform's (null: none).
+    // With the given hardware-controls backend instead of the platform's (null: none), starting
+    // with the camera that requestedCamera names (--camera) instead of the remembered one.
     explicit MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
-                        QWidget *parent = nullptr);
+                        const QString &requestedCamera = QString(), QWidget *parent = nullptr);
     ~MainWindow() override;
 
 protected:
@@ -76,6 +78,7 @@ private:
     void handleVideoFrame(const QVideoFrame &frame);
     void handleNoVideo(quint64 token);
     void setConnectionBadge(const QString &text, const QString &state);
+    int preferredDeviceIndex(const QList<QCameraDevice> &devices);
 
     // Hardware controls, presets, exposure compensation and zoom (mainwindow_controls.cpp).
     void rebuildControlsPanel();
@@ -123,6 +126,7 @@ private:
     QString m_currentCameraName;
     QByteArray m_currentCameraId;
     QByteArray m_lastDeviceId;
+    QString m_requestedCamera; // --camera, until the first device refresh
     bool m_frameReceived = false;
     bool m_wantCameraActive = true;
     qint32 m_noFrameRetries = 0;

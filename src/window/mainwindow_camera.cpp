@@ -1,6 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/mainwindow.h"
 
+#include "app/logging.h"
+#include "app/messages.h"
 #include "camera/cameraformats.h"
+#include "camera/camerarequest.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
 #include "theme/stylesheet.h"
@@ -67,7 +71,7 @@ void MainWindow::requestCameraPermission()
 void MainWindow::refreshDevices()
 {
     m_cameraList.update();
-    const QList<QCameraDevice> &devices = m_cameraList.devices();
+    const QList<QCameraDevice> devices = m_cameraList.devices();
     if (m_lastDeviceId.isEmpty())
         m_lastDeviceId = QSettings().value("device/lastId").toByteArray();
 
@@ -77,12 +81,7 @@ void MainWindow::refreshDevices()
         for (const QCameraDevice &device : devices)
             m_deviceCombo->addItem(device.description(), device.id());
     }
-    int preferred = -1;
-    for (int i = 0; i < devices.size(); ++i) {
-        const QCameraDevice &device = devices.at(i);
-        if (device.id() == m_lastDeviceId || (m_lastDeviceId.isEmpty() && device.isDefault()))
-            preferred = i;
-    }
+    const int preferred = preferredDeviceIndex(devices);
     m_deviceCombo->setEnabled(!devices.isEmpty());
     m_startButton->setEnabled(!devices.isEmpty());
 
@@ -111,6 +110,36 @@ void MainWindow::refreshDevices()
     refreshCameraAdjustments();
 }
 
+int MainWindow::preferredDeviceIndex(const QList<QCameraDevice> &devices)
+{
+    if (!m_requestedCamera.isEmpty()) {
+        QStringList names;
+        QList<QByteArray> ids;
+        for (const QCameraDevice &device : devices) {
+            names.append(device.description());
+            ids.append(device.id());
+        }
+        const int requested = requestedCameraIndex(names, ids, m_requestedCamera);
+        if (requested < 0)
+            tellUser(QStringLiteral("no camera matches \"%1\"; starting with the usual choice")
+                         .arg(m_requestedCamera));
+        m_requestedCamera.clear();
+        if (requested >= 0) {
+            // Chosen as if in the list: later refreshes and the next start keep it.
+            m_lastDeviceId = ids.at(requested);
+            QSettings().setValue("device/lastId", m_lastDeviceId);
+            return requested;
+        }
+    }
+    int preferred = -1;
+    for (int i = 0; i < devices.size(); ++i) {
+        const QCameraDevice &device = devices.at(i);
+        if (device.id() == m_lastDeviceId || (m_lastDeviceId.isEmpty() && device.isDefault()))
+            preferred = i;
+    }
+    return preferred;
+}
+
 void MainWindow::selectCamera(int index)
 {
     const QCameraDevice device = m_cameraList.device(m_deviceCombo->itemData(index).toByteArray());
@@ -123,6 +152,7 @@ void MainWindow::selectCamera(int index)
 
 void MainWindow::handleDeviceChange()
 {
+    qCDebug(lcCamera) << "video inputs changed";
     stopRecording();
     ++m_cameraGeneration;
     stopCamera();
@@ -136,6 +166,7 @@ void MainWindow::prepareCamera(const QCameraDevice &device)
 {
     const quint64 token = ++m_cameraGeneration;
     stopCamera();
+    qCDebug(lcCamera) << "preparing" << device.description() << device.id();
     m_currentCameraName = device.description();
     m_currentCameraId = device.id();
     m_noFrameRetries = 0;
@@ -245,6 +276,7 @@ void MainWindow::showCameraError()
 {
     if (!m_camera || m_camera->error() == QCamera::NoError)
         return;
+    qCWarning(lcCamera) << "camera error" << m_camera->error() << m_camera->errorString();
     setConnectionBadge(tr("●  摄像头错误"), QStringLiteral("error"));
     m_statusCard->setText(tr("摄像头错误：%1").arg(m_camera->errorString()));
 }
@@ -307,11 +339,13 @@ void MainWindow::handleNoVideo(quint64 token)
     m_cameraList.update();
     const QCameraDevice device = m_cameraList.device(m_currentCameraId);
     if (device.isNull()) {
+        qCWarning(lcCamera) << "no picture: the camera is no longer listed";
         m_statusCard->setText(tr("USB 摄像头已断开，等待重新连接…"));
         setConnectionBadge(tr("●  等待重连"), QStringLiteral("waiting"));
         return;
     }
     if (m_noFrameRetries >= 2) {
+        qCWarning(lcCamera) << "no picture after two restarts from" << m_currentCameraName;
         m_statusCard->setText(tr("USB 摄像头没有返回画面，请重新插拔后再试。"));
         setConnectionBadge(tr("●  无视频画面"), QStringLiteral("error"));
         return;
@@ -319,6 +353,8 @@ void MainWindow::handleNoVideo(quint64 token)
 
     ++m_noFrameRetries;
     const bool compatible = m_noFrameRetries >= 2;
+    qCWarning(lcCamera) << "no picture from" << m_currentCameraName << "- restart"
+                        << m_noFrameRetries << (compatible ? "with the compatible format" : "");
     setConnectionBadge(tr("●  正在重试"), QStringLiteral("waiting"));
     m_statusCard->setText(
         tr("尚未收到画面，正在重新建立摄像头连接（%1/2）…").arg(m_noFrameRetries));

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/mainwindow.h"
 
+#include "app/logging.h"
 #include "backend/backendquirks.h"
 #include "capture/capturepaths.h"
 #include "capture/mp4file.h"
@@ -68,14 +70,17 @@ void MainWindow::takeSnapshot()
     }
     const QString folder = outputDirectory(QStandardPaths::PicturesLocation);
     if (!createMissingDirectory(folder)) {
+        qCWarning(lcCapture) << "cannot create" << folder;
         m_statusCard->setText(tr("截图失败：无法创建图片保存目录"));
         return;
     }
     const QString path = QDir(folder).filePath(snapshotFileName(QDateTime::currentDateTime()));
-    if (image.save(path, "PNG"))
+    if (image.save(path, "PNG")) {
         m_statusCard->setText(tr("截图已保存：%1").arg(QDir::toNativeSeparators(path)));
-    else
+    } else {
+        qCWarning(lcCapture) << "snapshot not written to" << path;
         m_statusCard->setText(tr("截图失败：无法写入文件"));
+    }
 }
 
 bool MainWindow::isRecording() const
@@ -111,6 +116,7 @@ void MainWindow::toggleRecording()
     }
     const QString folder = outputDirectory(QStandardPaths::MoviesLocation);
     if (!createMissingDirectory(folder)) {
+        qCWarning(lcCapture) << "cannot create" << folder;
         m_statusCard->setText(tr("录像失败：无法创建视频保存目录"));
         return;
     }
@@ -161,6 +167,7 @@ void MainWindow::showRecorderError()
 {
     if (m_recorder->error() == QMediaRecorder::NoError)
         return;
+    qCWarning(lcCapture) << "recorder error" << m_recorder->error() << m_recorder->errorString();
     m_statusCard->setText(tr("录像错误：%1").arg(m_recorder->errorString()));
     if (m_recorder->recorderState() != QMediaRecorder::RecordingState) {
         // A start that fails before the backend reported it ends here.

@@ -1,5 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/mainwindow.h"
 
+#include "app/logging.h"
 #include "controls/cameraadjustments.h"
 #include "controls/controlpresets.h"
 #include "controls/nativecameracontrols.h"
@@ -49,6 +51,7 @@ void MainWindow::rebuildControlsPanel()
     m_lensControlsLayout->addWidget(lensNote);
 
     if (controls.isEmpty()) {
+        qCWarning(lcControls) << "no hardware controls:" << m_nativeControls->lastError();
         auto *errorLabel = new QLabel(m_nativeControls->lastError());
         errorLabel->setWordWrap(true);
         m_imageControlsLayout->addWidget(errorLabel);
@@ -69,6 +72,7 @@ void MainWindow::rebuildControlsPanel()
         // The row then shows what the camera took, which may be rounded to its step.
         const auto write = [this, id, row, name](int value) {
             if (!m_nativeControls->setValue(id, value)) {
+                qCWarning(lcControls) << "control" << id << "refused value" << value;
                 m_statusCard->setText(tr("%1设置失败，摄像头未接受该数值").arg(name));
                 return;
             }
@@ -88,6 +92,7 @@ void MainWindow::rebuildControlsPanel()
                 const QSignalBlocker blocker(row.autoCheck);
                 row.autoCheck->setChecked(!on);
             }
+            qCWarning(lcControls) << "control" << id << "refused automatic mode" << on;
             m_statusCard->setText(tr("%1的自动模式切换失败").arg(name));
         });
 
@@ -128,12 +133,14 @@ void MainWindow::saveControlPreset()
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError) {
+        qCWarning(lcControls) << "preset not saved, settings status" << settings.status();
         m_statusCard->setText(tr("保存失败：无法写入本机设置"));
         return;
     }
-    m_statusCard->setText(tr("保存成功：已保存“%1”的 %2 项参数")
-                              .arg(m_currentCameraName)
-                              .arg(m_nativeControls->controls().size()));
+    // One arg() call: a name holding "%2" must stay as it is.
+    m_statusCard->setText(
+        tr("保存成功：已保存“%1”的 %2 项参数")
+            .arg(m_currentCameraName, QString::number(m_nativeControls->controls().size())));
 }
 
 void MainWindow::applyControlPreset()
@@ -142,7 +149,7 @@ void MainWindow::applyControlPreset()
         return;
     QSettings settings;
     settings.beginGroup(controlPresetGroup());
-    if (!settings.contains(QStringLiteral("deviceName"))) {
+    if (!presetBelongsTo(settings, m_currentCameraName)) {
         settings.endGroup();
         m_statusCard->setText(tr("当前摄像头还没有已保存的设置"));
         return;
@@ -151,9 +158,10 @@ void MainWindow::applyControlPreset()
     settings.endGroup();
     refreshControlRows();
     if (!outcome.failedNames.isEmpty()) {
-        m_statusCard->setText(tr("部分参数未应用：%1（成功 %2 项）")
-                                  .arg(joinedControlNames(outcome.failedNames))
-                                  .arg(outcome.succeeded));
+        qCWarning(lcControls) << "not applied:" << outcome.failedNames;
+        m_statusCard->setText(
+            tr("部分参数未应用：%1（成功 %2 项）")
+                .arg(joinedControlNames(outcome.failedNames), QString::number(outcome.succeeded)));
     } else {
         m_statusCard->setText(tr("应用成功：已更新 %1 项参数").arg(outcome.succeeded));
     }
@@ -166,9 +174,10 @@ void MainWindow::restoreInitialControls()
     const PresetOutcome outcome = restoreInitialSettings(*m_nativeControls);
     refreshControlRows();
     if (!outcome.failedNames.isEmpty()) {
-        m_statusCard->setText(tr("部分参数未恢复：%1（成功 %2 项）")
-                                  .arg(joinedControlNames(outcome.failedNames))
-                                  .arg(outcome.succeeded));
+        qCWarning(lcControls) << "not restored:" << outcome.failedNames;
+        m_statusCard->setText(
+            tr("部分参数未恢复：%1（成功 %2 项）")
+                .arg(joinedControlNames(outcome.failedNames), QString::number(outcome.succeeded)));
     } else {
         m_statusCard->setText(tr("恢复成功：已恢复 %1 项初始设置").arg(outcome.succeeded));
     }

@@ -1,6 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "window/mainwindow.h"
 
 #include "app/appidentity.h"
+#include "app/logging.h"
+#include "app/messagelog.h"
 #include "diagnostics/diagnosticsreport.h"
 #include "preview/videopreviewwidget.h"
 
@@ -59,18 +62,26 @@ void MainWindow::exportDiagnostics()
     state.mirrorHorizontal = m_mirrorCheck->isChecked();
     state.flipVertical = m_flipCheck->isChecked();
     state.rotation = m_rotationCombo->currentData().toInt();
-    const QList<QCameraDevice> devices = QMediaDevices::videoInputs();
-    for (const QCameraDevice &device : devices)
-        state.devices.append({device.description(), device.id(), device.isDefault(),
-                              int(device.videoFormats().size())});
+    // Qt 6.4 reports ghosts of unplugged cameras; the report tells what the window lists.
+    QList<DiagnosticsDevice> reported;
+    for (const QCameraDevice &device : QMediaDevices::videoInputs())
+        reported.append({device.description(), device.id(), device.isDefault(),
+                         int(device.videoFormats().size())});
+    QList<QByteArray> listedIds;
+    for (int i = 0; i < m_deviceCombo->count(); ++i)
+        listedIds.append(m_deviceCombo->itemData(i).toByteArray());
+    state.devices = listedDevices(listedIds, reported);
+    state.messages = applicationMessageLog().lines();
     const QByteArray bytes = diagnosticsReportBytes(diagnosticsReportLines(state));
 
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qCWarning(lcDiagnostics) << "cannot open" << fileName << file.errorString();
         m_statusCard->setText(tr("诊断信息导出失败：无法写入文件"));
         return;
     }
     if (!writeCompletely(file, bytes)) {
+        qCWarning(lcDiagnostics) << "incomplete write to" << fileName << file.errorString();
         m_statusCard->setText(tr("诊断信息导出失败：文件写入不完整"));
         return;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <QFile>
 #include <QImage>
 #include <QResource>
@@ -175,8 +176,8 @@ void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(contexts, QStringList {QStringLiteral("MainWindow")});
-    QCOMPARE(messages, 119);
-    QCOMPARE(sources.size(), 119);
+    QCOMPARE(messages, 123);
+    QCOMPARE(sources.size(), 123);
 }
 
 QTEST_MAIN(TestResources)

@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/messagelog.h"
 #include "backend/backendquirks.h"
 #include "camerawindowtest.h"
+#include "controls/nativecameracontrols.h"
 #include "support/testsettings.h"
 #include "virtualcamerafixture.h"
 
@@ -9,6 +12,18 @@
 #include <memory>
 
 // Which camera the window starts with, and that exactly one start follows.
+namespace {
+
+int totalStarts(const QList<int> &handles)
+{
+    int starts = 0;
+    for (int handle : handles)
+        starts += VirtualCamera::startCount(handle);
+    return starts;
+}
+
+} // namespace
+
 class TestCameraStart : public QObject
 {
     Q_OBJECT
@@ -20,6 +35,8 @@ private slots:
 
     void startsThePreferredCamera_data();
     void startsThePreferredCamera();
+    void requestedCameraWinsOverTheRemembered_data();
+    void requestedCameraWinsOverTheRemembered();
     void switchingWhileAStartIsPendingStartsOnlyTheNewCamera();
     void thePreviewSinkChangesStateAtOnce();
 
@@ -110,10 +127,7 @@ void TestCameraStart::startsThePreferredCamera()
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
                               kStartTimeoutMs);
     // The start voided by a second preparation would have run by now, on the same 500 ms timer.
-    int starts = 0;
-    for (int handle : handles)
-        starts += VirtualCamera::startCount(handle);
-    QCOMPARE(starts, 1);
+    QCOMPARE(totalStarts(handles), 1);
     const int expectedHandle = handles.at(expected.description().section(' ', 1).toInt());
     QCOMPARE(VirtualCamera::startCount(expectedHandle), 1);
 
@@ -128,6 +142,43 @@ void TestCameraStart::startsThePreferredCamera()
         QCOMPARE(stored.toByteArray(), remembered);
     }
     QCOMPARE(probe.lastDeviceId(), idWritten ? expected.id() : remembered);
+}
+
+void TestCameraStart::requestedCameraWinsOverTheRemembered_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("toldUser");
+    QTest::newRow("by name") << "Camera 2"
+                             << "Camera 2" << false;
+    QTest::newRow("by name in other case") << "camera 0"
+                                           << "Camera 0" << false;
+    QTest::newRow("unknown: the remembered one, and a word on stderr") << "Studio"
+                                                                       << "Camera 1" << true;
+}
+
+void TestCameraStart::requestedCameraWinsOverTheRemembered()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, expected);
+    QFETCH(bool, toldUser);
+
+    const QList<int> handles = plugCameras({false, false, false});
+    QVERIFY(waitForListedCameras(3));
+    QSettings().setValue("device/lastId", listedCamera("Camera 1").id());
+    applicationMessageLog().clear();
+    m_window = std::make_unique<MainWindow>(createNativeCameraControls(), request);
+    MainWindowProbe probe(*m_window);
+    QCOMPARE(probe.currentCameraName(), expected);
+    QCOMPARE(probe.deviceCombo()->currentText(), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
+                              kStartTimeoutMs);
+    QCOMPARE(totalStarts(handles), 1);
+    // The choice is remembered as if made in the list.
+    QCOMPARE(QSettings().value("device/lastId").toByteArray(), listedCamera(expected).id());
+    const QStringList told
+        = applicationMessageLog().lines().filter(QStringLiteral("no camera matches \"Studio\""));
+    QCOMPARE(told.size(), toldUser ? 1 : 0);
 }
 
 void TestCameraStart::switchingWhileAStartIsPendingStartsOnlyTheNewCamera()

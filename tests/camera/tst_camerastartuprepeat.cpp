@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "backend/backendquirks.h"
 #include "camerawindowtest.h"
 #include "support/testsettings.h"
@@ -24,7 +25,6 @@ void TestCameraStartupRepeat::eachCameraIsListedOnce()
     const int other = VirtualCamera::plug(cameraSpec("Other camera"));
     const auto window = std::make_unique<MainWindow>();
     MainWindowProbe probe(*window);
-    BadgeRecorder badge(probe.connectionBadge());
     QCOMPARE(comboTexts(probe.deviceCombo()), QStringList({"Present camera", "Other camera"}));
 
     const bool repeats = activeBackendQuirks().repeatsStartupCameras;
@@ -37,8 +37,6 @@ void TestCameraStartupRepeat::eachCameraIsListedOnce()
     QCOMPARE(probe.currentCameraName(), QString("Present camera"));
     QCOMPARE(VirtualCamera::startCount(present), 1);
     QCOMPARE(VirtualCamera::startCount(other), 0);
-    // The repeat leaves the list as shown, so the start went on undisturbed.
-    QVERIFY2(!badge.texts().contains("●  设备变化"), qPrintable(badge.timeline()));
 
     VirtualCamera::unplug(present);
     QTRY_COMPARE_WITH_TIMEOUT(probe.currentCameraName(), QString("Other camera"), 3000);

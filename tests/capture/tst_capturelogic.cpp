@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/capturepaths.h"
 #include "capture/recordingformat.h"
 #include "capture/recordingtime.h"

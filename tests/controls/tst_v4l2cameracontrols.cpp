@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/platformcameracontrols.h"
 #include "controls/v4l2cameracontrols.h"
 #include "fakev4l2kernel.h"
 
+#include <QTranslator>
 #include <QtTest>
 
 #include <cerrno>
@@ -110,6 +112,7 @@ private slots:
     void nodeSelection();
     void openFailures_data();
     void openFailures();
+    void openFailuresInEnglish();
     void skipRules_data();
     void skipRules();
     void whiteBalanceNeedsTemperature();
@@ -406,6 +409,23 @@ void TestV4l2CameraControls::openFailures()
     const int callsBefore = f.state->calls.size();
     f.backend->setValue(Brightness, 100);
     QCOMPARE(f.state->calls.size() > callsBefore, deviceHeld);
+}
+
+// The English interface shows the backend's texts in English, the camera's name put in as is.
+void TestV4l2CameraControls::openFailuresInEnglish()
+{
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/i18n/lumivia_en.qm")));
+    QCoreApplication::installTranslator(&translator);
+
+    Fixture empty;
+    QVERIFY(!empty.backend->open(QStringLiteral("Cam %2 X")));
+    QCOMPARE(empty.backend->lastError(), QStringLiteral("Linux reported no video input devices."));
+    Fixture other({node("video0", fixture(QStringLiteral("logitech-c270")))});
+    QVERIFY(!other.backend->open(QStringLiteral("Cam %2 X")));
+    QCOMPARE(other.backend->lastError(), QStringLiteral("No V4L2 device matches “Cam %2 X”."));
+
+    QCoreApplication::removeTranslator(&translator);
 }
 
 void TestV4l2CameraControls::skipRules_data()

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "diagnostics/diagnosticsreport.h"
 
 #include <QBuffer>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(DiagnosticsState)
+Q_DECLARE_METATYPE(DiagnosticsDevice)
 
 namespace {
 
@@ -66,6 +68,8 @@ class TestDiagnosticsReport : public QObject
 private slots:
     void lines_data();
     void lines();
+    void listedDevices_data();
+    void listedDevices();
     void bytes();
     void fileName();
     void writeCompletely_data();
@@ -95,6 +99,9 @@ void TestDiagnosticsReport::lines_data()
                            "Rotation: 0",
                            "",
                            "[VideoDevices]",
+                           "Count: 0",
+                           "",
+                           "[Messages]",
                            "Count: 0"};
 
     DiagnosticsState running = baseState();
@@ -133,7 +140,10 @@ void TestDiagnosticsReport::lines_data()
                            "Device1.Name: USB Camera",
                            "Device1.Id: 01ab2f6465762f766964656f30",
                            "Device1.Default: true",
-                           "Device1.FormatCount: 14"};
+                           "Device1.FormatCount: 14",
+                           "",
+                           "[Messages]",
+                           "Count: 0"};
 
     DiagnosticsState failed = baseState();
     failed.previewRequested = false;
@@ -145,35 +155,44 @@ void TestDiagnosticsReport::lines_data()
     failed.flipVertical = true;
     failed.rotation = 270;
     failed.devices = {{"Left", "/dev/video0", false, 3}, {"Right", "/dev/video2", true, 0}};
+    failed.messages = {"2025-01-31T14:25:29.001 warning qt.multimedia: Could not read",
+                       "2025-01-31T14:25:29.002 warning lumivia.capture: recorder error 4"};
     QTest::newRow("camera error and two devices") << failed
                                                   << kHeaderLines
-            + QStringList {"SelectedDevice: ",
-                           "SelectedFormat: 自动（推荐）",
-                           "PreviewRequested: false",
-                           "CameraCreated: true",
-                           "CameraActive: false",
-                           "FrameReceived: false",
-                           "LastFrameSize: none",
-                           "CameraErrorCode: 1",
-                           "CameraErrorText: Could not read from resource.",
-                           "RecorderState: 0",
-                           "RecorderErrorCode: 4",
-                           "RecorderErrorText: Internal data stream error.",
-                           "RecorderOutput: ",
-                           "MirrorHorizontal: false",
-                           "FlipVertical: true",
-                           "Rotation: 270",
-                           "",
-                           "[VideoDevices]",
-                           "Count: 2",
-                           "Device1.Name: Left",
-                           "Device1.Id: 2f6465762f766964656f30",
-                           "Device1.Default: false",
-                           "Device1.FormatCount: 3",
-                           "Device2.Name: Right",
-                           "Device2.Id: 2f6465762f766964656f32",
-                           "Device2.Default: true",
-                           "Device2.FormatCount: 0"};
+            + QStringList {
+                "SelectedDevice: ",
+                "SelectedFormat: 自动（推荐）",
+                "PreviewRequested: false",
+                "CameraCreated: true",
+                "CameraActive: false",
+                "FrameReceived: false",
+                "LastFrameSize: none",
+                "CameraErrorCode: 1",
+                "CameraErrorText: Could not read from resource.",
+                "RecorderState: 0",
+                "RecorderErrorCode: 4",
+                "RecorderErrorText: Internal data stream error.",
+                "RecorderOutput: ",
+                "MirrorHorizontal: false",
+                "FlipVertical: true",
+                "Rotation: 270",
+                "",
+                "[VideoDevices]",
+                "Count: 2",
+                "Device1.Name: Left",
+                "Device1.Id: 2f6465762f766964656f30",
+                "Device1.Default: false",
+                "Device1.FormatCount: 3",
+                "Device2.Name: Right",
+                "Device2.Id: 2f6465762f766964656f32",
+                "Device2.Default: true",
+                "Device2.FormatCount: 0",
+                "",
+                "[Messages]",
+                "Count: 2",
+                "Message1: 2025-01-31T14:25:29.001 warning qt.multimedia: Could not read",
+                "Message2: 2025-01-31T14:25:29.002 warning lumivia.capture: recorder "
+                "error 4"};
 }
 
 void TestDiagnosticsReport::lines()
@@ -183,6 +202,41 @@ void TestDiagnosticsReport::lines()
     const QStringList lines = diagnosticsReportLines(state);
     QCOMPARE(lines, expected);
     QCOMPARE(lines.indexOf(""), state.cameraCreated ? 25 : 23);
+}
+
+void TestDiagnosticsReport::listedDevices_data()
+{
+    QTest::addColumn<QList<QByteArray>>("listedIds");
+    QTest::addColumn<QList<DiagnosticsDevice>>("reported");
+    QTest::addColumn<QStringList>("names");
+
+    const DiagnosticsDevice left {"Left", "1", false, 3};
+    const DiagnosticsDevice right {"Right", "2", true, 3};
+    const DiagnosticsDevice leftGhost {"Left", "3", false, 3};
+    const DiagnosticsDevice rightGhost {"Right", "4", false, 3};
+    QTest::newRow("two cameras and their start-up ghosts")
+        << QList<QByteArray> {"1", "2"}
+        << QList<DiagnosticsDevice> {left, right, leftGhost, rightGhost}
+        << QStringList {"Left", "Right"};
+    QTest::newRow("only camera unplugged, its ghost remains")
+        << QList<QByteArray> {} << QList<DiagnosticsDevice> {leftGhost} << QStringList {};
+    QTest::newRow("listed but no longer reported")
+        << QList<QByteArray> {"1", "2"} << QList<DiagnosticsDevice> {right}
+        << QStringList {"Right"};
+    QTest::newRow("the list's order")
+        << QList<QByteArray> {"2", "1"} << QList<DiagnosticsDevice> {left, right}
+        << QStringList {"Right", "Left"};
+}
+
+void TestDiagnosticsReport::listedDevices()
+{
+    QFETCH(QList<QByteArray>, listedIds);
+    QFETCH(QList<DiagnosticsDevice>, reported);
+    QFETCH(QStringList, names);
+    QStringList listed;
+    for (const DiagnosticsDevice &device : ::listedDevices(listedIds, reported))
+        listed.append(device.name);
+    QCOMPARE(listed, names);
 }
 
 void TestDiagnosticsReport::bytes()

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/messagelog.h"
 #include "preview/videopreviewwidget.h"
 #include "support/mainwindowprobe.h"
 #include "support/testsettings.h"
@@ -163,6 +165,8 @@ void TestDiagnosticsWindow::report()
     MainWindowProbe probe(*m_window);
     probe.rotationCombo()->setCurrentIndex(probe.rotationCombo()->findData(90));
     QTRY_VERIFY(!probe.preview()->currentImage().isNull());
+    applicationMessageLog().clear();
+    applicationMessageLog().append("2025-01-31T14:25:29.001 warning qt.multimedia: lost");
     const QString path = m_home->filePath("report.txt");
     const auto answer = answerSaveDialog(path);
     diagnosticsButton(*m_window)->click();
@@ -184,11 +188,20 @@ void TestDiagnosticsWindow::report()
     QVERIFY(lines.contains("CameraActive: true"));
     QVERIFY(lines.contains("LastFrameSize: 1080x1920"));
     QVERIFY(lines.contains("Rotation: 90"));
-    QVERIFY(lines.contains("Count: 1"));
+    const int devicesAt = lines.indexOf("[VideoDevices]");
+    QCOMPARE(lines.at(devicesAt + 1), QStringLiteral("Count: 1"));
     QVERIFY(lines.contains("Device1.Name: Report Camera"));
     QVERIFY(lines.contains(
         "Device1.Id: " + QString::fromLatin1(QMediaDevices::videoInputs().first().id().toHex())));
     QVERIFY(lines.contains("Device1.Default: true"));
+
+    // The recent messages follow the devices, the window's own warnings among them.
+    QCOMPARE(lines.at(devicesAt + 6), QString());
+    QCOMPARE(lines.at(devicesAt + 7), QStringLiteral("[Messages]"));
+    QVERIFY(lines.at(devicesAt + 8).startsWith("Count: "));
+    QCOMPARE(lines.at(devicesAt + 8),
+             QStringLiteral("Count: %1").arg(applicationMessageLog().lines().size()));
+    QVERIFY(lines.contains("Message1: 2025-01-31T14:25:29.001 warning qt.multimedia: lost"));
 }
 
 void TestDiagnosticsWindow::unwritableFolder_data()

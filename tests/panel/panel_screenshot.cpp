@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows the real window with a virtual "Logitech BRIO" whose hardware controls are replayed from
 // that camera's V4L2 table, and saves a picture of it: panel_screenshot OUTPUT.png [TAB]
 // Not a test; scripts/screenshots.sh runs it for the README.

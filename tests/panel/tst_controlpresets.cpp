@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/controlpresets.h"
 #include "support/testsettings.h"
 #include "virtualcamerafixture.h"
@@ -45,6 +46,7 @@ private slots:
     void secondSaveKeepsOnlyTheListedControls();
     void applyWithoutPresetWritesNothing();
     void applyWritesOnlyStoredControls();
+    void presetOfACaseTwinIsNotApplied();
     void applyReportsRefusedControls();
     void applyValueRefusedAutomaticAccepted();
     void restoreReportsRefusedControls();
@@ -196,6 +198,26 @@ void ControlPresetsTest::applyWithoutPresetWritesNothing()
     QVERIFY2(spinBox, "the panel was rebuilt");
 }
 
+// Windows registry keys ignore case: "HD WeHcam"'s preset lands in "HD Webcam"'s group.
+void ControlPresetsTest::presetOfACaseTwinIsNotApplied()
+{
+    QCOMPARE(presetGroupName("HD Webcam").toLower(), presetGroupName("HD WeHcam").toLower());
+    QVERIFY(presetGroupName("HD Webcam") != presetGroupName("HD WeHcam"));
+    PanelWindow panel(fiveControls());
+    panel.openCamera("HD Webcam");
+    {
+        QSettings settings;
+        settings.beginGroup(presetGroupName("HD Webcam"));
+        settings.setValue("deviceName", "HD WeHcam");
+        settings.setValue("0/value", qint64(3));
+    }
+    panel.fake->calls.clear();
+    panel.probe->applyControlPreset();
+
+    QCOMPARE(panel.status(), QStringLiteral("当前摄像头还没有已保存的设置"));
+    QCOMPARE(panel.fake->writes(), QList<Fake::Call> {});
+}
+
 void ControlPresetsTest::applyWritesOnlyStoredControls()
 {
     PanelWindow panel(fiveControls());
@@ -341,6 +363,7 @@ void ControlPresetsTest::cameraNamesGiveOneGroup_data()
     QTest::newRow("emoji") << QStringLiteral("Cam 📷");
     QTest::newRow("Chinese") << QStringLiteral("前置摄像头");
     QTest::newRow("INI specials") << "[Cam]; #1, \"x\"";
+    QTest::newRow("placeholders stay in the name") << "Cam %2 X %1";
 }
 
 void ControlPresetsTest::cameraNamesGiveOneGroup()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/videopreviewwidget.h"
 #include "support/mainwindowprobe.h"
 #include "support/testsettings.h"
@@ -73,6 +74,8 @@ private slots:
     void orientationControlsWriteTheirKeyAtOnce();
     void fullScreenAndCollapse();
     void escapeInANormalWindowChangesNothing();
+    void f11TogglesFullScreen();
+    void quitKeyClosesTheWindow();
     void languageSelector();
     void longNamesDoNotWidenTheSidePanel();
     void englishTitlesShowTheirAmpersand();
@@ -285,6 +288,38 @@ void TestMainWindow::escapeInANormalWindowChangesNothing()
     QVERIFY(window.findChild<QFrame *>("headerBar")->isVisible());
     QVERIFY(window.findChild<QFrame *>("sidePanel")->isVisible());
     QVERIFY(buttonWithText(window, "全屏预览"));
+}
+
+void TestMainWindow::f11TogglesFullScreen()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *sidePanel = window.findChild<QFrame *>("sidePanel");
+    QPushButton *fullscreen = buttonWithText(window, "全屏预览");
+
+    QTest::keyClick(&window, Qt::Key_F11);
+    QVERIFY(window.isFullScreen());
+    QVERIFY(sidePanel->isHidden());
+    QCOMPARE(fullscreen->text(), QStringLiteral("退出全屏 (Esc)"));
+    QTest::keyClick(&window, Qt::Key_F11);
+    QVERIFY(!window.isFullScreen());
+    QVERIFY(!sidePanel->isHidden());
+    QCOMPARE(fullscreen->text(), QStringLiteral("全屏预览"));
+
+    // Escape still leaves a full screen that F11 entered.
+    QTest::keyClick(&window, Qt::Key_F11);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!window.isFullScreen());
+}
+
+void TestMainWindow::quitKeyClosesTheWindow()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window.isVisible());
 }
 
 void TestMainWindow::languageSelector()

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The loadable form of the virtual cameras, for running the real program without a webcam:
 // found through GST_PLUGIN_PATH, it plugs the cameras listed in LUMIVIA_VIRTUAL_CAMERAS.
 #define PACKAGE "lumivia"
