@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
         [state] { return createV4l2CameraControls(std::make_unique<FakeV4l2Kernel>(state)); });
 
     VirtualCamera::CameraSpec camera;
-    camera.displayName = node.camera.card.toStdString();
+    camera.displayName = node.camera.card;
     VirtualCamera::plug(camera);
 
     MainWindow window;

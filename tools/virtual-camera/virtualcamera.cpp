@@ -1,6 +1,11 @@
 #include "virtualcamera_p.h"
+#include "virtualv4l2camera.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -48,6 +53,34 @@ gboolean removeDevice(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+gboolean removeDeviceAtIdle(gpointer data)
+{
+    g_idle_add_full(G_PRIORITY_LOW, removeDevice, data, nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+// A streaming V4L2 camera's error comes from the reading thread once it sees the lost device;
+// the device-removed report waits for that (a second at most), then for the main loop to
+// dispatch the error.
+struct PendingV4l2Removal
+{
+    PendingRemoval *removal;
+    int v4l2;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+gboolean removeV4l2DeviceOnceNoticed(gpointer data)
+{
+    auto *pending = static_cast<PendingV4l2Removal *>(data);
+    if (!VirtualV4l2::lossNoticed(pending->v4l2)
+        && std::chrono::steady_clock::now() < pending->deadline)
+        return G_SOURCE_CONTINUE;
+    // The thread posts its error right after it sees the loss.
+    g_timeout_add(20, removeDeviceAtIdle, pending->removal);
+    delete pending;
+    return G_SOURCE_REMOVE;
+}
+
 gboolean registerStatic(GstPlugin *plugin)
 {
     return registerFeatures(plugin);
@@ -59,6 +92,31 @@ CameraState::~CameraState()
 {
     if (caps)
         gst_caps_unref(caps);
+    for (auto &source : v4l2Sources)
+        g_weak_ref_clear(source.get());
+}
+
+void addV4l2Source(int handle, GstElement *source)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.cameras.find(handle);
+    if (it == r.cameras.end())
+        return;
+    auto &sources = it->second->v4l2Sources;
+    // Forget the elements that are gone.
+    sources.erase(std::remove_if(sources.begin(), sources.end(),
+                                 [](const std::unique_ptr<GWeakRef> &ref) {
+                                     gpointer alive = g_weak_ref_get(ref.get());
+                                     if (alive)
+                                         gst_object_unref(alive);
+                                     else
+                                         g_weak_ref_clear(ref.get());
+                                     return alive == nullptr;
+                                 }),
+                  sources.end());
+    sources.push_back(std::make_unique<GWeakRef>());
+    g_weak_ref_init(sources.back().get(), source);
 }
 
 std::shared_ptr<CameraState> findCamera(int handle)
@@ -146,6 +204,20 @@ GList *probeDevices()
 
 using namespace detail;
 
+bool usesV4l2()
+{
+    static const bool v4l2 = [] {
+        const char *kind = std::getenv("LUMIVIA_VIRTUAL_CAMERA_KIND");
+        return kind && std::strcmp(kind, "v4l2") == 0;
+    }();
+    return v4l2;
+}
+
+std::string unavailableReason()
+{
+    return usesV4l2() ? VirtualV4l2::unavailableReason() : std::string();
+}
+
 void install()
 {
     static std::once_flag once;
@@ -179,11 +251,28 @@ int plug(const CameraSpec &setup)
     camera->behaviour = setup.behaviour;
     camera->firstFrameDelayMs = setup.firstFrameDelayMs;
     camera->latencyFrames = std::max(1, setup.latencyFrames);
+    if (usesV4l2()) {
+        VirtualV4l2::CameraSetup v4l2;
+        v4l2.card = setup.displayName;
+        v4l2.formats = camera->formats;
+        v4l2.behaviour = setup.behaviour;
+        v4l2.firstFrameDelayMs = setup.firstFrameDelayMs;
+        v4l2.controlTable = setup.controlTable;
+        std::string error;
+        camera->v4l2 = VirtualV4l2::plug(v4l2, &error);
+        if (!camera->v4l2) {
+            std::fprintf(stderr, "VirtualCamera::plug: no V4L2 camera \"%s\": %s\n",
+                         setup.displayName.c_str(), error.c_str());
+            return 0;
+        }
+        camera->path = VirtualV4l2::capturePath(camera->v4l2);
+    }
 
     Registry &r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     camera->handle = r.nextHandle++;
-    camera->path = "/dev/virtual-camera-" + std::to_string(camera->handle);
+    if (!camera->v4l2)
+        camera->path = "/dev/virtual-camera-" + std::to_string(camera->handle);
     r.cameras[camera->handle] = camera;
     announce(r, *camera);
     return camera->handle;
@@ -195,6 +284,7 @@ void unplug(int handle)
     std::vector<GstElement *> sources;
     GstDevice *device = nullptr;
     GstDeviceProvider *provider = nullptr;
+    int v4l2 = 0;
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         auto it = r.cameras.find(handle);
@@ -202,6 +292,7 @@ void unplug(int handle)
             return;
         CameraState &camera = *it->second;
         camera.plugged = false;
+        v4l2 = camera.v4l2;
         for (GstElement *source : camera.runningSources)
             sources.push_back(GST_ELEMENT(gst_object_ref(source)));
         device = camera.device;
@@ -213,6 +304,7 @@ void unplug(int handle)
         failSourceAsUnplugged(source);
         gst_object_unref(source);
     }
+    const bool v4l2Streaming = v4l2 && VirtualV4l2::unplug(v4l2);
     if (!device)
         return;
     if (!provider) {
@@ -220,6 +312,12 @@ void unplug(int handle)
         return;
     }
     auto *removal = new PendingRemoval {provider, device};
+    if (v4l2Streaming) {
+        auto *pending = new PendingV4l2Removal {
+            removal, v4l2, std::chrono::steady_clock::now() + std::chrono::seconds(1)};
+        g_timeout_add(5, removeV4l2DeviceOnceNoticed, pending);
+        return;
+    }
     if (sources.empty()) {
         removeDevice(removal);
         return;
@@ -252,6 +350,8 @@ void setBehaviour(int handle, Behaviour behaviour, int firstFrameDelayMs)
         return;
     it->second->behaviour = behaviour;
     it->second->firstFrameDelayMs = firstFrameDelayMs;
+    if (it->second->v4l2)
+        VirtualV4l2::setBehaviour(it->second->v4l2, behaviour, firstFrameDelayMs);
 }
 
 std::vector<Format> typicalUvcFormats()
@@ -277,19 +377,35 @@ std::vector<Format> fourKFormats()
 std::uint64_t framesDelivered(int handle)
 {
     auto camera = findCamera(handle);
+    if (camera && camera->v4l2)
+        return VirtualV4l2::framesDelivered(camera->v4l2);
     return camera ? camera->frames.load() : 0;
 }
 
 int startCount(int handle)
 {
     auto camera = findCamera(handle);
+    if (camera && camera->v4l2)
+        return VirtualV4l2::startCount(camera->v4l2);
     return camera ? camera->starts.load() : 0;
 }
 
 int errorCount(int handle)
 {
     auto camera = findCamera(handle);
+    if (camera && camera->v4l2)
+        return VirtualV4l2::errorCount(camera->v4l2);
     return camera ? camera->errors.load() : 0;
+}
+
+bool isOpen(int handle)
+{
+    auto camera = findCamera(handle);
+    if (camera && camera->v4l2)
+        return VirtualV4l2::isOpen(camera->v4l2);
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return camera && !camera->runningSources.empty();
 }
 
 std::string devicePath(int handle)
@@ -307,6 +423,17 @@ std::vector<SinkInfo> pipelineSinks(int handle)
         auto it = r.cameras.find(handle);
         if (it != r.cameras.end() && !it->second->runningSources.empty())
             top = GST_OBJECT(gst_object_ref(it->second->runningSources.front()));
+        // A V4L2 camera's latest v4l2src that sits in a pipeline, while the camera streams.
+        if (it != r.cameras.end() && it->second->v4l2 && VirtualV4l2::isOpen(it->second->v4l2)) {
+            for (auto source = it->second->v4l2Sources.rbegin();
+                 !top && source != it->second->v4l2Sources.rend(); ++source) {
+                auto *element = static_cast<GstObject *>(g_weak_ref_get(source->get()));
+                if (element && GST_OBJECT_PARENT(element))
+                    top = element;
+                else if (element)
+                    gst_object_unref(element);
+            }
+        }
     }
     while (top) {
         GstObject *parent = gst_object_get_parent(top);

@@ -126,6 +126,8 @@ std::vector<CameraSpec> parseCameraList(const std::string &text, std::string *er
                        && (value == "0" || parsePositive(value, &setup.firstFrameDelayMs))) {
                 if (value == "0")
                     setup.firstFrameDelayMs = 0;
+            } else if (key == "controls" && !value.empty()) {
+                setup.controlTable = value;
             } else if (key == "formats" && !value.empty()) {
                 setup.formats.clear();
                 for (const std::string &item : split(value, '+')) {
