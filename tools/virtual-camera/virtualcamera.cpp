@@ -354,26 +354,6 @@ void setBehaviour(int handle, Behaviour behaviour, int firstFrameDelayMs)
         VirtualV4l2::setBehaviour(it->second->v4l2, behaviour, firstFrameDelayMs);
 }
 
-std::vector<Format> typicalUvcFormats()
-{
-    using P = PixelFormat;
-    return {
-        {P::YUY2, 640, 480, 30, 1},  {P::YUY2, 320, 240, 30, 1},    {P::YUY2, 1280, 720, 10, 1},
-        {P::YUY2, 1920, 1080, 5, 1}, {P::MJPEG, 1920, 1080, 30, 1}, {P::MJPEG, 1280, 720, 30, 1},
-        {P::MJPEG, 640, 480, 30, 1}, {P::MJPEG, 320, 240, 30, 1},
-    };
-}
-
-std::vector<Format> fourKFormats()
-{
-    using P = PixelFormat;
-    return {
-        {P::YUY2, 640, 480, 30, 1},    {P::YUY2, 1280, 720, 10, 1},   {P::YUY2, 1920, 1080, 5, 1},
-        {P::MJPEG, 3840, 2160, 30, 1}, {P::MJPEG, 2560, 1440, 30, 1}, {P::MJPEG, 1920, 1080, 60, 1},
-        {P::MJPEG, 1280, 720, 60, 1},  {P::MJPEG, 640, 480, 30, 1},
-    };
-}
-
 std::uint64_t framesDelivered(int handle)
 {
     auto camera = findCamera(handle);

@@ -761,6 +761,8 @@ bool openIfOurs(const char *path, int flags, int *result)
     }
     if (!(flags & O_CLOEXEC))
         fcntl(ends[0], F_SETFD, 0);
+    if (flags & O_NONBLOCK)
+        fcntl(ends[0], F_SETFL, O_NONBLOCK);
     auto session = std::make_shared<Session>();
     session->reader = fcntl(ends[0], F_DUPFD_CLOEXEC, 0);
     session->signal = ends[1];
