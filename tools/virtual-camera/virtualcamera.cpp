@@ -81,6 +81,18 @@ gboolean removeV4l2DeviceOnceNoticed(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+int addCamera(const std::shared_ptr<CameraState> &camera)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    camera->handle = r.nextHandle++;
+    if (!camera->v4l2)
+        camera->path = "/dev/virtual-camera-" + std::to_string(camera->handle);
+    r.cameras[camera->handle] = camera;
+    announce(r, *camera);
+    return camera->handle;
+}
+
 gboolean registerStatic(GstPlugin *plugin)
 {
     return registerFeatures(plugin);
@@ -117,6 +129,19 @@ void addV4l2Source(int handle, GstElement *source)
                   sources.end());
     sources.push_back(std::make_unique<GWeakRef>());
     g_weak_ref_init(sources.back().get(), source);
+}
+
+int adoptV4l2Camera(int v4l2)
+{
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    auto camera = std::make_shared<CameraState>();
+    camera->v4l2 = v4l2;
+    camera->displayName = VirtualV4l2::card(v4l2);
+    camera->formats = VirtualV4l2::formats(v4l2);
+    camera->caps = capsForFormats(camera->formats);
+    camera->path = VirtualV4l2::capturePath(v4l2);
+    return addCamera(camera);
 }
 
 std::shared_ptr<CameraState> findCamera(int handle)
@@ -268,14 +293,7 @@ int plug(const CameraSpec &setup)
         camera->path = VirtualV4l2::capturePath(camera->v4l2);
     }
 
-    Registry &r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    camera->handle = r.nextHandle++;
-    if (!camera->v4l2)
-        camera->path = "/dev/virtual-camera-" + std::to_string(camera->handle);
-    r.cameras[camera->handle] = camera;
-    announce(r, *camera);
-    return camera->handle;
+    return addCamera(camera);
 }
 
 void unplug(int handle)

@@ -53,6 +53,8 @@ struct SourceStart
 
 // Registry, called by the elements.
 std::shared_ptr<CameraState> findCamera(int handle);
+// Lists a V4L2 camera someone else plugged (the preloaded library, in the demo).
+int adoptV4l2Camera(int v4l2);
 // Remembers a v4l2src made for a V4L2 camera, for pipelineSinks().
 void addV4l2Source(int handle, GstElement *source);
 SourceStart registerRunningSource(int handle, GstElement *source);

@@ -986,6 +986,12 @@ std::string card(int handle)
     return device ? device->card : std::string();
 }
 
+std::vector<VirtualCamera::Format> formats(int handle)
+{
+    const auto device = findDevice(handle);
+    return device ? device->formats : std::vector<VirtualCamera::Format>();
+}
+
 std::string capturePath(int handle)
 {
     const auto device = findDevice(handle);

@@ -47,6 +47,7 @@ VIRTUAL_V4L2_API void setBehaviour(int handle, VirtualCamera::Behaviour behaviou
 
 VIRTUAL_V4L2_API std::vector<int> pluggedCameras();
 VIRTUAL_V4L2_API std::string card(int handle);
+VIRTUAL_V4L2_API std::vector<VirtualCamera::Format> formats(int handle);
 VIRTUAL_V4L2_API std::string capturePath(int handle); // "/dev/video100"
 VIRTUAL_V4L2_API std::string metadataPath(int handle);
 
