@@ -208,7 +208,9 @@ void TestVirtualV4l2Camera::describesItself()
 
     v4l2_capability videoCaps {};
     v4l2_capability metaCaps {};
-    QCOMPARE(call(video.fd, VIDIOC_QUERYCAP, &videoCaps), 0);
+    // Callers that hold the request in an int sign-extend it; the kernel reads 32 bits.
+    const int narrowRequest = int(VIDIOC_QUERYCAP);
+    QCOMPARE(::ioctl(video.fd, narrowRequest, &videoCaps), 0);
     QCOMPARE(call(meta.fd, VIDIOC_QUERYCAP, &metaCaps), 0);
     QCOMPARE(reinterpret_cast<const char *>(videoCaps.driver), "uvcvideo");
     QCOMPARE(reinterpret_cast<const char *>(videoCaps.card), "Pair Camera");

@@ -829,7 +829,9 @@ int ioctlOnOurs(int fd, unsigned long request, void *argument)
     }
     // The caller may have set O_NONBLOCK with fcntl since the open.
     session->nonBlocking = fcntl(fd, F_GETFL) & O_NONBLOCK;
-    const int error = answer(*session, request, argument);
+    // The kernel takes the request as 32 bits; callers that pass it as an int (Qt's FFmpeg
+    // backend does) sign-extend the read-write ones.
+    const int error = answer(*session, static_cast<unsigned int>(request), argument);
     if (error == 0)
         return 0;
     errno = error;
