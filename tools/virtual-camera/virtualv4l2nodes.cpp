@@ -94,6 +94,12 @@ std::string nodeUnavailableReason()
         return "making device nodes needs root (mknod in /dev)";
     if (access("/dev", W_OK) != 0)
         return std::string("/dev is not writable: ") + std::strerror(errno);
+    // Containers may refuse mknod even to root.
+    const std::string probe = "/dev/.lumivia-virtual-v4l2-" + std::to_string(getpid());
+    if (mknod(probe.c_str(), S_IFCHR | 0600, makedev(kVideoMajor, kLastNode + 1)) != 0
+        && errno != EEXIST)
+        return std::string("mknod in /dev fails: ") + std::strerror(errno);
+    unlink(probe.c_str());
     return {};
 }
 
