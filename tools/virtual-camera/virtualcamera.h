@@ -91,7 +91,9 @@ std::vector<Format> typicalUvcFormats(); // YUY2 and MJPEG, up to 1920x1080
 std::vector<Format> fourKFormats(); // up to 3840x2160@30 MJPEG
 
 std::uint64_t framesDelivered(int handle); // buffers pushed by this camera's sources so far
-int startCount(int handle); // times a source for this camera opened the device and started
+// Times a source for this camera opened the device and started; for a V4L2 camera, successful
+// VIDIOC_STREAMONs (a renegotiating v4l2src streams on again, as it does with a real camera).
+int startCount(int handle);
 // Element errors posted by this camera's sources; for a V4L2 camera, failed starts and streams
 // cut by unplug().
 int errorCount(int handle);
