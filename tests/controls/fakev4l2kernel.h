@@ -2,6 +2,7 @@
 #pragma once
 
 #include "controls/v4l2cameracontrols.h"
+#include "v4l2controltable.h"
 
 #include <QByteArray>
 #include <QList>
@@ -10,37 +11,12 @@
 
 #include <memory>
 
-// One control of a fake camera, as a v4l2-ctl listing describes it.
-struct FakeV4l2Control
-{
-    quint32 id = 0;
-    QString name;
-    quint32 type = 0; // V4L2_CTRL_TYPE_*
-    int minimum = 0;
-    int maximum = 0;
-    int step = 1;
-    int defaultValue = 0;
-    int value = 0;
-    quint32 flags = 0; // static flags; "inactive" follows the automatic partner instead
-    QMap<int, QString> menu; // the entries the camera supports
-};
-
-struct FakeV4l2Camera
-{
-    QByteArray card; // at most 32 bytes reach the caller, as in the kernel's struct
-    quint32 capabilities = 0;
-    quint32 deviceCaps = 0;
-    QList<FakeV4l2Control> controls;
-
-    FakeV4l2Control *control(quint32 id);
-    void remove(quint32 id);
-};
+// The fake camera's controls follow the same table and rules as the virtual V4L2 camera.
+using FakeV4l2Control = V4l2ControlEntry;
+using FakeV4l2Camera = V4l2ControlTable;
 
 // Reads a v4l2-ctl listing with its "# Card type", "# Capabilities" and "# Device Caps" header.
 FakeV4l2Camera loadV4l2Fixture(const QString &path);
-
-// The metadata node a UVC camera exposes beside its capture node.
-FakeV4l2Camera metadataNodeOf(const FakeV4l2Camera &camera);
 
 struct FakeV4l2Node
 {

@@ -20,7 +20,7 @@ FakeV4l2Camera fixture(const QString &name)
 {
     const QString path = QFINDTESTDATA(QStringLiteral("data/") + name + QStringLiteral(".txt"));
     FakeV4l2Camera camera = loadV4l2Fixture(path);
-    if (camera.controls.isEmpty())
+    if (camera.controls.empty())
         qFatal("fixture %s did not load", qPrintable(name));
     return camera;
 }
@@ -36,7 +36,7 @@ FakeV4l2Node node(const QString &name, const FakeV4l2Camera &camera)
 FakeV4l2Camera cameraWithCard(const QByteArray &card)
 {
     FakeV4l2Camera camera = fixture(QStringLiteral("logitech-c270"));
-    camera.card = card;
+    camera.card = card.toStdString();
     return camera;
 }
 
@@ -496,7 +496,7 @@ void TestV4l2CameraControls::whiteBalanceNeedsTemperature()
         balance.type = V4L2_CTRL_TYPE_INTEGER;
         balance.maximum = 255;
         balance.value = 128;
-        camera.controls.append(balance);
+        camera.controls.push_back(balance);
     }
     Fixture f({node("video0", camera)});
     QVERIFY(f.backend->open(kBrioCard));
@@ -540,7 +540,7 @@ void TestV4l2CameraControls::exposureMenu()
     FakeV4l2Control &menu = f.control(V4L2_CID_EXPOSURE_AUTO);
     menu.menu.clear();
     for (int entry : entries)
-        menu.menu.insert(entry, QStringLiteral("mode %1").arg(entry));
+        menu.menu[entry] = "mode " + std::to_string(entry);
     menu.value = mode;
 
     QVERIFY(f.backend->open(kBrioCard));
@@ -618,7 +618,7 @@ void TestV4l2CameraControls::writes()
 
     const FakeV4l2Camera camera = fixture(fixtureName);
     Fixture f({node("video0", camera)});
-    QVERIFY(f.backend->open(QString::fromUtf8(camera.card)));
+    QVERIFY(f.backend->open(QString::fromStdString(camera.card)));
     const std::optional<CameraControlInfo> before = recordOf(*f.backend, id);
     // While automatic the camera moves on; a manual switch must not pick that up.
     const auto definitionOf = [&](int control) -> FakeV4l2Control * {

@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
     state->nodes.append(node);
 
     VirtualCamera::CameraSpec camera;
-    camera.displayName = node.camera.card.toStdString();
+    camera.displayName = node.camera.card;
     VirtualCamera::plug(camera);
 
     MainWindow window(createV4l2CameraControls(std::make_unique<FakeV4l2Kernel>(state)));

@@ -114,6 +114,7 @@ void TestVirtualCameraStartup::pluginPlugsCamerasFromTheEnvironment()
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("LUMIVIA_VIRTUAL_CAMERAS", "720p:default,4k:name=Studio Camera");
+    environment.insert("LUMIVIA_VIRTUAL_CAMERA_KIND", "gstreamer");
     process.setProcessEnvironment(environment);
     process.start(VIRTUAL_CAMERA_DEMO_SCRIPT, {VIRTUAL_CAMERA_BUILD_DIR, monitor, "Video/Source"});
     QVERIFY(process.waitForFinished(60000));

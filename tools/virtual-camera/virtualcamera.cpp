@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "virtualcamera_p.h"
+#include "virtualv4l2camera.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -49,6 +54,46 @@ gboolean removeDevice(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+gboolean removeDeviceAtIdle(gpointer data)
+{
+    g_idle_add_full(G_PRIORITY_LOW, removeDevice, data, nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+// A streaming V4L2 camera's error comes from the reading thread once it sees the lost device;
+// the device-removed report waits for that (a second at most), then for the main loop to
+// dispatch the error.
+struct PendingV4l2Removal
+{
+    PendingRemoval *removal;
+    int v4l2;
+    std::chrono::steady_clock::time_point deadline;
+};
+
+gboolean removeV4l2DeviceOnceNoticed(gpointer data)
+{
+    auto *pending = static_cast<PendingV4l2Removal *>(data);
+    if (!VirtualV4l2::lossNoticed(pending->v4l2)
+        && std::chrono::steady_clock::now() < pending->deadline)
+        return G_SOURCE_CONTINUE;
+    // The thread posts its error right after it sees the loss.
+    g_timeout_add(20, removeDeviceAtIdle, pending->removal);
+    delete pending;
+    return G_SOURCE_REMOVE;
+}
+
+int addCamera(const std::shared_ptr<CameraState> &camera)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    camera->handle = r.nextHandle++;
+    if (!camera->v4l2)
+        camera->path = "/dev/virtual-camera-" + std::to_string(camera->handle);
+    r.cameras[camera->handle] = camera;
+    announce(r, *camera);
+    return camera->handle;
+}
+
 gboolean registerStatic(GstPlugin *plugin)
 {
     return registerFeatures(plugin);
@@ -60,6 +105,44 @@ CameraState::~CameraState()
 {
     if (caps)
         gst_caps_unref(caps);
+    for (auto &source : v4l2Sources)
+        g_weak_ref_clear(source.get());
+}
+
+void addV4l2Source(int handle, GstElement *source)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.cameras.find(handle);
+    if (it == r.cameras.end())
+        return;
+    auto &sources = it->second->v4l2Sources;
+    // Forget the elements that are gone.
+    sources.erase(std::remove_if(sources.begin(), sources.end(),
+                                 [](const std::unique_ptr<GWeakRef> &ref) {
+                                     gpointer alive = g_weak_ref_get(ref.get());
+                                     if (alive)
+                                         gst_object_unref(alive);
+                                     else
+                                         g_weak_ref_clear(ref.get());
+                                     return alive == nullptr;
+                                 }),
+                  sources.end());
+    sources.push_back(std::make_unique<GWeakRef>());
+    g_weak_ref_init(sources.back().get(), source);
+}
+
+int adoptV4l2Camera(int v4l2)
+{
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    auto camera = std::make_shared<CameraState>();
+    camera->v4l2 = v4l2;
+    camera->displayName = VirtualV4l2::card(v4l2);
+    camera->formats = VirtualV4l2::formats(v4l2);
+    camera->caps = capsForFormats(camera->formats);
+    camera->path = VirtualV4l2::capturePath(v4l2);
+    return addCamera(camera);
 }
 
 std::shared_ptr<CameraState> findCamera(int handle)
@@ -147,6 +230,20 @@ GList *probeDevices()
 
 using namespace detail;
 
+bool usesV4l2()
+{
+    static const bool v4l2 = [] {
+        const char *kind = std::getenv("LUMIVIA_VIRTUAL_CAMERA_KIND");
+        return kind && std::strcmp(kind, "v4l2") == 0;
+    }();
+    return v4l2;
+}
+
+std::string unavailableReason()
+{
+    return usesV4l2() ? VirtualV4l2::unavailableReason() : std::string();
+}
+
 void install()
 {
     static std::once_flag once;
@@ -180,14 +277,24 @@ int plug(const CameraSpec &setup)
     camera->behaviour = setup.behaviour;
     camera->firstFrameDelayMs = setup.firstFrameDelayMs;
     camera->latencyFrames = std::max(1, setup.latencyFrames);
+    if (usesV4l2()) {
+        VirtualV4l2::CameraSetup v4l2;
+        v4l2.card = setup.displayName;
+        v4l2.formats = camera->formats;
+        v4l2.behaviour = setup.behaviour;
+        v4l2.firstFrameDelayMs = setup.firstFrameDelayMs;
+        v4l2.controlTable = setup.controlTable;
+        std::string error;
+        camera->v4l2 = VirtualV4l2::plug(v4l2, &error);
+        if (!camera->v4l2) {
+            std::fprintf(stderr, "VirtualCamera::plug: no V4L2 camera \"%s\": %s\n",
+                         setup.displayName.c_str(), error.c_str());
+            return 0;
+        }
+        camera->path = VirtualV4l2::capturePath(camera->v4l2);
+    }
 
-    Registry &r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    camera->handle = r.nextHandle++;
-    camera->path = "/dev/virtual-camera-" + std::to_string(camera->handle);
-    r.cameras[camera->handle] = camera;
-    announce(r, *camera);
-    return camera->handle;
+    return addCamera(camera);
 }
 
 void unplug(int handle)
@@ -196,6 +303,7 @@ void unplug(int handle)
     std::vector<GstElement *> sources;
     GstDevice *device = nullptr;
     GstDeviceProvider *provider = nullptr;
+    int v4l2 = 0;
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         auto it = r.cameras.find(handle);
@@ -203,6 +311,7 @@ void unplug(int handle)
             return;
         CameraState &camera = *it->second;
         camera.plugged = false;
+        v4l2 = camera.v4l2;
         for (GstElement *source : camera.runningSources)
             sources.push_back(GST_ELEMENT(gst_object_ref(source)));
         device = camera.device;
@@ -214,6 +323,7 @@ void unplug(int handle)
         failSourceAsUnplugged(source);
         gst_object_unref(source);
     }
+    const bool v4l2Streaming = v4l2 && VirtualV4l2::unplug(v4l2);
     if (!device)
         return;
     if (!provider) {
@@ -221,6 +331,12 @@ void unplug(int handle)
         return;
     }
     auto *removal = new PendingRemoval {provider, device};
+    if (v4l2Streaming) {
+        auto *pending = new PendingV4l2Removal {
+            removal, v4l2, std::chrono::steady_clock::now() + std::chrono::seconds(1)};
+        g_timeout_add(5, removeV4l2DeviceOnceNoticed, pending);
+        return;
+    }
     if (sources.empty()) {
         removeDevice(removal);
         return;
@@ -253,44 +369,42 @@ void setBehaviour(int handle, Behaviour behaviour, int firstFrameDelayMs)
         return;
     it->second->behaviour = behaviour;
     it->second->firstFrameDelayMs = firstFrameDelayMs;
-}
-
-std::vector<Format> typicalUvcFormats()
-{
-    using P = PixelFormat;
-    return {
-        {P::YUY2, 640, 480, 30, 1},  {P::YUY2, 320, 240, 30, 1},    {P::YUY2, 1280, 720, 10, 1},
-        {P::YUY2, 1920, 1080, 5, 1}, {P::MJPEG, 1920, 1080, 30, 1}, {P::MJPEG, 1280, 720, 30, 1},
-        {P::MJPEG, 640, 480, 30, 1}, {P::MJPEG, 320, 240, 30, 1},
-    };
-}
-
-std::vector<Format> fourKFormats()
-{
-    using P = PixelFormat;
-    return {
-        {P::YUY2, 640, 480, 30, 1},    {P::YUY2, 1280, 720, 10, 1},   {P::YUY2, 1920, 1080, 5, 1},
-        {P::MJPEG, 3840, 2160, 30, 1}, {P::MJPEG, 2560, 1440, 30, 1}, {P::MJPEG, 1920, 1080, 60, 1},
-        {P::MJPEG, 1280, 720, 60, 1},  {P::MJPEG, 640, 480, 30, 1},
-    };
+    if (it->second->v4l2)
+        VirtualV4l2::setBehaviour(it->second->v4l2, behaviour, firstFrameDelayMs);
 }
 
 std::uint64_t framesDelivered(int handle)
 {
     auto camera = findCamera(handle);
+    if (camera && camera->v4l2)
+        return VirtualV4l2::framesDelivered(camera->v4l2);
     return camera ? camera->frames.load() : 0;
 }
 
 int startCount(int handle)
 {
     auto camera = findCamera(handle);
+    if (camera && camera->v4l2)
+        return VirtualV4l2::startCount(camera->v4l2);
     return camera ? camera->starts.load() : 0;
 }
 
 int errorCount(int handle)
 {
     auto camera = findCamera(handle);
+    if (camera && camera->v4l2)
+        return VirtualV4l2::errorCount(camera->v4l2);
     return camera ? camera->errors.load() : 0;
+}
+
+bool isOpen(int handle)
+{
+    auto camera = findCamera(handle);
+    if (camera && camera->v4l2)
+        return VirtualV4l2::isOpen(camera->v4l2);
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return camera && !camera->runningSources.empty();
 }
 
 std::string devicePath(int handle)
@@ -308,6 +422,17 @@ std::vector<SinkInfo> pipelineSinks(int handle)
         auto it = r.cameras.find(handle);
         if (it != r.cameras.end() && !it->second->runningSources.empty())
             top = GST_OBJECT(gst_object_ref(it->second->runningSources.front()));
+        // A V4L2 camera's latest v4l2src that sits in a pipeline, while the camera streams.
+        if (it != r.cameras.end() && it->second->v4l2 && VirtualV4l2::isOpen(it->second->v4l2)) {
+            for (auto source = it->second->v4l2Sources.rbegin();
+                 !top && source != it->second->v4l2Sources.rend(); ++source) {
+                auto *element = static_cast<GstObject *>(g_weak_ref_get(source->get()));
+                if (element && GST_OBJECT_PARENT(element))
+                    top = element;
+                else if (element)
+                    gst_object_unref(element);
+            }
+        }
     }
     while (top) {
         GstObject *parent = gst_object_get_parent(top);

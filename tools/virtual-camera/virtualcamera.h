@@ -8,6 +8,11 @@
 // Virtual USB cameras for tests and the demo. They are reported through a GStreamer device
 // provider, so Qt Multimedia's GStreamer backend finds them exactly as it finds V4L2 cameras.
 //
+// With LUMIVIA_VIRTUAL_CAMERA_KIND=v4l2 in the environment, plug() makes V4L2 cameras instead
+// (virtualv4l2camera.h): device nodes in /dev that every backend opens like a real UVC camera.
+// GStreamer's own V4L2 provider lists cameras through udev, which knows nothing of them, so the
+// provider above still lists them, with a v4l2src reading the node as each one's element.
+//
 // The picture is an asymmetric test pattern, so orientation and freshness can be read from
 // pixels (sRGB values before the YUV or JPEG round trip; allow a tolerance of about 40 per
 // channel afterwards):
@@ -47,6 +52,9 @@ struct CameraSpec
     // The latency the source reports, in frames. A UVC camera reports one; the default second
     // frame gives loaded test machines room before every frame arrives late at the sink.
     int latencyFrames = 2;
+    // V4L2 cameras only: a v4l2-ctl listing (a name in tests/controls/data/ or a path) whose
+    // controls the camera replays; empty gives a camera without controls.
+    std::string controlTable = {};
 };
 
 struct Rgb
@@ -66,6 +74,11 @@ inline constexpr Rgb kMarkerColour {0, 0, 0};
 // provider, so only virtual cameras are seen. Call once, before the first QMediaDevices exists.
 void install();
 
+// Whether plug() makes V4L2 cameras (LUMIVIA_VIRTUAL_CAMERA_KIND=v4l2).
+bool usesV4l2();
+// Why this process cannot plug cameras of its kind; empty if it can.
+std::string unavailableReason();
+
 // Adds a camera as a hot-plug would; the handle stays valid for the counters after unplug().
 int plug(const CameraSpec &setup);
 // A source that is running fails first with a resource read error and delivers nothing more;
@@ -79,9 +92,16 @@ std::vector<Format> typicalUvcFormats(); // YUY2 and MJPEG, up to 1920x1080
 std::vector<Format> fourKFormats(); // up to 3840x2160@30 MJPEG
 
 std::uint64_t framesDelivered(int handle); // buffers pushed by this camera's sources so far
-int startCount(int handle); // times a source for this camera opened the device and started
-int errorCount(int handle); // element errors posted by this camera's sources
-std::string devicePath(int handle); // the "device.path" property, e.g. "/dev/virtual-camera-1"
+// Times a source for this camera opened the device and started; for a V4L2 camera, successful
+// VIDIOC_STREAMONs (a renegotiating v4l2src streams on again, as it does with a real camera).
+int startCount(int handle);
+// Element errors posted by this camera's sources; for a V4L2 camera, failed starts and streams
+// cut by unplug().
+int errorCount(int handle);
+bool isOpen(int handle); // a source (or any descriptor of a V4L2 camera's nodes) is open now
+// The camera's node, e.g. "/dev/video100"; for a GStreamer-level camera a made-up name such as
+// "/dev/virtual-camera-1" that no file carries (its device's "lumivia.camera-path").
+std::string devicePath(int handle);
 
 struct SinkInfo
 {

@@ -34,6 +34,9 @@ struct CameraState
     GstDevice *device = nullptr; // announced on the running provider
     std::vector<GstElement *> runningSources; // between start() and stop(), each referenced
 
+    int v4l2 = 0; // the VirtualV4l2 handle of a V4L2 camera; immutable after plug()
+    std::vector<std::unique_ptr<GWeakRef>> v4l2Sources; // the v4l2src elements made for it
+
     std::atomic<std::uint64_t> frames {0};
     std::atomic<int> starts {0};
     std::atomic<int> errors {0};
@@ -51,6 +54,10 @@ struct SourceStart
 
 // Registry, called by the elements.
 std::shared_ptr<CameraState> findCamera(int handle);
+// Lists a V4L2 camera someone else plugged (the preloaded library, in the demo).
+int adoptV4l2Camera(int v4l2);
+// Remembers a v4l2src made for a V4L2 camera, for pipelineSinks().
+void addV4l2Source(int handle, GstElement *source);
 SourceStart registerRunningSource(int handle, GstElement *source);
 void unregisterRunningSource(int handle, GstElement *source);
 void providerStarted(GstDeviceProvider *provider);

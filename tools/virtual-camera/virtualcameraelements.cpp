@@ -298,6 +298,16 @@ GstFlowReturn sourceCreate(GstBaseSrc *base, guint64, guint, GstBuffer **out)
 
 GstElement *deviceCreateElement(GstDevice *device, const gchar *name)
 {
+    const int handle = LUMIVIA_VIRTUAL_CAMERA_DEVICE(device)->handle;
+    if (auto camera = findCamera(handle); camera && camera->v4l2) {
+        // The picture crosses the V4L2 calls, as from a real camera's v4l2src.
+        GstElement *element = gst_element_factory_make("v4l2src", name);
+        if (element) {
+            g_object_set(element, "device", camera->path.c_str(), nullptr);
+            addV4l2Source(handle, element);
+        }
+        return element;
+    }
     GstElement *element = gst_element_factory_make(kSourceFactoryName, name);
     if (element)
         g_object_set(element, "camera", LUMIVIA_VIRTUAL_CAMERA_DEVICE(device)->handle, nullptr);
@@ -396,10 +406,19 @@ gboolean registerFeatures(GstPlugin *plugin)
 
 GstDevice *createDevice(const CameraState &camera)
 {
-    GstStructure *properties = gst_structure_new(
-        "lumivia-virtual-camera", "device.path", G_TYPE_STRING, camera.path.c_str(), "is-default",
-        G_TYPE_BOOLEAN, camera.isDefault ? TRUE : FALSE, "device.bus", G_TYPE_STRING, "usb",
-        "device.product.name", G_TYPE_STRING, camera.displayName.c_str(), nullptr);
+    // A V4L2 camera's device carries the properties of GStreamer's own V4L2 provider, so Qt
+    // treats it as that provider's. The GStreamer-level camera has no file to name: Qt 6.8 opens
+    // every "device.path" and drops the cameras whose path it cannot open.
+    GstStructure *properties = camera.v4l2
+        ? gst_structure_new("v4l2deviceprovider", "device.path", G_TYPE_STRING, camera.path.c_str(),
+                            "udev-probed", G_TYPE_BOOLEAN, FALSE, "device.api", G_TYPE_STRING,
+                            "v4l2", "v4l2.device.driver", G_TYPE_STRING, "uvcvideo",
+                            "v4l2.device.card", G_TYPE_STRING, camera.displayName.c_str(), nullptr)
+        : gst_structure_new("lumivia-virtual-camera", "lumivia.camera-path", G_TYPE_STRING,
+                            camera.path.c_str(), nullptr);
+    gst_structure_set(properties, "is-default", G_TYPE_BOOLEAN, camera.isDefault ? TRUE : FALSE,
+                      "device.bus", G_TYPE_STRING, "usb", "device.product.name", G_TYPE_STRING,
+                      camera.displayName.c_str(), nullptr);
     auto *device = static_cast<LumiviaVirtualCameraDevice *>(g_object_new(
         LUMIVIA_TYPE_VIRTUAL_CAMERA_DEVICE, "display-name", camera.displayName.c_str(),
         "device-class", "Video/Source", "caps", camera.caps, "properties", properties, nullptr));

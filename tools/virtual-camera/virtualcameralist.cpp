@@ -69,6 +69,26 @@ bool parseFormat(const std::string &text, Format *format)
 
 } // namespace
 
+std::vector<Format> typicalUvcFormats()
+{
+    using P = PixelFormat;
+    return {
+        {P::YUY2, 640, 480, 30, 1},  {P::YUY2, 320, 240, 30, 1},    {P::YUY2, 1280, 720, 10, 1},
+        {P::YUY2, 1920, 1080, 5, 1}, {P::MJPEG, 1920, 1080, 30, 1}, {P::MJPEG, 1280, 720, 30, 1},
+        {P::MJPEG, 640, 480, 30, 1}, {P::MJPEG, 320, 240, 30, 1},
+    };
+}
+
+std::vector<Format> fourKFormats()
+{
+    using P = PixelFormat;
+    return {
+        {P::YUY2, 640, 480, 30, 1},    {P::YUY2, 1280, 720, 10, 1},   {P::YUY2, 1920, 1080, 5, 1},
+        {P::MJPEG, 3840, 2160, 30, 1}, {P::MJPEG, 2560, 1440, 30, 1}, {P::MJPEG, 1920, 1080, 60, 1},
+        {P::MJPEG, 1280, 720, 60, 1},  {P::MJPEG, 640, 480, 30, 1},
+    };
+}
+
 std::vector<Format> hd720Formats()
 {
     using P = PixelFormat;
@@ -127,6 +147,8 @@ std::vector<CameraSpec> parseCameraList(const std::string &text, std::string *er
                        && (value == "0" || parsePositive(value, &setup.firstFrameDelayMs))) {
                 if (value == "0")
                     setup.firstFrameDelayMs = 0;
+            } else if (key == "controls" && !value.empty()) {
+                setup.controlTable = value;
             } else if (key == "formats" && !value.empty()) {
                 setup.formats.clear();
                 for (const std::string &item : split(value, '+')) {

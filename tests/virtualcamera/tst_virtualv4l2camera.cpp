@@ -1,0 +1,674 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "controls/platformcameracontrols.h"
+#include "virtualv4l2camera.h"
+
+#include <QtTest/QtTest>
+
+#include <gst/gst.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+using VirtualCamera::Behaviour;
+using VirtualCamera::Format;
+using VirtualCamera::PixelFormat;
+
+Q_DECLARE_METATYPE(Format)
+
+namespace {
+
+// 0, or the errno of the failed call: the contract is in the errno values.
+int call(int fd, unsigned long request, void *argument)
+{
+    return ::ioctl(fd, request, argument) == 0 ? 0 : errno;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+double monotonicSeconds(const timeval &time)
+{
+    return double(time.tv_sec) + double(time.tv_usec) / 1e6;
+}
+
+double monotonicNow()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+struct Descriptor
+{
+    explicit Descriptor(const std::string &path, int flags = O_RDWR)
+        : fd(::open(path.c_str(), flags))
+    { }
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int fd;
+};
+
+// MMAP buffers of an open capture node, queued and streaming.
+struct Stream
+{
+    explicit Stream(int descriptor, unsigned count = 4)
+        : fd(descriptor)
+    {
+        v4l2_requestbuffers request {};
+        request.count = count;
+        request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        request.memory = V4L2_MEMORY_MMAP;
+        if (call(fd, VIDIOC_REQBUFS, &request) != 0)
+            return;
+        for (unsigned index = 0; index < request.count; ++index) {
+            v4l2_buffer buffer {};
+            buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            buffer.memory = V4L2_MEMORY_MMAP;
+            buffer.index = index;
+            if (call(fd, VIDIOC_QUERYBUF, &buffer) != 0)
+                return;
+            void *data = ::mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
+                                buffer.m.offset);
+            if (data == MAP_FAILED)
+                return;
+            maps.push_back({data, buffer.length});
+            if (call(fd, VIDIOC_QBUF, &buffer) != 0)
+                return;
+        }
+        ready = true;
+    }
+    ~Stream()
+    {
+        for (const auto &map : maps)
+            ::munmap(map.first, map.second);
+    }
+    int start()
+    {
+        int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        return call(fd, VIDIOC_STREAMON, &type);
+    }
+    // Waits for a frame as a caller would: poll, then dequeue.
+    int next(v4l2_buffer *buffer, int timeoutMs = 5000)
+    {
+        pollfd wait {fd, POLLIN, 0};
+        if (::poll(&wait, 1, timeoutMs) != 1)
+            return ETIMEDOUT;
+        *buffer = {};
+        buffer->type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buffer->memory = V4L2_MEMORY_MMAP;
+        return call(fd, VIDIOC_DQBUF, buffer);
+    }
+    const unsigned char *data(const v4l2_buffer &buffer) const
+    {
+        return static_cast<const unsigned char *>(maps.at(buffer.index).first);
+    }
+
+    int fd;
+    bool ready = false;
+    std::vector<std::pair<void *, std::size_t>> maps;
+};
+
+VirtualV4l2::CameraSetup setupOf(const std::string &card, std::vector<Format> formats = {},
+                                 Behaviour behaviour = Behaviour::Streaming, int delayMs = 0)
+{
+    VirtualV4l2::CameraSetup setup;
+    setup.card = card;
+    setup.formats = std::move(formats);
+    setup.behaviour = behaviour;
+    setup.firstFrameDelayMs = delayMs;
+    return setup;
+}
+
+const std::vector<Format> kRates = {
+    {PixelFormat::YUY2, 640, 480, 30, 1},          {PixelFormat::YUY2, 640, 480, 30000, 1001},
+    {PixelFormat::YUY2, 320, 240, 30, 1},          {PixelFormat::MJPEG, 1280, 720, 60, 1},
+    {PixelFormat::MJPEG, 1280, 720, 30, 1},        {PixelFormat::MJPEG, 3840, 2160, 30, 1},
+    {PixelFormat::MJPEG, 1920, 1080, 30000, 1001},
+};
+
+} // namespace
+
+class TestVirtualV4l2Camera : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void describesItself();
+    void negotiatesFormats_data();
+    void negotiatesFormats();
+    void refusesWhatUvcLacks();
+    void streams_data();
+    void streams();
+    void dupSharesTheOpenFile();
+    void feedsV4l2src_data();
+    void feedsV4l2src();
+
+    void unplugFailsThenRemovesNodes();
+    void silentCameraNeverBecomesReady();
+    void failingCameraRefusesToStream();
+    void firstFrameComesLate();
+
+    void replaysControlRules();
+    void controlsBackendDrivesReplayedTable();
+
+    void leavesOtherProcessesNodesAlone();
+};
+
+void TestVirtualV4l2Camera::initTestCase()
+{
+    const std::string why = VirtualV4l2::unavailableReason();
+    if (!why.empty())
+        QSKIP(qPrintable(
+            QStringLiteral("no V4L2 virtual cameras here: %1").arg(QString::fromStdString(why))));
+    gst_init(nullptr, nullptr);
+}
+
+void TestVirtualV4l2Camera::cleanup()
+{
+    VirtualV4l2::unplugAll();
+}
+
+void TestVirtualV4l2Camera::describesItself()
+{
+    const int handle = VirtualV4l2::plug(setupOf("Pair Camera"));
+    QVERIFY(handle);
+    const std::string capture = VirtualV4l2::capturePath(handle);
+    const std::string metadata = VirtualV4l2::metadataPath(handle);
+    struct stat info;
+    QCOMPARE(::stat(capture.c_str(), &info), 0);
+    QVERIFY(S_ISCHR(info.st_mode));
+
+    QVERIFY(!VirtualV4l2::isOpen(handle));
+    Descriptor video(capture);
+    Descriptor meta(metadata);
+    QVERIFY(video.fd >= 0 && meta.fd >= 0);
+    QVERIFY(VirtualV4l2::isOpen(handle));
+
+    v4l2_capability videoCaps {};
+    v4l2_capability metaCaps {};
+    // Callers that hold the request in an int sign-extend it; the kernel reads 32 bits.
+    const int narrowRequest = int(VIDIOC_QUERYCAP);
+    QCOMPARE(::ioctl(video.fd, narrowRequest, &videoCaps), 0);
+    QCOMPARE(call(meta.fd, VIDIOC_QUERYCAP, &metaCaps), 0);
+    QCOMPARE(reinterpret_cast<const char *>(videoCaps.driver), "uvcvideo");
+    QCOMPARE(reinterpret_cast<const char *>(videoCaps.card), "Pair Camera");
+    QCOMPARE(reinterpret_cast<const char *>(metaCaps.card), "Pair Camera");
+    QVERIFY(videoCaps.capabilities & V4L2_CAP_DEVICE_CAPS);
+    QVERIFY(videoCaps.device_caps & V4L2_CAP_VIDEO_CAPTURE);
+    QVERIFY(videoCaps.device_caps & V4L2_CAP_STREAMING);
+    QVERIFY(!(videoCaps.device_caps & V4L2_CAP_META_CAPTURE));
+    QVERIFY(metaCaps.device_caps & V4L2_CAP_META_CAPTURE);
+    QVERIFY(!(metaCaps.device_caps & V4L2_CAP_VIDEO_CAPTURE));
+
+    // Unknown requests fail as the kernel fails them.
+    v4l2_std_id standard = 0;
+    QCOMPARE(call(video.fd, VIDIOC_G_STD, &standard), ENOTTY);
+    v4l2_fmtdesc videoOnMeta {};
+    videoOnMeta.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    QCOMPARE(call(meta.fd, VIDIOC_ENUM_FMT, &videoOnMeta), EINVAL);
+}
+
+void TestVirtualV4l2Camera::negotiatesFormats_data()
+{
+    QTest::addColumn<quint32>("pixelFormat");
+    QTest::addColumn<QSize>("asked");
+    QTest::addColumn<QSize>("given");
+    QTest::addColumn<quint32>("givenFormat");
+
+    QTest::newRow("listed size") << quint32(V4L2_PIX_FMT_MJPEG) << QSize(3840, 2160)
+                                 << QSize(3840, 2160) << quint32(V4L2_PIX_FMT_MJPEG);
+    QTest::newRow("nearest size") << quint32(V4L2_PIX_FMT_YUYV) << QSize(600, 450)
+                                  << QSize(640, 480) << quint32(V4L2_PIX_FMT_YUYV);
+    QTest::newRow("unknown format falls back to the first")
+        << quint32(V4L2_PIX_FMT_H264) << QSize(320, 240) << QSize(320, 240)
+        << quint32(V4L2_PIX_FMT_YUYV);
+}
+
+void TestVirtualV4l2Camera::negotiatesFormats()
+{
+    QFETCH(quint32, pixelFormat);
+    QFETCH(QSize, asked);
+    QFETCH(QSize, given);
+    QFETCH(quint32, givenFormat);
+
+    const int handle = VirtualV4l2::plug(setupOf("Format Camera", kRates));
+    Descriptor video(VirtualV4l2::capturePath(handle));
+
+    QList<quint32> fourccs;
+    v4l2_fmtdesc description {};
+    description.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    while (call(video.fd, VIDIOC_ENUM_FMT, &description) == 0) {
+        fourccs << description.pixelformat;
+        ++description.index;
+    }
+    QCOMPARE(fourccs, (QList<quint32> {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG}));
+
+    QList<QSize> mjpegSizes;
+    v4l2_frmsizeenum size {};
+    size.pixel_format = V4L2_PIX_FMT_MJPEG;
+    while (call(video.fd, VIDIOC_ENUM_FRAMESIZES, &size) == 0) {
+        QCOMPARE(size.type, quint32(V4L2_FRMSIZE_TYPE_DISCRETE));
+        mjpegSizes << QSize(int(size.discrete.width), int(size.discrete.height));
+        ++size.index;
+    }
+    QCOMPARE(mjpegSizes, (QList<QSize> {{1280, 720}, {3840, 2160}, {1920, 1080}}));
+
+    QList<double> rates;
+    v4l2_frmivalenum interval {};
+    interval.pixel_format = V4L2_PIX_FMT_YUYV;
+    interval.width = 640;
+    interval.height = 480;
+    while (call(video.fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval) == 0) {
+        rates << double(interval.discrete.denominator) / interval.discrete.numerator;
+        ++interval.index;
+    }
+    QCOMPARE(rates.size(), 2);
+    QCOMPARE(rates[0], 30.0);
+    QVERIFY(qAbs(rates[1] - 29.97) < 0.001);
+
+    v4l2_format tried {};
+    tried.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    tried.fmt.pix.pixelformat = pixelFormat;
+    tried.fmt.pix.width = quint32(asked.width());
+    tried.fmt.pix.height = quint32(asked.height());
+    v4l2_format set = tried;
+    QCOMPARE(call(video.fd, VIDIOC_TRY_FMT, &tried), 0);
+    QCOMPARE(call(video.fd, VIDIOC_S_FMT, &set), 0);
+    v4l2_format current {};
+    current.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    QCOMPARE(call(video.fd, VIDIOC_G_FMT, &current), 0);
+    for (const v4l2_format &format : {tried, set, current}) {
+        QCOMPARE(QSize(int(format.fmt.pix.width), int(format.fmt.pix.height)), given);
+        QCOMPARE(format.fmt.pix.pixelformat, givenFormat);
+        QVERIFY(format.fmt.pix.sizeimage >= format.fmt.pix.bytesperline * format.fmt.pix.height);
+    }
+}
+
+void TestVirtualV4l2Camera::refusesWhatUvcLacks()
+{
+    const int handle = VirtualV4l2::plug(setupOf("Strict Camera", kRates));
+    Descriptor video(VirtualV4l2::capturePath(handle));
+    Descriptor other(VirtualV4l2::capturePath(handle));
+
+    // The frame rate goes to the nearest the current size offers.
+    v4l2_streamparm parameters {};
+    parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    parameters.parm.capture.timeperframe = {1001, 30000};
+    QCOMPARE(call(video.fd, VIDIOC_S_PARM, &parameters), 0);
+    QCOMPARE(parameters.parm.capture.timeperframe.numerator, 1001u);
+    QCOMPARE(parameters.parm.capture.timeperframe.denominator, 30000u);
+    QVERIFY(parameters.parm.capture.capability & V4L2_CAP_TIMEPERFRAME);
+    parameters.parm.capture.timeperframe = {1, 120};
+    QCOMPARE(call(video.fd, VIDIOC_S_PARM, &parameters), 0);
+    QCOMPARE(parameters.parm.capture.timeperframe.denominator, 30u);
+
+    for (const v4l2_memory memory : {V4L2_MEMORY_USERPTR, V4L2_MEMORY_DMABUF}) {
+        v4l2_requestbuffers request {};
+        request.count = 4;
+        request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        request.memory = memory;
+        QCOMPARE(call(video.fd, VIDIOC_REQBUFS, &request), EINVAL);
+    }
+    Stream stream(video.fd);
+    QVERIFY(stream.ready);
+    // One open file streams; the others may look but not take the queue or change the format.
+    v4l2_requestbuffers taken {};
+    taken.count = 2;
+    taken.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    taken.memory = V4L2_MEMORY_MMAP;
+    QCOMPARE(call(other.fd, VIDIOC_REQBUFS, &taken), EBUSY);
+    v4l2_format format {};
+    format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    QCOMPARE(call(other.fd, VIDIOC_G_FMT, &format), 0);
+    QCOMPARE(call(other.fd, VIDIOC_S_FMT, &format), EBUSY);
+    v4l2_buffer dequeued {};
+    dequeued.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    dequeued.memory = V4L2_MEMORY_MMAP;
+    // Not streaming yet: nothing to wait for.
+    QCOMPARE(call(video.fd, VIDIOC_DQBUF, &dequeued), EINVAL);
+}
+
+void TestVirtualV4l2Camera::streams_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::newRow("YUYV 640x480 at 30") << Format {PixelFormat::YUY2, 640, 480, 30, 1};
+    QTest::newRow("YUYV 640x480 at 29.97") << Format {PixelFormat::YUY2, 640, 480, 30000, 1001};
+    QTest::newRow("MJPEG 1280x720 at 60") << Format {PixelFormat::MJPEG, 1280, 720, 60, 1};
+    QTest::newRow("MJPEG 3840x2160 at 30") << Format {PixelFormat::MJPEG, 3840, 2160, 30, 1};
+}
+
+void TestVirtualV4l2Camera::streams()
+{
+    QFETCH(Format, format);
+    const int handle = VirtualV4l2::plug(setupOf("Stream Camera", kRates));
+    Descriptor video(VirtualV4l2::capturePath(handle));
+    v4l2_format chosen {};
+    chosen.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    chosen.fmt.pix.pixelformat
+        = format.pixelFormat == PixelFormat::MJPEG ? V4L2_PIX_FMT_MJPEG : V4L2_PIX_FMT_YUYV;
+    chosen.fmt.pix.width = quint32(format.width);
+    chosen.fmt.pix.height = quint32(format.height);
+    QCOMPARE(call(video.fd, VIDIOC_S_FMT, &chosen), 0);
+    v4l2_streamparm parameters {};
+    parameters.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    parameters.parm.capture.timeperframe
+        = {quint32(format.fpsDenominator), quint32(format.fpsNumerator)};
+    QCOMPARE(call(video.fd, VIDIOC_S_PARM, &parameters), 0);
+
+    Stream stream(video.fd);
+    QVERIFY(stream.ready);
+    const double started = monotonicNow();
+    QCOMPARE(stream.start(), 0);
+    QCOMPARE(VirtualV4l2::startCount(handle), 1);
+
+    std::vector<v4l2_buffer> frames(3);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        v4l2_buffer &buffer = frames[i];
+        QCOMPARE(stream.next(&buffer), 0);
+        QVERIFY(buffer.flags & V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC);
+        QVERIFY(buffer.bytesused > 0);
+        QCOMPARE(buffer.sequence, quint32(i));
+        const double stamp = monotonicSeconds(buffer.timestamp);
+        QVERIFY(stamp >= started && stamp <= monotonicNow());
+        const unsigned char *data = stream.data(buffer);
+        if (format.pixelFormat == PixelFormat::MJPEG) {
+            QCOMPARE(data[0], 0xff);
+            QCOMPARE(data[1], 0xd8);
+        } else {
+            QCOMPARE(buffer.bytesused, quint32(format.width * format.height * 2));
+            // Top-left is red: in YUYV, V well above and U below neutral.
+            QVERIFY(data[3] > 200 && data[1] < 128);
+        }
+        QCOMPARE(call(video.fd, VIDIOC_QBUF, &buffer), 0);
+    }
+    const double period = double(format.fpsDenominator) / format.fpsNumerator;
+    const double spacing
+        = monotonicSeconds(frames[2].timestamp) - monotonicSeconds(frames[1].timestamp);
+    QVERIFY2(spacing > period * 0.5, qPrintable(QString::number(spacing)));
+    QVERIFY(VirtualV4l2::framesDelivered(handle) >= 3);
+
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    QCOMPARE(call(video.fd, VIDIOC_STREAMOFF, &type), 0);
+    // Every buffer is the caller's again and nothing is left to read.
+    pollfd wait {video.fd, POLLIN, 0};
+    QCOMPARE(::poll(&wait, 1, 0), 0);
+}
+
+void TestVirtualV4l2Camera::dupSharesTheOpenFile()
+{
+    const int handle = VirtualV4l2::plug(setupOf("Dup Camera"));
+    auto video = std::make_unique<Descriptor>(VirtualV4l2::capturePath(handle));
+    const int copy = ::dup(video->fd);
+    QVERIFY(copy >= 0);
+    Stream stream(copy);
+    QVERIFY(stream.ready);
+    QCOMPARE(stream.start(), 0);
+    video.reset();
+    QVERIFY(VirtualV4l2::isOpen(handle));
+    v4l2_buffer buffer {};
+    QCOMPARE(stream.next(&buffer), 0);
+    ::close(copy);
+    QVERIFY(!VirtualV4l2::isOpen(handle));
+}
+
+void TestVirtualV4l2Camera::feedsV4l2src_data()
+{
+    QTest::addColumn<QString>("caps");
+    QTest::newRow("YUYV") << "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1";
+    QTest::newRow("MJPEG at 29.97")
+        << "image/jpeg,width=1920,height=1080,framerate=30000/1001 ! jpegdec";
+}
+
+void TestVirtualV4l2Camera::feedsV4l2src()
+{
+    QFETCH(QString, caps);
+    const int handle = VirtualV4l2::plug(setupOf("Pipeline Camera", kRates));
+    const QString description
+        = QStringLiteral("v4l2src device=%1 num-buffers=5 ! %2 ! fakesink")
+              .arg(QString::fromStdString(VirtualV4l2::capturePath(handle)), caps);
+    GError *error = nullptr;
+    GstElement *pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    QVERIFY2(pipeline, error ? error->message : "no pipeline");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus *bus = gst_element_get_bus(pipeline);
+    GstMessage *message = gst_bus_timed_pop_filtered(
+        bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    QString outcome = QStringLiteral("timeout");
+    if (message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+        outcome = QStringLiteral("eos");
+    } else if (message) {
+        GError *failure = nullptr;
+        gst_message_parse_error(message, &failure, nullptr);
+        outcome = QString::fromUtf8(failure->message);
+        g_error_free(failure);
+    }
+    if (message)
+        gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    QCOMPARE(outcome, QStringLiteral("eos"));
+    QVERIFY(VirtualV4l2::framesDelivered(handle) >= 5);
+    QCOMPARE(VirtualV4l2::startCount(handle), 1);
+    QVERIFY(!VirtualV4l2::isOpen(handle));
+}
+
+void TestVirtualV4l2Camera::unplugFailsThenRemovesNodes()
+{
+    const int handle = VirtualV4l2::plug(setupOf("Pulled Camera"));
+    const std::string capture = VirtualV4l2::capturePath(handle);
+    const std::string metadata = VirtualV4l2::metadataPath(handle);
+    Descriptor video(capture);
+    Stream stream(video.fd);
+    QVERIFY(stream.ready);
+    QCOMPARE(stream.start(), 0);
+    v4l2_buffer buffer {};
+    QCOMPARE(stream.next(&buffer), 0);
+
+    QVERIFY(VirtualV4l2::unplug(handle));
+    pollfd wait {video.fd, POLLIN, 0};
+    QCOMPARE(::poll(&wait, 1, 1000), 1);
+    QCOMPARE(wait.revents & (POLLERR | POLLHUP), POLLERR | POLLHUP);
+    buffer = {};
+    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buffer.memory = V4L2_MEMORY_MMAP;
+    QCOMPARE(call(video.fd, VIDIOC_DQBUF, &buffer), ENODEV);
+    v4l2_capability caps {};
+    QCOMPARE(call(video.fd, VIDIOC_QUERYCAP, &caps), ENODEV);
+    QVERIFY(VirtualV4l2::lossNoticed(handle));
+    QCOMPARE(VirtualV4l2::errorCount(handle), 1);
+    QVERIFY(!exists(capture));
+    QVERIFY(!exists(metadata));
+    QCOMPARE(::open(capture.c_str(), O_RDWR), -1);
+    QCOMPARE(errno, ENOENT);
+    // The open descriptor still closes, and frees the camera.
+    QVERIFY(VirtualV4l2::isOpen(handle));
+    ::close(video.fd);
+    video.fd = -1;
+    QVERIFY(!VirtualV4l2::isOpen(handle));
+}
+
+void TestVirtualV4l2Camera::silentCameraNeverBecomesReady()
+{
+    const int handle = VirtualV4l2::plug(setupOf("Silent Camera", {}, Behaviour::Silent));
+    Descriptor video(VirtualV4l2::capturePath(handle), O_RDWR | O_NONBLOCK);
+    Stream stream(video.fd);
+    QVERIFY(stream.ready);
+    QCOMPARE(stream.start(), 0);
+    QCOMPARE(VirtualV4l2::startCount(handle), 1);
+    // Well past the start-up and a frame period of a streaming camera.
+    v4l2_buffer buffer {};
+    QCOMPARE(stream.next(&buffer, 600), ETIMEDOUT);
+    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buffer.memory = V4L2_MEMORY_MMAP;
+    QCOMPARE(call(video.fd, VIDIOC_DQBUF, &buffer), EAGAIN);
+    QCOMPARE(VirtualV4l2::framesDelivered(handle), quint64(0));
+}
+
+void TestVirtualV4l2Camera::failingCameraRefusesToStream()
+{
+    const int handle = VirtualV4l2::plug(setupOf("Broken Camera"));
+    VirtualV4l2::setBehaviour(handle, Behaviour::Failing);
+    Descriptor video(VirtualV4l2::capturePath(handle));
+    Stream stream(video.fd);
+    QVERIFY(stream.ready);
+    QCOMPARE(stream.start(), EIO);
+    QCOMPARE(VirtualV4l2::errorCount(handle), 1);
+    QCOMPARE(VirtualV4l2::startCount(handle), 0);
+    // The next start after the camera recovers streams.
+    VirtualV4l2::setBehaviour(handle, Behaviour::Streaming);
+    QCOMPARE(stream.start(), 0);
+    v4l2_buffer buffer {};
+    QCOMPARE(stream.next(&buffer), 0);
+}
+
+void TestVirtualV4l2Camera::firstFrameComesLate()
+{
+    const int handle = VirtualV4l2::plug(setupOf("Late Camera", {}, Behaviour::Streaming, 500));
+    Descriptor video(VirtualV4l2::capturePath(handle));
+    Stream stream(video.fd);
+    QVERIFY(stream.ready);
+    const double started = monotonicNow();
+    QCOMPARE(stream.start(), 0);
+    // A blocking DQBUF waits for the frame.
+    v4l2_buffer buffer {};
+    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buffer.memory = V4L2_MEMORY_MMAP;
+    QCOMPARE(call(video.fd, VIDIOC_DQBUF, &buffer), 0);
+    QVERIFY(monotonicSeconds(buffer.timestamp) - started >= 0.5);
+}
+
+void TestVirtualV4l2Camera::replaysControlRules()
+{
+    VirtualV4l2::CameraSetup setup = setupOf("Replay Camera");
+    setup.controlTable = "logitech-c270";
+    const int handle = VirtualV4l2::plug(setup);
+    QVERIFY(handle);
+    Descriptor video(VirtualV4l2::capturePath(handle));
+
+    QList<quint32> ids;
+    v4l2_queryctrl query {};
+    query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
+    while (call(video.fd, VIDIOC_QUERYCTRL, &query) == 0) {
+        ids << query.id;
+        query.id |= V4L2_CTRL_FLAG_NEXT_CTRL;
+    }
+    QCOMPARE(ids.size(), 14); // every control of the table
+    QVERIFY(std::is_sorted(ids.begin(), ids.end()));
+
+    query = {};
+    query.id = V4L2_CID_EXPOSURE_ABSOLUTE;
+    QCOMPARE(call(video.fd, VIDIOC_QUERYCTRL, &query), 0);
+    QVERIFY(query.flags & V4L2_CTRL_FLAG_INACTIVE);
+    v4l2_control exposure {V4L2_CID_EXPOSURE_ABSOLUTE, 300};
+    QCOMPARE(call(video.fd, VIDIOC_S_CTRL, &exposure), EACCES);
+
+    v4l2_querymenu entry {};
+    entry.id = V4L2_CID_EXPOSURE_AUTO;
+    entry.index = 1;
+    QCOMPARE(call(video.fd, VIDIOC_QUERYMENU, &entry), 0);
+    QCOMPARE(reinterpret_cast<const char *>(entry.name), "Manual Mode");
+    entry.index = 2;
+    QCOMPARE(call(video.fd, VIDIOC_QUERYMENU, &entry), EINVAL);
+
+    v4l2_control manual {V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL};
+    QCOMPARE(call(video.fd, VIDIOC_S_CTRL, &manual), 0);
+    QCOMPARE(call(video.fd, VIDIOC_S_CTRL, &exposure), 0);
+    v4l2_control temperature {V4L2_CID_WHITE_BALANCE_TEMPERATURE, 0};
+    QCOMPARE(call(video.fd, VIDIOC_G_CTRL, &temperature), 0);
+    QCOMPARE(temperature.value, 1070);
+
+    // The metadata node has no controls, as uvcvideo's.
+    Descriptor meta(VirtualV4l2::metadataPath(handle));
+    query = {};
+    query.id = V4L2_CID_BRIGHTNESS;
+    QCOMPARE(call(meta.fd, VIDIOC_QUERYCTRL, &query), ENOTTY);
+}
+
+void TestVirtualV4l2Camera::controlsBackendDrivesReplayedTable()
+{
+    VirtualV4l2::CameraSetup setup = setupOf("Replay Camera");
+    setup.controlTable = "logitech-c270";
+    const int handle = VirtualV4l2::plug(setup);
+    std::unique_ptr<NativeCameraControls> backend = createPlatformCameraControls();
+    QVERIFY(backend->open(QStringLiteral("replay camera")));
+    QList<int> listed;
+    for (const CameraControlInfo &info : backend->controls())
+        listed << info.id;
+    QCOMPARE(listed,
+             (QList<int> {Brightness, Contrast, Saturation, Sharpness, WhiteBalance,
+                          BacklightCompensation, Gain, Exposure}));
+
+    // White balance is automatic: the backend turns that off, then uvcvideo rounds to the step.
+    QVERIFY2(backend->setValue(WhiteBalance, 4004), qPrintable(backend->lastError()));
+    Descriptor video(VirtualV4l2::capturePath(handle));
+    v4l2_control automatic {V4L2_CID_AUTO_WHITE_BALANCE, -1};
+    v4l2_control temperature {V4L2_CID_WHITE_BALANCE_TEMPERATURE, 0};
+    QCOMPARE(call(video.fd, VIDIOC_G_CTRL, &automatic), 0);
+    QCOMPARE(call(video.fd, VIDIOC_G_CTRL, &temperature), 0);
+    QCOMPARE(automatic.value, 0);
+    QCOMPARE(temperature.value, 4000);
+}
+
+void TestVirtualV4l2Camera::leavesOtherProcessesNodesAlone()
+{
+    // A crashed run's pair (its owner gone) and a live process's pair, both in our range.
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    QVERIFY(dead > 0);
+    QCOMPARE(waitpid(dead, nullptr, 0), dead);
+    const auto leave = [](int number, pid_t owner) {
+        const std::string folder
+            = access("/run", W_OK) == 0 ? "/run/lumivia-virtual-v4l2" : "/tmp/lumivia-virtual-v4l2";
+        mkdir(folder.c_str(), 0755);
+        FILE *record = std::fopen((folder + "/video" + std::to_string(number)).c_str(), "w");
+        std::fprintf(record, "%d\n", int(owner));
+        std::fclose(record);
+        for (int node : {number, number + 1})
+            mknod(("/dev/video" + std::to_string(node)).c_str(), S_IFCHR | 0660, makedev(81, node));
+        return folder;
+    };
+    const std::string folder = leave(100, dead);
+    leave(102, 1); // init never exits
+
+    const int handle = VirtualV4l2::plug(setupOf("Fresh Camera"));
+    QVERIFY(handle);
+    QCOMPARE(VirtualV4l2::capturePath(handle), std::string("/dev/video100"));
+    QVERIFY(exists("/dev/video102"));
+    // The live process's node is a real open: there is no such device behind it.
+    QCOMPARE(::open("/dev/video102", O_RDWR), -1);
+    QCOMPARE(errno, ENXIO);
+
+    VirtualV4l2::unplug(handle);
+    QVERIFY(!exists("/dev/video100"));
+    for (const char *node : {"/dev/video102", "/dev/video103"})
+        ::unlink(node);
+    ::unlink((folder + "/video102").c_str());
+}
+
+QTEST_GUILESS_MAIN(TestVirtualV4l2Camera)
+#include "tst_virtualv4l2camera.moc"
