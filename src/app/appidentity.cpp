@@ -1,5 +1,6 @@
 #include "app/appidentity.h"
 
+#include "app/settingsfiles.h"
 #include "theme/stylesheet.h"
 
 #include <QApplication>
@@ -37,6 +38,7 @@ bool usesEnglishCatalogue(const QString &language)
 void configureApplication(QApplication &app, QTranslator &translator)
 {
     setApplicationIdentity();
+    useDefaultsForUnreadableSettings();
     if (usesEnglishCatalogue(effectiveLanguage(storedLanguageSetting(), QLocale::system()))
         && translator.load(QString::fromLatin1(kEnglishCatalogue)))
         app.installTranslator(&translator);
