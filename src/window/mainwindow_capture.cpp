@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMediaRecorder>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTimer>
 #include <QUrl>
 
@@ -61,7 +62,11 @@ void MainWindow::takeSnapshot()
         return;
     }
     const QString path = QDir(folder).filePath(snapshotFileName(QDateTime::currentDateTime()));
-    if (image.save(path, "PNG"))
+    // Written beside its final name and renamed when complete: a snapshot exists whole or not at
+    // all, even on a full disk. Qt 6.4's commit() misses a failed write of the last buffer.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.flush()
+        && file.commit())
         m_statusCard->setText(tr("截图已保存：%1").arg(QDir::toNativeSeparators(path)));
     else
         m_statusCard->setText(tr("截图失败：无法写入文件"));

@@ -17,10 +17,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +103,65 @@ Discovered discover(const QString &path)
     return found;
 }
 
+// Small disks of the test's own: tmpfs mounts in a private mount namespace, made before main
+// while the process has one thread, so that every thread started later sees them.
+struct SmallDisks
+{
+    QString roomy; // 80 MB, filled by the tests as they need
+    QString readOnly; // holds Videos/Lumivia and Pictures/Lumivia, mounted read-only
+    QString unavailable; // why there are none
+};
+
+SmallDisks mountSmallDisks()
+{
+    SmallDisks disks;
+    if (geteuid() != 0) {
+        disks.unavailable = QStringLiteral("mounting a small disk needs root");
+        return disks;
+    }
+    const QString base
+        = QDir(qEnvironmentVariable("HOME", QDir::tempPath())).filePath("small-disks");
+    const QString roomy = base + "/roomy";
+    const QString readOnly = base + "/read-only";
+    QDir().mkpath(roomy);
+    QDir().mkpath(readOnly);
+    const auto mountTmpfs = [](const QString &path, unsigned long flags) {
+        return mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", flags, "size=80m") == 0;
+    };
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || !mountTmpfs(roomy, 0) || !mountTmpfs(readOnly, 0)
+        || !QDir().mkpath(readOnly + "/Videos/Lumivia")
+        || !QDir().mkpath(readOnly + "/Pictures/Lumivia")
+        || !mountTmpfs(readOnly, MS_REMOUNT | MS_RDONLY)) {
+        disks.unavailable = QStringLiteral("no private mount namespace with tmpfs here: %1")
+                                .arg(QString::fromLocal8Bit(strerror(errno)));
+        return disks;
+    }
+    disks.roomy = roomy;
+    disks.readOnly = readOnly;
+    return disks;
+}
+
+const SmallDisks kSmallDisks = mountSmallDisks();
+
+// Fills the disk at folder with a file there until at most leaveBytes stay free; -1 when a write
+// fails short of that (the disk is full).
+qint64 fillDisk(const QString &folder, qint64 leaveBytes)
+{
+    QFile filler(QDir(folder).filePath("filler"));
+    if (!filler.open(QIODevice::Append))
+        return -1;
+    const QByteArray chunk(1024 * 1024, '\x5a');
+    for (;;) {
+        const qint64 available = QStorageInfo(folder).bytesAvailable();
+        if (available <= leaveBytes)
+            return available;
+        const qint64 size = qMin<qint64>(chunk.size(), available - leaveBytes);
+        if (filler.write(chunk.constData(), size) != size || !filler.flush())
+            return -1;
+    }
+}
+
 } // namespace
 
 class TestCaptureWindow : public QObject
@@ -118,6 +182,8 @@ private slots:
     void snapshotOrientation();
     void snapshotFolderCannotBeCreated();
     void snapshotFileCannotBeWritten();
+    void snapshotOnAFullDisk_data();
+    void snapshotOnAFullDisk();
 
     void recordingStartAndStop();
     void recordingEnds_data();
@@ -131,6 +197,7 @@ private:
     void openWindowWithPicture();
     QString statusText() { return MainWindowProbe(*m_window).statusCard()->text(); }
     QString savedPath(const QString &prefix);
+    QString useSmallDisk();
 
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<QTemporaryDir> m_home;
@@ -164,6 +231,8 @@ void TestCaptureWindow::init()
 void TestCaptureWindow::cleanup()
 {
     m_window.reset();
+    if (!kSmallDisks.roomy.isEmpty())
+        QFile::remove(QDir(kSmallDisks.roomy).filePath("filler"));
     QDesktopServices::unsetUrlHandler("file");
     m_home.reset();
     m_settings.reset();
@@ -183,6 +252,19 @@ QString TestCaptureWindow::savedPath(const QString &prefix)
     if (!text.startsWith(prefix))
         return QString();
     return QDir::fromNativeSeparators(text.mid(prefix.size()));
+}
+
+// Points pictures and videos at the empty small disk; empty when there is none.
+QString TestCaptureWindow::useSmallDisk()
+{
+    if (kSmallDisks.roomy.isEmpty())
+        return QString();
+    for (const QString &entry :
+         QDir(kSmallDisks.roomy).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        QDir(QDir(kSmallDisks.roomy).filePath(entry)).removeRecursively()
+            || QFile::remove(QDir(kSmallDisks.roomy).filePath(entry));
+    setUserFolders(kSmallDisks.roomy + "/Pictures", kSmallDisks.roomy + "/Videos");
+    return kSmallDisks.roomy;
 }
 
 // Opens a folder through the desktop; a URL handler stands in for a file manager.
@@ -366,6 +448,31 @@ void TestCaptureWindow::snapshotFileCannotBeWritten()
     MainWindowProbe(*m_window).snapshotButton()->click();
 
     QCOMPARE(statusText(), QStringLiteral("截图失败：无法写入文件"));
+}
+
+void TestCaptureWindow::snapshotOnAFullDisk_data()
+{
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::newRow("full") << qint64(0);
+    QTest::newRow("room for a part of the picture") << qint64(4096);
+}
+
+// A snapshot exists whole or not at all.
+void TestCaptureWindow::snapshotOnAFullDisk()
+{
+    QFETCH(qint64, freeBytes);
+    const QString disk = useSmallDisk();
+    if (disk.isEmpty())
+        QSKIP(qPrintable(kSmallDisks.unavailable));
+    openWindowWithPicture();
+    QVERIFY(QDir().mkpath(disk + "/Pictures/Lumivia"));
+    QVERIFY(fillDisk(disk, freeBytes) >= 0);
+    MainWindowProbe(*m_window).snapshotButton()->click();
+
+    QCOMPARE(statusText(), QStringLiteral("截图失败：无法写入文件"));
+    QCOMPARE(QDir(disk + "/Pictures/Lumivia")
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void TestCaptureWindow::recordingStartAndStop()
