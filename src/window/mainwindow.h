@@ -105,6 +105,9 @@ private:
     QVBoxLayout *m_lensControlsLayout = nullptr;
     QWidget *m_presetBar = nullptr;
     QLabel *m_recordingStatus = nullptr;
+    QString m_recordingFolder;
+    bool m_recordingOutOfSpace = false;
+    bool m_recordingDiskFull = false;
     QString m_currentCameraName;
     QByteArray m_currentCameraId;
     QByteArray m_lastDeviceId;

@@ -91,6 +91,17 @@ void MainWindow::toggleRecording()
         m_statusCard->setText(tr("录像失败：无法创建视频保存目录"));
         return;
     }
+    if (!canCreateFilesIn(folder)) {
+        m_statusCard->setText(tr("录像失败：视频保存目录不可写入"));
+        return;
+    }
+    if (!hasRoomToRecord(bytesAvailableAt(folder))) {
+        m_statusCard->setText(tr("录像失败：磁盘空间不足"));
+        return;
+    }
+    m_recordingFolder = folder;
+    m_recordingOutOfSpace = false;
+    m_recordingDiskFull = false;
     const QString path = QDir(folder).filePath(recordingFileName(QDateTime::currentDateTime()));
     m_recorder->setMediaFormat(recordingMediaFormat());
     m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
@@ -113,25 +124,36 @@ void MainWindow::updateRecorderState()
         m_statusCard->setText(tr("正在录像…"));
         return;
     }
+    // The error said why the file is incomplete; "saved" would hide it.
+    if (m_recordingDiskFull)
+        return;
     const QUrl location = m_recorder->actualLocation();
-    if (!location.isEmpty())
-        m_statusCard->setText(
-            tr("录像已保存：%1").arg(QDir::toNativeSeparators(location.toLocalFile())));
+    if (location.isEmpty())
+        return;
+    const QString path = QDir::toNativeSeparators(location.toLocalFile());
+    m_statusCard->setText(m_recordingOutOfSpace ? tr("磁盘空间不足，录像已停止并保存：%1").arg(path)
+                                                : tr("录像已保存：%1").arg(path));
 }
 
 void MainWindow::showRecorderError()
 {
     if (m_recorder->error() == QMediaRecorder::NoError)
         return;
-    m_statusCard->setText(tr("录像错误：%1").arg(m_recorder->errorString()));
+    const bool diskFull = recordingErrorMeansDiskFull(m_recorder->errorString(),
+                                                      bytesAvailableAt(m_recordingFolder));
+    m_statusCard->setText(diskFull ? tr("录像错误：磁盘已满，录像文件无法写完")
+                                   : tr("录像错误：%1").arg(m_recorder->errorString()));
     if (m_recorder->recorderState() != QMediaRecorder::RecordingState)
         return;
+    m_recordingDiskFull = diskFull;
     // A failing camera (unplugged, say) ends here. The recorder tears its encoder down as soon as
     // this signal returns, and the preview's end of stream would make it do so even earlier if
     // the event loop ran: without running it, wait until the muxer has written the file's index.
+    // A full disk takes no index, and waiting for one would only freeze the window.
     const QString path = m_recorder->actualLocation().toLocalFile();
     m_recorder->stop();
-    waitForFinishedMp4(path, kRecordingFinishTimeoutMs);
+    if (!diskFull)
+        waitForFinishedMp4(path, kRecordingFinishTimeoutMs);
 }
 
 void MainWindow::finishRecording()
@@ -154,5 +176,11 @@ void MainWindow::updateRecordingTime(qint64 durationMs)
 {
     if (m_recorder->recorderState() != QMediaRecorder::RecordingState)
         return;
+    // Stopped while the disk still holds the index, so the file stays playable.
+    if (!m_recordingOutOfSpace && !hasRoomToRecord(bytesAvailableAt(m_recordingFolder))) {
+        m_recordingOutOfSpace = true;
+        m_recorder->stop();
+        return;
+    }
     m_recordingStatus->setText(tr("● 正在录像 %1").arg(recordingTimeText(durationMs)));
 }

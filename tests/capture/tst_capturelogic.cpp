@@ -24,6 +24,8 @@ private slots:
     void videoCodec_data();
     void videoCodec();
     void thisPlatformRecordsH264();
+    void diskSpace_data();
+    void diskSpace();
 };
 
 void TestCaptureLogic::recordingTime_data()
@@ -141,6 +143,37 @@ void TestCaptureLogic::thisPlatformRecordsH264()
     const QMediaFormat format = recordingMediaFormat();
     QCOMPARE(format.fileFormat(), QMediaFormat::MPEG4);
     QCOMPARE(format.videoCodec(), VideoCodec::H264);
+}
+
+void TestCaptureLogic::diskSpace_data()
+{
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<qint64>("bytesAvailable");
+    QTest::addColumn<bool>("roomToRecord");
+    QTest::addColumn<bool>("diskFull");
+    const qint64 mb = 1024 * 1024;
+    QTest::newRow("plenty") << "Internal data stream error." << 10 * kRecordingReserveBytes << true
+                            << false;
+    QTest::newRow("exactly the reserve") << "" << kRecordingReserveBytes << true << false;
+    QTest::newRow("a byte under the reserve") << "" << kRecordingReserveBytes - 1 << false << false;
+    QTest::newRow("unknown space never stops a recording") << "" << qint64(-1) << true << false;
+    QTest::newRow("nothing left, whatever the text")
+        << "Internal data stream error." << qint64(0) << false << true;
+    QTest::newRow("under a megabyte") << "" << mb - 1 << false << true;
+    QTest::newRow("GStreamer says so")
+        << "No space left on the resource." << 2 * mb << false << true;
+    QTest::newRow("GStreamer says so, space unknown")
+        << "Error while writing: no space left on device" << qint64(-1) << true << true;
+}
+
+void TestCaptureLogic::diskSpace()
+{
+    QFETCH(QString, errorText);
+    QFETCH(qint64, bytesAvailable);
+    QFETCH(bool, roomToRecord);
+    QFETCH(bool, diskFull);
+    QCOMPARE(hasRoomToRecord(bytesAvailable), roomToRecord);
+    QCOMPARE(recordingErrorMeansDiskFull(errorText, bytesAvailable), diskFull);
 }
 
 QTEST_MAIN(TestCaptureLogic)

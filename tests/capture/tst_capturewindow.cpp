@@ -3,6 +3,7 @@
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
 #include "virtualcamerafixture.h"
+#include "window/capturepaths.h"
 #include "window/mainwindow.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -190,8 +192,12 @@ private slots:
     void recordingEnds();
     void recordingWhilePreviewStopped();
     void recordingFolderCannotBeCreated();
+    void recordingFileCannotBeCreated_data();
     void recordingFileCannotBeCreated();
     void recordingWithoutCamera();
+    void recordingWithoutRoomToStart();
+    void recordingStopsBeforeTheDiskIsFull();
+    void recordingWhenTheDiskFillsAtOnce();
 
 private:
     void openWindowWithPicture();
@@ -612,23 +618,6 @@ void TestCaptureWindow::recordingFolderCannotBeCreated()
     QCOMPARE(probe.recordButton()->text(), QStringLiteral("开始录像"));
 }
 
-// The folder exists but no file can be created in it: the recorder reports it and stops.
-void TestCaptureWindow::recordingFileCannotBeCreated()
-{
-    openWindowWithPicture();
-    QVERIFY(QDir().mkpath(m_home->filePath("Videos")));
-    QVERIFY(QFile::link("/proc/self", m_home->filePath("Videos/Lumivia")));
-    MainWindowProbe probe(*m_window);
-    QSignalSpy errors(probe.recorder(), &QMediaRecorder::errorOccurred);
-    probe.recordButton()->click();
-
-    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(probe.recorder()->recorderState(), QMediaRecorder::StoppedState,
-                              10000);
-    QCOMPARE(probe.recordButton()->text(), QStringLiteral("开始录像"));
-    QVERIFY(statusText().startsWith(QStringLiteral("录像")));
-}
-
 void TestCaptureWindow::recordingWithoutCamera()
 {
     VirtualCamera::unplugAll();
@@ -644,6 +633,111 @@ void TestCaptureWindow::recordingWithoutCamera()
     QCOMPARE(statusText(), QStringLiteral("录像失败：未选择摄像头"));
     QCOMPARE(probe.recorder()->recorderState(), QMediaRecorder::StoppedState);
     QVERIFY(!QFileInfo::exists(m_home->filePath("Videos")));
+}
+
+void TestCaptureWindow::recordingFileCannotBeCreated_data()
+{
+    QTest::addColumn<QString>("folder");
+    // Root writes through permission bits, but not into /proc or onto a read-only disk.
+    QTest::newRow("folder in /proc") << "proc";
+    QTest::newRow("read-only disk") << "read-only";
+}
+
+// The folder exists but no file can be created in it: refused before the recorder starts.
+void TestCaptureWindow::recordingFileCannotBeCreated()
+{
+    QFETCH(QString, folder);
+    if (folder == "read-only") {
+        if (kSmallDisks.readOnly.isEmpty())
+            QSKIP(qPrintable(kSmallDisks.unavailable));
+        setUserFolders(kSmallDisks.readOnly + "/Pictures", kSmallDisks.readOnly + "/Videos");
+    } else {
+        QVERIFY(QDir().mkpath(m_home->filePath("Videos")));
+        QVERIFY(QFile::link("/proc/self", m_home->filePath("Videos/Lumivia")));
+    }
+    openWindowWithPicture();
+    MainWindowProbe probe(*m_window);
+    QSignalSpy states(probe.recorder(), &QMediaRecorder::recorderStateChanged);
+    probe.recordButton()->click();
+
+    QCOMPARE(statusText(), QStringLiteral("录像失败：视频保存目录不可写入"));
+    QCOMPARE(probe.recorder()->recorderState(), QMediaRecorder::StoppedState);
+    QVERIFY(states.isEmpty());
+    QCOMPARE(probe.recordButton()->text(), QStringLiteral("开始录像"));
+}
+
+void TestCaptureWindow::recordingWithoutRoomToStart()
+{
+    const QString disk = useSmallDisk();
+    if (disk.isEmpty())
+        QSKIP(qPrintable(kSmallDisks.unavailable));
+    openWindowWithPicture();
+    QVERIFY(QDir().mkpath(disk + "/Videos/Lumivia"));
+    QVERIFY(fillDisk(disk, kRecordingReserveBytes - 1024 * 1024) >= 0);
+    MainWindowProbe probe(*m_window);
+    probe.recordButton()->click();
+
+    QCOMPARE(statusText(), QStringLiteral("录像失败：磁盘空间不足"));
+    QCOMPARE(probe.recorder()->recorderState(), QMediaRecorder::StoppedState);
+    QCOMPARE(QDir(disk + "/Videos/Lumivia")
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// Another program takes the space while we record: the recording stops with room for its index.
+void TestCaptureWindow::recordingStopsBeforeTheDiskIsFull()
+{
+    const QString disk = useSmallDisk();
+    if (disk.isEmpty())
+        QSKIP(qPrintable(kSmallDisks.unavailable));
+    openWindowWithPicture();
+    QVERIFY(fillDisk(disk, kRecordingReserveBytes + 8 * 1024 * 1024) >= 0);
+    MainWindowProbe probe(*m_window);
+    QMediaRecorder *recorder = probe.recorder();
+    probe.recordButton()->click();
+    QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
+    const QString path = recorder->actualLocation().toLocalFile();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= 2000, 10000);
+    QVERIFY(fillDisk(disk, kRecordingReserveBytes - 1024 * 1024) >= 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
+    QCOMPARE(statusText(), "磁盘空间不足，录像已停止并保存：" + QDir::toNativeSeparators(path));
+    const Discovered file = discover(path);
+    QVERIFY2(file.readable, qPrintable(path));
+    QVERIFY(file.hasVideo);
+    QVERIFY2(file.durationS >= 2, qPrintable(QString::number(file.durationS)));
+}
+
+// Nothing is left for the index: the window says so at once and goes on working.
+void TestCaptureWindow::recordingWhenTheDiskFillsAtOnce()
+{
+    const QString disk = useSmallDisk();
+    if (disk.isEmpty())
+        QSKIP(qPrintable(kSmallDisks.unavailable));
+    openWindowWithPicture();
+    MainWindowProbe probe(*m_window);
+    QMediaRecorder *recorder = probe.recorder();
+    probe.recordButton()->click();
+    QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= 1000, 10000);
+
+    // The longest the event loop stood still, from the disk filling up to the recording's end.
+    QElapsedTimer sinceTick;
+    qint64 longestStallMs = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout,
+            [&] { longestStallMs = qMax(longestStallMs, sinceTick.restart()); });
+    sinceTick.start();
+    ticker.start();
+    QVERIFY(fillDisk(disk, 0) <= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 15000);
+    ticker.stop();
+
+    QCOMPARE(statusText(), QStringLiteral("录像错误：磁盘已满，录像文件无法写完"));
+    QVERIFY2(longestStallMs < 1000,
+             qPrintable(QStringLiteral("stalled for %1 ms").arg(longestStallMs)));
+    QCOMPARE(probe.recordButton()->text(), QStringLiteral("开始录像"));
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(TestCaptureWindow)
