@@ -1,4 +1,5 @@
 #include "app/appidentity.h"
+#include "app/terminationsignals.h"
 #include "window/mainwindow.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QTranslator translator;
     configureApplication(app, translator);
+    quitOnTerminationSignals(app);
 
     MainWindow window;
     window.show();

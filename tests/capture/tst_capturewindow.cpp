@@ -1,5 +1,6 @@
 #include "preview/videopreviewwidget.h"
 #include "support/mainwindowprobe.h"
+#include "support/mediadiscoverer.h"
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
 #include "virtualcamerafixture.h"
@@ -15,7 +16,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QMediaRecorder>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStorageInfo>
@@ -69,40 +69,6 @@ Rgb colourOf(QChar letter)
     default:
         return VirtualCamera::kBottomRightColour;
     }
-}
-
-// What gst-discoverer-1.0, a reader that is not ours, makes of a media file.
-struct Discovered
-{
-    bool readable = false;
-    bool hasVideo = false;
-    QString videoCodec;
-    int width = 0;
-    int height = 0;
-    double durationS = 0;
-};
-
-Discovered discover(const QString &path)
-{
-    QProcess process;
-    process.start("gst-discoverer-1.0", {"-v", path});
-    if (!process.waitForFinished(30000))
-        return {};
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    Discovered found;
-    found.readable = process.exitCode() == 0 && !out.contains("An error was encountered");
-    const auto capture = [&out](const QString &pattern) {
-        return QRegularExpression(pattern, QRegularExpression::MultilineOption).match(out);
-    };
-    found.hasVideo = capture(R"(^\s*video #\d+:)").hasMatch();
-    found.videoCodec = capture(R"(^\s*video codec: (.+)$)").captured(1).trimmed();
-    found.width = capture(R"(^\s*Width: (\d+))").captured(1).toInt();
-    found.height = capture(R"(^\s*Height: (\d+))").captured(1).toInt();
-    const QRegularExpressionMatch duration
-        = capture(R"(^\s*Duration: (\d+):(\d+):(\d+(?:\.\d+)?))");
-    found.durationS = duration.captured(1).toInt() * 3600 + duration.captured(2).toInt() * 60
-        + duration.captured(3).toDouble();
-    return found;
 }
 
 // Small disks of the test's own: tmpfs mounts in a private mount namespace, made before main

@@ -1,0 +1,8 @@
+#include "app/terminationsignals.h"
+
+// Windows ends a GUI program through its window messages, which close the window as usual.
+TerminationSignals::TerminationSignals(QObject *parent)
+    : QObject(parent)
+{ }
+
+TerminationSignals::~TerminationSignals() = default;
