@@ -5,6 +5,7 @@
 #include "theme/stylesheet.h"
 #include "window/cameraformats.h"
 #include "window/controlspanel.h"
+#include "window/devicenames.h"
 
 #include <QCamera>
 #include <QCameraDevice>
@@ -68,10 +69,14 @@ void MainWindow::refreshDevices()
         m_lastDeviceId = QSettings().value("device/lastId").toByteArray();
 
     {
+        QList<DeviceName> names;
+        for (const QCameraDevice &device : devices)
+            names.append({device.description(), device.id()});
+        const QStringList texts = deviceListTexts(names);
         const QSignalBlocker blocker(m_deviceCombo);
         m_deviceCombo->clear();
-        for (const QCameraDevice &device : devices)
-            m_deviceCombo->addItem(device.description(), device.id());
+        for (int i = 0; i < devices.size(); ++i)
+            m_deviceCombo->addItem(texts.at(i), devices.at(i).id());
     }
     int preferred = -1;
     for (int i = 0; i < devices.size(); ++i) {
