@@ -452,6 +452,10 @@
         <translation>The disk is almost full: the recording was stopped and saved: %1</translation>
     </message>
     <message>
+        <source>（摄像头送来的 %1 帧中丢失了 %2 帧）</source>
+        <translation> (%2 of the camera&apos;s %1 frames were lost)</translation>
+    </message>
+    <message>
         <source>停止录像</source>
         <translation>Stop Recording</translation>
     </message>

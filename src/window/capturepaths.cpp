@@ -50,3 +50,11 @@ bool recordingErrorMeansDiskFull(const QString &errorText, qint64 bytesAvailable
     return errorText.contains(QLatin1String("No space left"), Qt::CaseInsensitive)
         || (bytesAvailable >= 0 && bytesAvailable < kFullBytes);
 }
+
+qint64 lostRecordingFrames(qint64 delivered, qint64 kept)
+{
+    if (delivered <= 0 || kept < 0)
+        return 0;
+    const qint64 lost = delivered - kept;
+    return lost > kRecordingEdgeFrames && kept * 100 < delivered * 99 ? lost : 0;
+}

@@ -32,3 +32,11 @@ bool hasRoomToRecord(qint64 bytesAvailable);
 
 // Whether a recorder error comes from a full disk: its text says so, or nothing is left.
 bool recordingErrorMeansDiskFull(const QString &errorText, qint64 bytesAvailable);
+
+// A start and a stop may shift this many frames across a recording's ends.
+inline constexpr qint64 kRecordingEdgeFrames = 3;
+
+// The frames a recording lost: the camera's frames while it ran (delivered) against the file's
+// (kept). 0 while the file keeps 99 % of them or misses no more than the frames at its ends,
+// and when either count is unknown (negative).
+qint64 lostRecordingFrames(qint64 delivered, qint64 kept);

@@ -78,6 +78,7 @@ private:
     void openPicturesFolder();
     void openVideosFolder();
     void updateRecordingTime(qint64 durationMs);
+    void stopRecording();
     void finishRecording();
 
     QMediaDevices m_mediaDevices;
@@ -108,6 +109,9 @@ private:
     QString m_recordingFolder;
     bool m_recordingOutOfSpace = false;
     bool m_recordingDiskFull = false;
+    // The camera's frames while a recording runs, to compare with the frames its file keeps.
+    bool m_countingRecordingFrames = false;
+    qint64 m_recordingFramesDelivered = 0;
     QString m_currentCameraName;
     QByteArray m_currentCameraId;
     QByteArray m_lastDeviceId;

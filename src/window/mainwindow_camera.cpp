@@ -124,7 +124,7 @@ void MainWindow::selectCamera(int index)
 void MainWindow::handleDeviceChange()
 {
     if (m_recorder->recorderState() == QMediaRecorder::RecordingState)
-        m_recorder->stop();
+        stopRecording();
     ++m_cameraGeneration;
     stopCamera();
     m_formatCombo->setEnabled(false);
@@ -218,7 +218,7 @@ void MainWindow::toggleCamera()
         return;
     const bool active = m_camera->isActive();
     if (active && m_recorder->recorderState() == QMediaRecorder::RecordingState)
-        m_recorder->stop();
+        stopRecording();
     m_wantCameraActive = !active;
     if (!active) {
         // A user start waits for a picture of its own; clearing here rather than at the stop
@@ -288,6 +288,8 @@ void MainWindow::selectFormat(int index)
 
 void MainWindow::handleVideoFrame(const QVideoFrame &frame)
 {
+    if (m_countingRecordingFrames && frame.isValid())
+        ++m_recordingFramesDelivered;
     // Qt 6.4 keeps an inactive camera's pipeline streaming; its frames are no picture to report.
     if (!frame.isValid() || m_frameReceived || !m_camera || !m_camera->isActive())
         return;

@@ -75,7 +75,7 @@ void MainWindow::takeSnapshot()
 void MainWindow::toggleRecording()
 {
     if (m_recorder->recorderState() == QMediaRecorder::RecordingState) {
-        m_recorder->stop();
+        stopRecording();
         return;
     }
     if (!m_camera) {
@@ -102,6 +102,7 @@ void MainWindow::toggleRecording()
     m_recordingFolder = folder;
     m_recordingOutOfSpace = false;
     m_recordingDiskFull = false;
+    m_recordingFramesDelivered = 0;
     const QString path = QDir(folder).filePath(recordingFileName(QDateTime::currentDateTime()));
     m_recorder->setMediaFormat(recordingMediaFormat());
     m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
@@ -121,9 +122,11 @@ void MainWindow::updateRecorderState()
     repolish(m_recordButton);
 
     if (recording) {
+        m_countingRecordingFrames = true;
         m_statusCard->setText(tr("正在录像…"));
         return;
     }
+    m_countingRecordingFrames = false;
     // The error said why the file is incomplete; "saved" would hide it.
     if (m_recordingDiskFull)
         return;
@@ -131,8 +134,14 @@ void MainWindow::updateRecorderState()
     if (location.isEmpty())
         return;
     const QString path = QDir::toNativeSeparators(location.toLocalFile());
-    m_statusCard->setText(m_recordingOutOfSpace ? tr("磁盘空间不足，录像已停止并保存：%1").arg(path)
-                                                : tr("录像已保存：%1").arg(path));
+    QString text = m_recordingOutOfSpace ? tr("磁盘空间不足，录像已停止并保存：%1").arg(path)
+                                         : tr("录像已保存：%1").arg(path);
+    const qint64 lost = lostRecordingFrames(m_recordingFramesDelivered,
+                                            mp4VideoFrameCountOfFile(location.toLocalFile()));
+    if (lost > 0)
+        text
+            += tr("（摄像头送来的 %1 帧中丢失了 %2 帧）").arg(m_recordingFramesDelivered).arg(lost);
+    m_statusCard->setText(text);
 }
 
 void MainWindow::showRecorderError()
@@ -151,16 +160,23 @@ void MainWindow::showRecorderError()
     // the event loop ran: without running it, wait until the muxer has written the file's index.
     // A full disk takes no index, and waiting for one would only freeze the window.
     const QString path = m_recorder->actualLocation().toLocalFile();
-    m_recorder->stop();
+    stopRecording();
     if (!diskFull)
         waitForFinishedMp4(path, kRecordingFinishTimeoutMs);
+}
+
+void MainWindow::stopRecording()
+{
+    // Frames from here on no longer reach the file.
+    m_countingRecordingFrames = false;
+    m_recorder->stop();
 }
 
 void MainWindow::finishRecording()
 {
     if (m_recorder->recorderState() == QMediaRecorder::StoppedState)
         return;
-    m_recorder->stop();
+    stopRecording();
     // The file is complete once the end of the stream has passed the encoder and the muxer.
     QEventLoop loop;
     QTimer::singleShot(kRecordingFinishTimeoutMs, &loop, &QEventLoop::quit);
@@ -179,7 +195,7 @@ void MainWindow::updateRecordingTime(qint64 durationMs)
     // Stopped while the disk still holds the index, so the file stays playable.
     if (!m_recordingOutOfSpace && !hasRoomToRecord(bytesAvailableAt(m_recordingFolder))) {
         m_recordingOutOfSpace = true;
-        m_recorder->stop();
+        stopRecording();
         return;
     }
     m_recordingStatus->setText(tr("● 正在录像 %1").arg(recordingTimeText(durationMs)));

@@ -26,6 +26,8 @@ private slots:
     void thisPlatformRecordsH264();
     void diskSpace_data();
     void diskSpace();
+    void lostFrames_data();
+    void lostFrames();
 };
 
 void TestCaptureLogic::recordingTime_data()
@@ -174,6 +176,33 @@ void TestCaptureLogic::diskSpace()
     QFETCH(bool, diskFull);
     QCOMPARE(hasRoomToRecord(bytesAvailable), roomToRecord);
     QCOMPARE(recordingErrorMeansDiskFull(errorText, bytesAvailable), diskFull);
+}
+
+void TestCaptureLogic::lostFrames_data()
+{
+    QTest::addColumn<qint64>("delivered");
+    QTest::addColumn<qint64>("kept");
+    QTest::addColumn<qint64>("lost");
+    QTest::newRow("all kept") << qint64(207) << qint64(207) << qint64(0);
+    QTest::newRow("1080p30: 195 of 207") << qint64(207) << qint64(195) << qint64(12);
+    QTest::newRow("4K30: 93 of 224") << qint64(224) << qint64(93) << qint64(131);
+    QTest::newRow("8192 square: 2 of 37") << qint64(37) << qint64(2) << qint64(35);
+    QTest::newRow("99 % kept is enough") << qint64(1000) << qint64(990) << qint64(0);
+    QTest::newRow("just under 99 %") << qint64(1000) << qint64(989) << qint64(11);
+    QTest::newRow("a short clip loses its ends") << qint64(60) << qint64(57) << qint64(0);
+    QTest::newRow("one more than its ends") << qint64(60) << qint64(56) << qint64(4);
+    QTest::newRow("the file holds more than was counted") << qint64(60) << qint64(62) << qint64(0);
+    QTest::newRow("frames not counted") << qint64(0) << qint64(62) << qint64(0);
+    QTest::newRow("file unreadable") << qint64(207) << qint64(-1) << qint64(0);
+    QTest::newRow("nothing in the file") << qint64(37) << qint64(0) << qint64(37);
+}
+
+void TestCaptureLogic::lostFrames()
+{
+    QFETCH(qint64, delivered);
+    QFETCH(qint64, kept);
+    QFETCH(qint64, lost);
+    QCOMPARE(lostRecordingFrames(delivered, kept), lost);
 }
 
 QTEST_MAIN(TestCaptureLogic)

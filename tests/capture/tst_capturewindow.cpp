@@ -6,6 +6,7 @@
 #include "virtualcamerafixture.h"
 #include "window/capturepaths.h"
 #include "window/mainwindow.h"
+#include "window/mp4file.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -157,6 +158,7 @@ private slots:
     void recordingEnds_data();
     void recordingEnds();
     void recordingWhilePreviewStopped();
+    void recordingThatLostFrames();
     void recordingFolderCannotBeCreated();
     void recordingFileCannotBeCreated_data();
     void recordingFileCannotBeCreated();
@@ -170,6 +172,7 @@ private:
     QString statusText() { return MainWindowProbe(*m_window).statusCard()->text(); }
     QString savedPath(const QString &prefix);
     QString useSmallDisk();
+    void startRecording(qint64 recordedMs);
 
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<QTemporaryDir> m_home;
@@ -224,6 +227,15 @@ QString TestCaptureWindow::savedPath(const QString &prefix)
     if (!text.startsWith(prefix))
         return QString();
     return QDir::fromNativeSeparators(text.mid(prefix.size()));
+}
+
+// Starts a recording with the button and returns once recordedMs are in the file.
+void TestCaptureWindow::startRecording(qint64 recordedMs)
+{
+    QMediaRecorder *recorder = MainWindowProbe(*m_window).recorder();
+    MainWindowProbe(*m_window).recordButton()->click();
+    QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= recordedMs, 10000);
 }
 
 // Points pictures and videos at the empty small disk; empty when there is none.
@@ -571,6 +583,33 @@ void TestCaptureWindow::recordingWhilePreviewStopped()
     QVERIFY(file.hasVideo);
 }
 
+// The file is compared with the frames the camera delivered; the test adds frames that the file
+// never got, as a slow encoder loses them.
+void TestCaptureWindow::recordingThatLostFrames()
+{
+    openWindowWithPicture();
+    MainWindowProbe probe(*m_window);
+    QMediaRecorder *recorder = probe.recorder();
+    startRecording(2000);
+    if (QTest::currentTestFailed())
+        return;
+    const QString path = recorder->actualLocation().toLocalFile();
+    QVERIFY(probe.recordingFramesDelivered() >= 30);
+    probe.recordingFramesDelivered() += 1000;
+    probe.recordButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
+
+    const qint64 delivered = probe.recordingFramesDelivered();
+    const qint64 kept = mp4VideoFrameCountOfFile(path);
+    // The preview may drop a late frame now and then, so the camera counts at least this many.
+    QVERIFY2(kept > 30, qPrintable(QString::number(kept)));
+    QCOMPARE(statusText(),
+             QStringLiteral("录像已保存：%1（摄像头送来的 %2 帧中丢失了 %3 帧）")
+                 .arg(QDir::toNativeSeparators(path))
+                 .arg(delivered)
+                 .arg(delivered - kept));
+}
+
 void TestCaptureWindow::recordingFolderCannotBeCreated()
 {
     openWindowWithPicture();
@@ -660,10 +699,10 @@ void TestCaptureWindow::recordingStopsBeforeTheDiskIsFull()
     QVERIFY(fillDisk(disk, kRecordingReserveBytes + 8 * 1024 * 1024) >= 0);
     MainWindowProbe probe(*m_window);
     QMediaRecorder *recorder = probe.recorder();
-    probe.recordButton()->click();
-    QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
+    startRecording(2000);
+    if (QTest::currentTestFailed())
+        return;
     const QString path = recorder->actualLocation().toLocalFile();
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= 2000, 10000);
     QVERIFY(fillDisk(disk, kRecordingReserveBytes - 1024 * 1024) >= 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
@@ -683,9 +722,9 @@ void TestCaptureWindow::recordingWhenTheDiskFillsAtOnce()
     openWindowWithPicture();
     MainWindowProbe probe(*m_window);
     QMediaRecorder *recorder = probe.recorder();
-    probe.recordButton()->click();
-    QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
-    QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= 1000, 10000);
+    startRecording(1000);
+    if (QTest::currentTestFailed())
+        return;
 
     // The longest the event loop stood still, from the disk filling up to the recording's end.
     QElapsedTimer sinceTick;
