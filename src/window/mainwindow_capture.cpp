@@ -3,6 +3,7 @@
 #include "preview/videopreviewwidget.h"
 #include "theme/stylesheet.h"
 #include "window/capturepaths.h"
+#include "window/memorytrim.h"
 #include "window/mp4file.h"
 #include "window/recordingformat.h"
 #include "window/recordingtime.h"
@@ -127,6 +128,7 @@ void MainWindow::updateRecorderState()
         return;
     }
     m_countingRecordingFrames = false;
+    releaseFreedMemory();
     // The error said why the file is incomplete; "saved" would hide it.
     if (m_recordingDiskFull)
         return;
