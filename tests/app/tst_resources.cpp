@@ -175,7 +175,7 @@ void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(contexts, QStringList {QStringLiteral("MainWindow")});
-    QCOMPARE(messages, 119);
+    QCOMPARE(messages, 124);
     QCOMPARE(sources.size(), 119);
 }
 
