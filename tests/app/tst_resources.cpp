@@ -176,7 +176,7 @@ void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(contexts, QStringList {QStringLiteral("MainWindow")});
     QCOMPARE(messages, 124);
-    QCOMPARE(sources.size(), 119);
+    QCOMPARE(sources.size(), 124);
 }
 
 QTEST_MAIN(TestResources)
