@@ -4,6 +4,7 @@
 //
 //   capture --snapshot --case 1080p30-yuy2|2160p30-mjpeg [--count 7]
 //   capture --record [--seconds 60] [--baseline 10] [--codec program|default]
+//   capture --cycles 12 [--seconds 10]
 //
 // A snapshot run clicks the snapshot button several times and times each click (the snapshot
 // is written before click() returns), and compares frames delivered by the camera with frames
@@ -11,6 +12,8 @@
 // then records 1080p30 YUY2 for the given time with the program's format (the record button)
 // or with the multimedia layer's default (an empty format set on the recorder by the bench),
 // and counts the frames in the file with gst-launch-1.0. Prints one "RESULT key=value ..." line.
+// A cycles run records and stops again and again with the record button and prints, after each
+// stop, the resident set against the heap glibc has handed out (one RESULT line per cycle).
 
 #include "benchsupport.h"
 #include "support/mainwindowprobe.h"
@@ -31,6 +34,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +69,7 @@ struct Options
     int baselineSeconds = 10;
     bool defaultCodec = false;
     QString keepFile;
+    int cycles = 0;
 };
 
 double median(std::vector<double> values)
@@ -315,6 +321,50 @@ int runRecording(QApplication &app, const Options &options, int camera)
     return 0;
 }
 
+// Memory after each of options.cycles recordings: what stays resident against what is in use.
+int runCycles(QApplication &app, const Options &options)
+{
+    ProgramUnderTest p;
+    if (!startProgram(app, p)) {
+        std::fprintf(stderr, "capture: the window showed no frame\n");
+        return 1;
+    }
+    MainWindowProbe probe(*p.window);
+    QMediaRecorder *recorder = probe.recorder();
+    waitMs(options.warmupMs);
+    const auto report = [&](int cycle) {
+        const struct mallinfo2 heap = mallinfo2();
+        std::printf("RESULT bench=cycles cycle=%d rss_mb=%.1f heap_in_use_mb=%.1f "
+                    "heap_free_mb=%.1f mapped_mb=%.1f\n",
+                    cycle, statusMb(QStringLiteral("self"), "VmRSS"), heap.uordblks / 1e6,
+                    heap.fordblks / 1e6, heap.hblkhd / 1e6);
+        std::fflush(stdout);
+    };
+    report(0);
+    for (int cycle = 1; cycle <= options.cycles; ++cycle) {
+        probe.recordButton()->click();
+        if (!waitFor(
+                [recorder] { return recorder->recorderState() == QMediaRecorder::RecordingState; },
+                10000)) {
+            std::fprintf(stderr, "capture: recording %d did not start (%s)\n", cycle,
+                         qPrintable(probe.statusCard()->text()));
+            return 1;
+        }
+        waitMs(options.seconds * 1000);
+        probe.recordButton()->click();
+        if (!waitFor(
+                [recorder] { return recorder->recorderState() == QMediaRecorder::StoppedState; },
+                300000)) {
+            std::fprintf(stderr, "capture: recording %d did not stop\n", cycle);
+            return 1;
+        }
+        QFile::remove(recorder->actualLocation().toLocalFile());
+        waitMs(1000);
+        report(cycle);
+    }
+    return 0;
+}
+
 std::optional<Options> parseOptions(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -329,6 +379,7 @@ std::optional<Options> parseOptions(const QStringList &arguments)
         {"codec", "program (the record button) or default (an empty format).", "name", "program"},
         {"warmup", "Seconds before measuring.", "s", "3"},
         {"keep-file", "Copy the recording there (it is deleted with the run's home).", "path"},
+        {"cycles", "Record and stop this many times, printing memory after each.", "n"},
     });
     parser.process(arguments);
     Options options;
@@ -343,15 +394,16 @@ std::optional<Options> parseOptions(const QStringList &arguments)
     options.warmupMs = qRound(parser.value("warmup").toDouble() * 1000);
     options.defaultCodec = parser.value("codec") == QLatin1String("default");
     options.keepFile = parser.value("keep-file");
+    options.cycles = parser.value("cycles").toInt();
     const bool record = parser.isSet("record");
-    const bool valid = options.snapshot
-        ? options.snapshotCase && options.count > 0
-        : record && options.seconds > 0 && options.baselineSeconds > 0
+    const bool valid = options.cycles > 0 ? options.seconds > 0
+        : options.snapshot                ? options.snapshotCase && options.count > 0
+                           : record && options.seconds > 0 && options.baselineSeconds > 0
             && QStringList {"program", "default"}.contains(parser.value("codec"));
     if (!valid) {
         std::fprintf(stderr,
-                     "capture: give --snapshot --case NAME, or --record [--seconds N] "
-                     "[--codec program|default]\n");
+                     "capture: give --snapshot --case NAME, --record [--seconds N] "
+                     "[--codec program|default] or --cycles N [--seconds N]\n");
         return std::nullopt;
     }
     return options;
@@ -381,6 +433,8 @@ int main(int argc, char *argv[])
         : plugBenchCamera("1080p30-yuy2", kRecordingFormat);
 
     QApplication app(argc, argv);
+    if (options->cycles > 0)
+        return runCycles(app, *options);
     return options->snapshot ? runSnapshots(app, *options, camera)
                              : runRecording(app, *options, camera);
 }

@@ -436,6 +436,26 @@
         <translation>Recording failed: the videos folder could not be created.</translation>
     </message>
     <message>
+        <source>录像失败：视频保存目录不可写入</source>
+        <translation>Recording failed: the videos folder is not writable.</translation>
+    </message>
+    <message>
+        <source>录像失败：磁盘空间不足</source>
+        <translation>Recording failed: the disk is almost full.</translation>
+    </message>
+    <message>
+        <source>录像错误：磁盘已满，录像文件无法写完</source>
+        <translation>Recording error: the disk is full, so the recording could not be finished.</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足，录像已停止并保存：%1</source>
+        <translation>The disk is almost full: the recording was stopped and saved: %1</translation>
+    </message>
+    <message>
+        <source>（摄像头送来的 %1 帧中丢失了 %2 帧）</source>
+        <translation> (%2 of the camera&apos;s %1 frames were lost)</translation>
+    </message>
+    <message>
         <source>停止录像</source>
         <translation>Stop Recording</translation>
     </message>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/appidentity.h"
 
+#include "app/settingsfiles.h"
 #include "theme/stylesheet.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ void configureApplication(QApplication &app, QTranslator &translator)
     setApplicationIdentity();
     // Wayland compositors find the icon and name through this id.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
+    useDefaultsForUnreadableSettings();
     if (usesEnglishCatalogue(effectiveLanguage(storedLanguageSetting(), QLocale::system()))
         && translator.load(QString::fromLatin1(kEnglishCatalogue)))
         app.installTranslator(&translator);

@@ -3,6 +3,7 @@
 #include "app/commandline.h"
 #include "app/gstreamermessages.h"
 #include "app/messages.h"
+#include "app/terminationsignals.h"
 #include "controls/nativecameracontrols.h"
 #include "window/mainwindow.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
     configureApplication(app, translator);
 
     MainWindow window(createNativeCameraControls(), request.camera);
+    closeOnTerminationSignals(window);
     window.show();
     return app.exec();
 }

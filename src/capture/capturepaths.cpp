@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QStorageInfo>
+#include <QTemporaryFile>
 
 QString outputDirectory(QStandardPaths::StandardLocation location)
 {
@@ -23,4 +25,37 @@ QString snapshotFileName(const QDateTime &time)
 QString recordingFileName(const QDateTime &time)
 {
     return QStringLiteral("录像_%1.mp4").arg(time.toString(QStringLiteral("yyyyMMdd_HHmmss")));
+}
+
+bool canCreateFilesIn(const QString &folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".lumivia-XXXXXX")));
+    return probe.open();
+}
+
+qint64 bytesAvailableAt(const QString &path)
+{
+    const QStorageInfo storage(path);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+bool hasRoomToRecord(qint64 bytesAvailable)
+{
+    return bytesAvailable < 0 || bytesAvailable >= kRecordingReserveBytes;
+}
+
+bool recordingErrorMeansDiskFull(const QString &errorText, qint64 bytesAvailable)
+{
+    // Less than a megabyte holds no index; GStreamer's own text is "No space left on the resource."
+    constexpr qint64 kFullBytes = 1024 * 1024;
+    return errorText.contains(QLatin1String("No space left"), Qt::CaseInsensitive)
+        || (bytesAvailable >= 0 && bytesAvailable < kFullBytes);
+}
+
+qint64 lostRecordingFrames(qint64 delivered, qint64 kept)
+{
+    if (delivered <= 0 || kept < 0)
+        return 0;
+    const qint64 lost = delivered - kept;
+    return lost > kRecordingEdgeFrames && kept * 100 < delivered * 99 ? lost : 0;
 }

@@ -17,3 +17,27 @@ QString snapshotFileName(const QDateTime &time);
 
 // "录像_yyyyMMdd_HHmmss.mp4": two recordings started within one second share the name.
 QString recordingFileName(const QDateTime &time);
+
+// Whether a new file can be created in the folder; false for a read-only disk or folder.
+bool canCreateFilesIn(const QString &folder);
+
+// Free bytes for this user on the disk holding path; -1 when that cannot be told.
+qint64 bytesAvailableAt(const QString &path);
+
+// Space a recording leaves free: enough for the file's index and the encoder's last frames, so
+// a recording stopped here still ends playable.
+inline constexpr qint64 kRecordingReserveBytes = 64 * 1024 * 1024;
+
+// Whether a recording may start or go on; an unknown amount of space never stops it.
+bool hasRoomToRecord(qint64 bytesAvailable);
+
+// Whether a recorder error comes from a full disk: its text says so, or nothing is left.
+bool recordingErrorMeansDiskFull(const QString &errorText, qint64 bytesAvailable);
+
+// A start and a stop may shift this many frames across a recording's ends.
+inline constexpr qint64 kRecordingEdgeFrames = 3;
+
+// The frames a recording lost: the camera's frames while it ran (delivered) against the file's
+// (kept). 0 while the file keeps 99 % of them or misses no more than the frames at its ends,
+// and when either count is unknown (negative).
+qint64 lostRecordingFrames(qint64 delivered, qint64 kept);

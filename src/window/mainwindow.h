@@ -74,6 +74,7 @@ private:
     void prepareCamera(const QCameraDevice &device);
     void startCamera(const QCameraDevice &device, quint64 token, bool compatibleFormat);
     void stopCamera();
+    void setCameraRunning(bool running);
     void populateFormats(const QCameraDevice &device);
     void handleVideoFrame(const QVideoFrame &frame);
     void handleNoVideo(quint64 token);
@@ -123,6 +124,12 @@ private:
     QVBoxLayout *m_lensControlsLayout = nullptr;
     QWidget *m_presetBar = nullptr;
     QLabel *m_recordingStatus = nullptr;
+    QString m_recordingFolder;
+    bool m_recordingOutOfSpace = false;
+    bool m_recordingDiskFull = false;
+    // The camera's frames while a recording runs, to compare with the frames its file keeps.
+    bool m_countingRecordingFrames = false;
+    qint64 m_recordingFramesDelivered = 0;
     QString m_currentCameraName;
     QByteArray m_currentCameraId;
     QByteArray m_lastDeviceId;

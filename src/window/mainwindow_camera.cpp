@@ -5,6 +5,7 @@
 #include "app/messages.h"
 #include "camera/cameraformats.h"
 #include "camera/camerarequest.h"
+#include "camera/devicenames.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
 #include "theme/stylesheet.h"
@@ -76,10 +77,14 @@ void MainWindow::refreshDevices()
         m_lastDeviceId = QSettings().value("device/lastId").toByteArray();
 
     {
+        QList<DeviceName> names;
+        for (const QCameraDevice &device : devices)
+            names.append({device.description(), device.id()});
+        const QStringList texts = deviceListTexts(names);
         const QSignalBlocker blocker(m_deviceCombo);
         m_deviceCombo->clear();
-        for (const QCameraDevice &device : devices)
-            m_deviceCombo->addItem(device.description(), device.id());
+        for (int i = 0; i < devices.size(); ++i)
+            m_deviceCombo->addItem(texts.at(i), devices.at(i).id());
     }
     const int preferred = preferredDeviceIndex(devices);
     m_deviceCombo->setEnabled(!devices.isEmpty());
@@ -253,9 +258,23 @@ void MainWindow::toggleCamera()
         // A user start waits for a picture of its own; clearing here rather than at the stop
         // keeps frames still queued from before the stop from reporting a picture.
         m_frameReceived = false;
+        setCameraRunning(true);
+    } else {
+        setCameraRunning(false);
+    }
+}
+
+void MainWindow::setCameraRunning(bool running)
+{
+    // A stopped camera leaves the capture session: Qt 6.4 keeps an inactive camera streaming
+    // there, and a format chosen meanwhile would restart the device's stream.
+    if (running) {
+        if (m_captureSession.camera() != m_camera.get())
+            m_captureSession.setCamera(m_camera.get());
         m_camera->setActive(true);
     } else {
         m_camera->setActive(false);
+        m_captureSession.setCamera(nullptr);
     }
 }
 
@@ -318,6 +337,8 @@ void MainWindow::selectFormat(int index)
 
 void MainWindow::handleVideoFrame(const QVideoFrame &frame)
 {
+    if (m_countingRecordingFrames && frame.isValid())
+        ++m_recordingFramesDelivered;
     // Qt 6.4 keeps an inactive camera's pipeline streaming; its frames are no picture to report.
     if (!frame.isValid() || m_frameReceived || !m_camera || !m_camera->isActive())
         return;

@@ -4,6 +4,7 @@
 #include "app/logging.h"
 #include "backend/backendquirks.h"
 #include "capture/capturepaths.h"
+#include "capture/memorytrim.h"
 #include "capture/mp4file.h"
 #include "capture/recordingformat.h"
 #include "capture/recordingtime.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QMediaRecorder>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -75,7 +77,11 @@ void MainWindow::takeSnapshot()
         return;
     }
     const QString path = QDir(folder).filePath(snapshotFileName(QDateTime::currentDateTime()));
-    if (image.save(path, "PNG")) {
+    // Written beside its final name and renamed when complete: a snapshot exists whole or not at
+    // all, even on a full disk. Qt 6.4's commit() misses a failed write of the last buffer.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.flush()
+        && file.commit()) {
         m_statusCard->setText(tr("截图已保存：%1").arg(QDir::toNativeSeparators(path)));
     } else {
         qCWarning(lcCapture) << "snapshot not written to" << path;
@@ -91,6 +97,8 @@ bool MainWindow::isRecording() const
 
 void MainWindow::stopRecording()
 {
+    // Frames from here on no longer reach the file.
+    m_countingRecordingFrames = false;
     if (m_recorder->recorderState() == QMediaRecorder::RecordingState) {
         m_recorder->stop();
     } else if (m_recordingRequest == RecordingRequest::Pending) {
@@ -112,7 +120,7 @@ void MainWindow::toggleRecording()
     }
     if (!m_camera->isActive()) {
         m_wantCameraActive = true;
-        m_camera->setActive(true);
+        setCameraRunning(true);
     }
     const QString folder = outputDirectory(QStandardPaths::MoviesLocation);
     if (!createMissingDirectory(folder)) {
@@ -120,6 +128,18 @@ void MainWindow::toggleRecording()
         m_statusCard->setText(tr("录像失败：无法创建视频保存目录"));
         return;
     }
+    if (!canCreateFilesIn(folder)) {
+        m_statusCard->setText(tr("录像失败：视频保存目录不可写入"));
+        return;
+    }
+    if (!hasRoomToRecord(bytesAvailableAt(folder))) {
+        m_statusCard->setText(tr("录像失败：磁盘空间不足"));
+        return;
+    }
+    m_recordingFolder = folder;
+    m_recordingOutOfSpace = false;
+    m_recordingDiskFull = false;
+    m_recordingFramesDelivered = 0;
     const QString path = QDir(folder).filePath(recordingFileName(QDateTime::currentDateTime()));
     m_recorder->setMediaFormat(recordingMediaFormat());
     m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
@@ -142,15 +162,29 @@ void MainWindow::updateRecorderState()
     }
     showRecordingWidgets(recording);
     if (recording) {
+        m_countingRecordingFrames = true;
         m_statusCard->setText(tr("正在录像…"));
         return;
     }
+    m_countingRecordingFrames = false;
+    releaseFreedMemory();
     if (m_closingAfterRecording)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    // The error said why the file is incomplete; "saved" would hide it.
+    if (m_recordingDiskFull)
+        return;
     const QUrl location = m_recorder->actualLocation();
-    if (!location.isEmpty())
-        m_statusCard->setText(
-            tr("录像已保存：%1").arg(QDir::toNativeSeparators(location.toLocalFile())));
+    if (location.isEmpty())
+        return;
+    const QString path = QDir::toNativeSeparators(location.toLocalFile());
+    QString text = m_recordingOutOfSpace ? tr("磁盘空间不足，录像已停止并保存：%1").arg(path)
+                                         : tr("录像已保存：%1").arg(path);
+    const qint64 lost = lostRecordingFrames(m_recordingFramesDelivered,
+                                            mp4VideoFrameCountOfFile(location.toLocalFile()));
+    if (lost > 0)
+        text
+            += tr("（摄像头送来的 %1 帧中丢失了 %2 帧）").arg(m_recordingFramesDelivered).arg(lost);
+    m_statusCard->setText(text);
 }
 
 void MainWindow::showRecordingWidgets(bool recording)
@@ -168,19 +202,24 @@ void MainWindow::showRecorderError()
     if (m_recorder->error() == QMediaRecorder::NoError)
         return;
     qCWarning(lcCapture) << "recorder error" << m_recorder->error() << m_recorder->errorString();
-    m_statusCard->setText(tr("录像错误：%1").arg(m_recorder->errorString()));
+    const bool diskFull = recordingErrorMeansDiskFull(m_recorder->errorString(),
+                                                      bytesAvailableAt(m_recordingFolder));
+    m_statusCard->setText(diskFull ? tr("录像错误：磁盘已满，录像文件无法写完")
+                                   : tr("录像错误：%1").arg(m_recorder->errorString()));
     if (m_recorder->recorderState() != QMediaRecorder::RecordingState) {
         // A start that fails before the backend reported it ends here.
         if (std::exchange(m_recordingRequest, RecordingRequest::None) == RecordingRequest::Pending)
             showRecordingWidgets(false);
         return;
     }
+    m_recordingDiskFull = diskFull;
     const QString path = m_recorder->actualLocation().toLocalFile();
-    m_recorder->stop();
+    stopRecording();
     // A failing camera (unplugged, say) ends here. GStreamer's recorder tears its encoder down as
     // soon as this signal returns, and the preview's end of stream would make it do so even
     // earlier if the event loop ran: without running it, wait until the muxer wrote the index.
-    if (activeBackendQuirks().tearsEncoderDownOnError)
+    // A full disk takes no index, and waiting for one would only freeze the window.
+    if (!diskFull && activeBackendQuirks().tearsEncoderDownOnError)
         waitForFinishedMp4(path, kRecordingFinishTimeoutMs);
 }
 
@@ -204,6 +243,12 @@ void MainWindow::updateRecordingTime(qint64 durationMs)
 {
     if (m_recorder->recorderState() != QMediaRecorder::RecordingState)
         return;
+    // Stopped while the disk still holds the index, so the file stays playable.
+    if (!m_recordingOutOfSpace && !hasRoomToRecord(bytesAvailableAt(m_recordingFolder))) {
+        m_recordingOutOfSpace = true;
+        stopRecording();
+        return;
+    }
     m_recordingStatus->setText(tr("● 正在录像 %1").arg(recordingTimeText(durationMs)));
 }
 

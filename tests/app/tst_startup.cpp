@@ -1,13 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/appidentity.h"
+#include "app/settingsfiles.h"
 #include "support/testsettings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 #include <memory>
 #include <optional>
@@ -30,6 +41,8 @@ private slots:
     void settingsBelongToTheProgramsIdentity();
     void buildIdIsTheSourceRevision();
     void startupInstallsStyleIconAndSheet();
+    void settingsPathThatIsNoFile_data();
+    void settingsPathThatIsNoFile();
 
 private:
     std::unique_ptr<TestSettings> m_settings;
@@ -118,6 +131,76 @@ void TestStartup::startupInstallsStyleIconAndSheet()
              QStringLiteral("Refresh Devices"));
     qApp->setStyleSheet(QString());
     QCOMPARE(QApplication::style()->metaObject()->className(), "QFusionStyle");
+}
+
+void TestStartup::settingsPathThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("missing") << "missing" << true;
+    QTest::newRow("regular file") << "file" << true;
+    QTest::newRow("FIFO") << "fifo" << false;
+    QTest::newRow("symlink to a FIFO") << "link" << false;
+    QTest::newRow("folder") << "folder" << false;
+}
+
+// The start-up finds the files where QSettings would read them: in the configuration folder.
+void TestStartup::settingsPathThatIsNoFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, readable);
+    QTemporaryDir configHome;
+    const QByteArray previousConfigHome = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome.path()));
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", previousConfigHome); });
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, configHome.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configHome.path());
+    QVERIFY(QDir().mkpath(configHome.filePath("Brelnor")));
+    const QString path = configHome.filePath("Brelnor/Lumivia.conf");
+    QCOMPARE(settingsFileCandidates().first(), path);
+    const QByteArray fifo = QFile::encodeName(configHome.filePath("fifo"));
+    if (kind == "file") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[ui]\nlanguage=en_US\n");
+    } else if (kind == "fifo") {
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "link") {
+        QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
+        QVERIFY(QFile::link(configHome.filePath("fifo"), path));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    }
+    QCOMPARE(isReadableSettingsPath(path), readable);
+
+    // Should a read or write block after all, the other end comes and goes, and says so.
+    std::atomic<bool> finished {false};
+    std::atomic<bool> released {false};
+    std::thread watchdog([&] {
+        for (int i = 0; !finished; ++i) {
+            usleep(50 * 1000);
+            if (i < 100)
+                continue;
+            for (const QByteArray &end : {QFile::encodeName(path), fifo}) {
+                for (const int mode : {O_WRONLY, O_RDONLY}) {
+                    const int fd = ::open(end.constData(), mode | O_NONBLOCK);
+                    if (fd >= 0) {
+                        released = true;
+                        ::close(fd);
+                    }
+                }
+            }
+        }
+    });
+    QCOMPARE(useDefaultsForUnreadableSettings(), readable);
+    const QString language = storedLanguageSetting();
+    QSettings().setValue("ui/lastControlTab", 1);
+    finished = true;
+    watchdog.join();
+
+    QVERIFY2(!released, "reading the settings blocked");
+    QCOMPARE(language, kind == "file" ? QStringLiteral("en_US") : QStringLiteral("system"));
+    QCOMPARE(isReadableSettingsPath(path), readable); // the special file is left as it was
 }
 
 QTEST_MAIN(TestStartup)

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLayout>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <memory>
@@ -22,6 +23,7 @@ private slots:
 
     void aBurstOfChangesLeadsToOneRefresh();
     void unplugAndReplugTheLastCamera();
+    void identicalCamerasAreToldApart();
 
 private:
     std::unique_ptr<TestSettings> m_settings;
@@ -126,6 +128,31 @@ void TestCameraHotplug::unplugAndReplugTheLastCamera()
     QVERIFY(probe.formatCombo()->isEnabled());
     QVERIFY(probe.snapshotButton()->isEnabled());
     QCOMPARE(probe.currentCameraName(), QString("Only camera"));
+}
+
+// Two cameras of one model: the list tells them apart, everything else goes by their name.
+void TestCameraHotplug::identicalCamerasAreToldApart()
+{
+    VirtualCamera::plug(cameraSpec("Twin Cam", VirtualCamera::Behaviour::Streaming, true));
+    VirtualCamera::plug(cameraSpec("Twin Cam"));
+    QTRY_COMPARE(QMediaDevices::videoInputs().size(), 2);
+    m_window = std::make_unique<MainWindow>();
+    MainWindowProbe probe(*m_window);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
+                              kStartTimeoutMs);
+    const QStringList texts = comboTexts(probe.deviceCombo());
+    QCOMPARE(texts.size(), 2);
+    QVERIFY2(texts.at(0) != texts.at(1), qPrintable(texts.join(", ")));
+    QCOMPARE(texts.filter(QRegularExpression(R"(^Twin Cam( \(.+\))?$)")), texts);
+    QCOMPARE(probe.currentCameraName(), QString("Twin Cam"));
+    const QString presetGroup = probe.controlPresetGroup();
+
+    probe.deviceCombo()->setCurrentIndex(1);
+    QCOMPARE(probe.currentCameraId(), QMediaDevices::videoInputs().at(1).id());
+    QCOMPARE(probe.currentCameraName(), QString("Twin Cam"));
+    QCOMPARE(probe.controlPresetGroup(), presetGroup);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
+                              kStartTimeoutMs);
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(TestCameraHotplug)

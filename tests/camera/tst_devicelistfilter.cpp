@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "camera/devicelistfilter.h"
+#include "camera/devicenames.h"
 
 #include <QtTest>
 
@@ -37,6 +38,8 @@ private slots:
     void startupRepeat_data();
     void startupRepeat();
     void passesEverythingWhereNoRepeatComes();
+    void listTexts_data();
+    void listTexts();
 };
 
 void TestDeviceListFilter::startupRepeat_data()
@@ -98,6 +101,39 @@ void TestDeviceListFilter::passesEverythingWhereNoRepeatComes()
     DeviceListFilter filter(false);
     QCOMPARE(visibleIds(filter, {"0:A"}, 0), QStringList({"0"}));
     QCOMPARE(visibleIds(filter, {"0:A", "1:A"}, 800), QStringList({"0", "1"}));
+}
+
+void TestDeviceListFilter::listTexts_data()
+{
+    // "name@id" per camera, and the texts the list shows.
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("different names stay as they are")
+        << QStringList {"Twin Cam@/dev/video0", "Desk Cam@/dev/video2"}
+        << QStringList {"Twin Cam", "Desk Cam"};
+    QTest::newRow("twins on Linux show their nodes")
+        << QStringList {"Twin Cam@/dev/video0", "Desk Cam@/dev/video2", "Twin Cam@/dev/video4"}
+        << QStringList {"Twin Cam (video0)", "Desk Cam", "Twin Cam (video4)"};
+    QTest::newRow("twins without a device path are numbered")
+        << QStringList {"Twin Cam@0", "Twin Cam@1", "Desk Cam@2", "Twin Cam@3"}
+        << QStringList {"Twin Cam", "Twin Cam (2)", "Desk Cam", "Twin Cam (3)"};
+    QTest::newRow("names differing in case are not twins")
+        << QStringList {"Twin Cam@0", "twin cam@1"} << QStringList {"Twin Cam", "twin cam"};
+    QTest::newRow("a bare /dev/ is no node")
+        << QStringList {"Cam@/dev/", "Cam@/dev/"} << QStringList {"Cam", "Cam (2)"};
+    QTest::newRow("empty") << QStringList() << QStringList();
+}
+
+void TestDeviceListFilter::listTexts()
+{
+    QFETCH(QStringList, devices);
+    QFETCH(QStringList, texts);
+    QList<DeviceName> names;
+    for (const QString &device : devices) {
+        const qsizetype at = device.indexOf('@');
+        names.append({device.left(at), device.mid(at + 1).toUtf8()});
+    }
+    QCOMPARE(deviceListTexts(names), texts);
 }
 
 QTEST_APPLESS_MAIN(TestDeviceListFilter)

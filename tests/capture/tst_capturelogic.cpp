@@ -25,6 +25,10 @@ private slots:
     void videoCodec_data();
     void videoCodec();
     void thisPlatformRecordsH264();
+    void diskSpace_data();
+    void diskSpace();
+    void lostFrames_data();
+    void lostFrames();
 };
 
 void TestCaptureLogic::recordingTime_data()
@@ -142,6 +146,64 @@ void TestCaptureLogic::thisPlatformRecordsH264()
     const QMediaFormat format = recordingMediaFormat();
     QCOMPARE(format.fileFormat(), QMediaFormat::MPEG4);
     QCOMPARE(format.videoCodec(), VideoCodec::H264);
+}
+
+void TestCaptureLogic::diskSpace_data()
+{
+    QTest::addColumn<QString>("errorText");
+    QTest::addColumn<qint64>("bytesAvailable");
+    QTest::addColumn<bool>("roomToRecord");
+    QTest::addColumn<bool>("diskFull");
+    const qint64 mb = 1024 * 1024;
+    QTest::newRow("plenty") << "Internal data stream error." << 10 * kRecordingReserveBytes << true
+                            << false;
+    QTest::newRow("exactly the reserve") << "" << kRecordingReserveBytes << true << false;
+    QTest::newRow("a byte under the reserve") << "" << kRecordingReserveBytes - 1 << false << false;
+    QTest::newRow("unknown space never stops a recording") << "" << qint64(-1) << true << false;
+    QTest::newRow("nothing left, whatever the text")
+        << "Internal data stream error." << qint64(0) << false << true;
+    QTest::newRow("under a megabyte") << "" << mb - 1 << false << true;
+    QTest::newRow("GStreamer says so")
+        << "No space left on the resource." << 2 * mb << false << true;
+    QTest::newRow("GStreamer says so, space unknown")
+        << "Error while writing: no space left on device" << qint64(-1) << true << true;
+}
+
+void TestCaptureLogic::diskSpace()
+{
+    QFETCH(QString, errorText);
+    QFETCH(qint64, bytesAvailable);
+    QFETCH(bool, roomToRecord);
+    QFETCH(bool, diskFull);
+    QCOMPARE(hasRoomToRecord(bytesAvailable), roomToRecord);
+    QCOMPARE(recordingErrorMeansDiskFull(errorText, bytesAvailable), diskFull);
+}
+
+void TestCaptureLogic::lostFrames_data()
+{
+    QTest::addColumn<qint64>("delivered");
+    QTest::addColumn<qint64>("kept");
+    QTest::addColumn<qint64>("lost");
+    QTest::newRow("all kept") << qint64(207) << qint64(207) << qint64(0);
+    QTest::newRow("1080p30: 195 of 207") << qint64(207) << qint64(195) << qint64(12);
+    QTest::newRow("4K30: 93 of 224") << qint64(224) << qint64(93) << qint64(131);
+    QTest::newRow("8192 square: 2 of 37") << qint64(37) << qint64(2) << qint64(35);
+    QTest::newRow("99 % kept is enough") << qint64(1000) << qint64(990) << qint64(0);
+    QTest::newRow("just under 99 %") << qint64(1000) << qint64(989) << qint64(11);
+    QTest::newRow("a short clip loses its ends") << qint64(60) << qint64(57) << qint64(0);
+    QTest::newRow("one more than its ends") << qint64(60) << qint64(56) << qint64(4);
+    QTest::newRow("the file holds more than was counted") << qint64(60) << qint64(62) << qint64(0);
+    QTest::newRow("frames not counted") << qint64(0) << qint64(62) << qint64(0);
+    QTest::newRow("file unreadable") << qint64(207) << qint64(-1) << qint64(0);
+    QTest::newRow("nothing in the file") << qint64(37) << qint64(0) << qint64(37);
+}
+
+void TestCaptureLogic::lostFrames()
+{
+    QFETCH(qint64, delivered);
+    QFETCH(qint64, kept);
+    QFETCH(qint64, lost);
+    QCOMPARE(lostRecordingFrames(delivered, kept), lost);
 }
 
 QTEST_MAIN(TestCaptureLogic)

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "capture/capturepaths.h"
+#include "capture/mp4file.h"
 #include "preview/videopreviewwidget.h"
 #include "support/mainwindowprobe.h"
+#include "support/mediadiscoverer.h"
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
 #include "virtualcamerafixture.h"
@@ -15,13 +18,18 @@
 #include <QImage>
 #include <QLabel>
 #include <QMediaRecorder>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace {
 
@@ -66,38 +74,63 @@ Rgb colourOf(QChar letter)
     }
 }
 
-// What gst-discoverer-1.0, a reader that is not ours, makes of a media file.
-struct Discovered
+// Small disks of the test's own: tmpfs mounts in a private mount namespace, made before main
+// while the process has one thread, so that every thread started later sees them.
+struct SmallDisks
 {
-    bool readable = false;
-    bool hasVideo = false;
-    QString videoCodec;
-    int width = 0;
-    int height = 0;
-    double durationS = 0;
+    QString roomy; // 80 MB, filled by the tests as they need
+    QString readOnly; // holds Videos/Lumivia and Pictures/Lumivia, mounted read-only
+    QString unavailable; // why there are none
 };
 
-Discovered discover(const QString &path)
+SmallDisks mountSmallDisks()
 {
-    QProcess process;
-    process.start("gst-discoverer-1.0", {"-v", path});
-    if (!process.waitForFinished(30000))
-        return {};
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    Discovered found;
-    found.readable = process.exitCode() == 0 && !out.contains("An error was encountered");
-    const auto capture = [&out](const QString &pattern) {
-        return QRegularExpression(pattern, QRegularExpression::MultilineOption).match(out);
+    SmallDisks disks;
+    if (geteuid() != 0) {
+        disks.unavailable = QStringLiteral("mounting a small disk needs root");
+        return disks;
+    }
+    const QString base
+        = QDir(qEnvironmentVariable("HOME", QDir::tempPath())).filePath("small-disks");
+    const QString roomy = base + "/roomy";
+    const QString readOnly = base + "/read-only";
+    QDir().mkpath(roomy);
+    QDir().mkpath(readOnly);
+    const auto mountTmpfs = [](const QString &path, unsigned long flags) {
+        return mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", flags, "size=80m") == 0;
     };
-    found.hasVideo = capture(R"(^\s*video #\d+:)").hasMatch();
-    found.videoCodec = capture(R"(^\s*video codec: (.+)$)").captured(1).trimmed();
-    found.width = capture(R"(^\s*Width: (\d+))").captured(1).toInt();
-    found.height = capture(R"(^\s*Height: (\d+))").captured(1).toInt();
-    const QRegularExpressionMatch duration
-        = capture(R"(^\s*Duration: (\d+):(\d+):(\d+(?:\.\d+)?))");
-    found.durationS = duration.captured(1).toInt() * 3600 + duration.captured(2).toInt() * 60
-        + duration.captured(3).toDouble();
-    return found;
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+        || !mountTmpfs(roomy, 0) || !mountTmpfs(readOnly, 0)
+        || !QDir().mkpath(readOnly + "/Videos/Lumivia")
+        || !QDir().mkpath(readOnly + "/Pictures/Lumivia")
+        || !mountTmpfs(readOnly, MS_REMOUNT | MS_RDONLY)) {
+        disks.unavailable = QStringLiteral("no private mount namespace with tmpfs here: %1")
+                                .arg(QString::fromLocal8Bit(strerror(errno)));
+        return disks;
+    }
+    disks.roomy = roomy;
+    disks.readOnly = readOnly;
+    return disks;
+}
+
+const SmallDisks kSmallDisks = mountSmallDisks();
+
+// Fills the disk at folder with a file there until at most leaveBytes stay free; -1 when a write
+// fails short of that (the disk is full).
+qint64 fillDisk(const QString &folder, qint64 leaveBytes)
+{
+    QFile filler(QDir(folder).filePath("filler"));
+    if (!filler.open(QIODevice::Append))
+        return -1;
+    const QByteArray chunk(1024 * 1024, '\x5a');
+    for (;;) {
+        const qint64 available = QStorageInfo(folder).bytesAvailable();
+        if (available <= leaveBytes)
+            return available;
+        const qint64 size = qMin<qint64>(chunk.size(), available - leaveBytes);
+        if (filler.write(chunk.constData(), size) != size || !filler.flush())
+            return -1;
+    }
 }
 
 } // namespace
@@ -120,20 +153,29 @@ private slots:
     void snapshotOrientation();
     void snapshotFolderCannotBeCreated();
     void snapshotFileCannotBeWritten();
+    void snapshotOnAFullDisk_data();
+    void snapshotOnAFullDisk();
 
     void recordingStartAndStop();
     void recordingEnds_data();
     void recordingEnds();
     void recordingWhilePreviewStopped();
+    void recordingThatLostFrames();
     void recordingFolderCannotBeCreated();
+    void recordingFileCannotBeCreated_data();
     void recordingFileCannotBeCreated();
     void recordingWithoutCamera();
+    void recordingWithoutRoomToStart();
+    void recordingStopsBeforeTheDiskIsFull();
+    void recordingWhenTheDiskFillsAtOnce();
 
 private:
     // Opens the window and waits for its first picture; false if none comes.
     bool openWindowWithPicture();
     QString statusText() { return MainWindowProbe(*m_window).statusCard()->text(); }
     QString savedPath(const QString &prefix);
+    QString useSmallDisk();
+    void startRecording(qint64 recordedMs);
 
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<QTemporaryDir> m_home;
@@ -167,6 +209,8 @@ void TestCaptureWindow::init()
 void TestCaptureWindow::cleanup()
 {
     m_window.reset();
+    if (!kSmallDisks.roomy.isEmpty())
+        QFile::remove(QDir(kSmallDisks.roomy).filePath("filler"));
     QDesktopServices::unsetUrlHandler("file");
     m_home.reset();
     m_settings.reset();
@@ -186,6 +230,29 @@ QString TestCaptureWindow::savedPath(const QString &prefix)
     if (!text.startsWith(prefix))
         return QString();
     return QDir::fromNativeSeparators(text.mid(prefix.size()));
+}
+
+// Starts a recording with the button and returns once recordedMs are in the file.
+void TestCaptureWindow::startRecording(qint64 recordedMs)
+{
+    QMediaRecorder *recorder = MainWindowProbe(*m_window).recorder();
+    MainWindowProbe(*m_window).recordButton()->click();
+    QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= recordedMs, 10000);
+}
+
+// Points pictures and videos at the empty small disk; empty when there is none.
+QString TestCaptureWindow::useSmallDisk()
+{
+    if (kSmallDisks.roomy.isEmpty())
+        return QString();
+    for (const QString &entry :
+         QDir(kSmallDisks.roomy).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        QDir(QDir(kSmallDisks.roomy).filePath(entry)).removeRecursively()
+            || QFile::remove(QDir(kSmallDisks.roomy).filePath(entry));
+    if (!setUserFolders(kSmallDisks.roomy + "/Pictures", kSmallDisks.roomy + "/Videos"))
+        return QString();
+    return kSmallDisks.roomy;
 }
 
 // Opens a folder through the desktop; a URL handler stands in for a file manager.
@@ -371,6 +438,31 @@ void TestCaptureWindow::snapshotFileCannotBeWritten()
     QCOMPARE(statusText(), QStringLiteral("截图失败：无法写入文件"));
 }
 
+void TestCaptureWindow::snapshotOnAFullDisk_data()
+{
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::newRow("full") << qint64(0);
+    QTest::newRow("room for a part of the picture") << qint64(4096);
+}
+
+// A snapshot exists whole or not at all.
+void TestCaptureWindow::snapshotOnAFullDisk()
+{
+    QFETCH(qint64, freeBytes);
+    const QString disk = useSmallDisk();
+    if (disk.isEmpty())
+        QSKIP(qPrintable(kSmallDisks.unavailable));
+    openWindowWithPicture();
+    QVERIFY(QDir().mkpath(disk + "/Pictures/Lumivia"));
+    QVERIFY(fillDisk(disk, freeBytes) >= 0);
+    MainWindowProbe(*m_window).snapshotButton()->click();
+
+    QCOMPARE(statusText(), QStringLiteral("截图失败：无法写入文件"));
+    QCOMPARE(QDir(disk + "/Pictures/Lumivia")
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
 void TestCaptureWindow::recordingStartAndStop()
 {
     QVERIFY(openWindowWithPicture());
@@ -503,6 +595,33 @@ void TestCaptureWindow::recordingWhilePreviewStopped()
     QVERIFY(file.hasVideo);
 }
 
+// The file is compared with the frames the camera delivered; the test adds frames that the file
+// never got, as a slow encoder loses them.
+void TestCaptureWindow::recordingThatLostFrames()
+{
+    openWindowWithPicture();
+    MainWindowProbe probe(*m_window);
+    QMediaRecorder *recorder = probe.recorder();
+    startRecording(2000);
+    if (QTest::currentTestFailed())
+        return;
+    const QString path = recorder->actualLocation().toLocalFile();
+    QVERIFY(probe.recordingFramesDelivered() >= 30);
+    probe.recordingFramesDelivered() += 1000;
+    probe.recordButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
+
+    const qint64 delivered = probe.recordingFramesDelivered();
+    const qint64 kept = mp4VideoFrameCountOfFile(path);
+    // The preview may drop a late frame now and then, so the camera counts at least this many.
+    QVERIFY2(kept > 30, qPrintable(QString::number(kept)));
+    QCOMPARE(statusText(),
+             QStringLiteral("录像已保存：%1（摄像头送来的 %2 帧中丢失了 %3 帧）")
+                 .arg(QDir::toNativeSeparators(path))
+                 .arg(delivered)
+                 .arg(delivered - kept));
+}
+
 void TestCaptureWindow::recordingFolderCannotBeCreated()
 {
     QVERIFY(openWindowWithPicture());
@@ -514,23 +633,6 @@ void TestCaptureWindow::recordingFolderCannotBeCreated()
     QCOMPARE(statusText(), QStringLiteral("录像失败：无法创建视频保存目录"));
     QCOMPARE(probe.recorder()->recorderState(), QMediaRecorder::StoppedState);
     QCOMPARE(probe.recordButton()->text(), QStringLiteral("开始录像"));
-}
-
-// The folder exists but no file can be created in it: the recorder reports it and stops.
-void TestCaptureWindow::recordingFileCannotBeCreated()
-{
-    QVERIFY(openWindowWithPicture());
-    QVERIFY(QDir().mkpath(m_home->filePath("Videos")));
-    QVERIFY(QFile::link("/proc/self", m_home->filePath("Videos/Lumivia")));
-    MainWindowProbe probe(*m_window);
-    QSignalSpy errors(probe.recorder(), &QMediaRecorder::errorOccurred);
-    probe.recordButton()->click();
-
-    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(probe.recorder()->recorderState(), QMediaRecorder::StoppedState,
-                              10000);
-    QCOMPARE(probe.recordButton()->text(), QStringLiteral("开始录像"));
-    QVERIFY(statusText().startsWith(QStringLiteral("录像")));
 }
 
 void TestCaptureWindow::recordingWithoutCamera()
@@ -548,6 +650,112 @@ void TestCaptureWindow::recordingWithoutCamera()
     QCOMPARE(statusText(), QStringLiteral("录像失败：未选择摄像头"));
     QCOMPARE(probe.recorder()->recorderState(), QMediaRecorder::StoppedState);
     QVERIFY(!QFileInfo::exists(m_home->filePath("Videos")));
+}
+
+void TestCaptureWindow::recordingFileCannotBeCreated_data()
+{
+    QTest::addColumn<QString>("folder");
+    // Root writes through permission bits, but not into /proc or onto a read-only disk.
+    QTest::newRow("folder in /proc") << "proc";
+    QTest::newRow("read-only disk") << "read-only";
+}
+
+// The folder exists but no file can be created in it: refused before the recorder starts.
+void TestCaptureWindow::recordingFileCannotBeCreated()
+{
+    QFETCH(QString, folder);
+    if (folder == "read-only") {
+        if (kSmallDisks.readOnly.isEmpty())
+            QSKIP(qPrintable(kSmallDisks.unavailable));
+        QVERIFY(
+            setUserFolders(kSmallDisks.readOnly + "/Pictures", kSmallDisks.readOnly + "/Videos"));
+    } else {
+        QVERIFY(QDir().mkpath(m_home->filePath("Videos")));
+        QVERIFY(QFile::link("/proc/self", m_home->filePath("Videos/Lumivia")));
+    }
+    openWindowWithPicture();
+    MainWindowProbe probe(*m_window);
+    QSignalSpy states(probe.recorder(), &QMediaRecorder::recorderStateChanged);
+    probe.recordButton()->click();
+
+    QCOMPARE(statusText(), QStringLiteral("录像失败：视频保存目录不可写入"));
+    QCOMPARE(probe.recorder()->recorderState(), QMediaRecorder::StoppedState);
+    QVERIFY(states.isEmpty());
+    QCOMPARE(probe.recordButton()->text(), QStringLiteral("开始录像"));
+}
+
+void TestCaptureWindow::recordingWithoutRoomToStart()
+{
+    const QString disk = useSmallDisk();
+    if (disk.isEmpty())
+        QSKIP(qPrintable(kSmallDisks.unavailable));
+    openWindowWithPicture();
+    QVERIFY(QDir().mkpath(disk + "/Videos/Lumivia"));
+    QVERIFY(fillDisk(disk, kRecordingReserveBytes - 1024 * 1024) >= 0);
+    MainWindowProbe probe(*m_window);
+    probe.recordButton()->click();
+
+    QCOMPARE(statusText(), QStringLiteral("录像失败：磁盘空间不足"));
+    QCOMPARE(probe.recorder()->recorderState(), QMediaRecorder::StoppedState);
+    QCOMPARE(QDir(disk + "/Videos/Lumivia")
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// Another program takes the space while we record: the recording stops with room for its index.
+void TestCaptureWindow::recordingStopsBeforeTheDiskIsFull()
+{
+    const QString disk = useSmallDisk();
+    if (disk.isEmpty())
+        QSKIP(qPrintable(kSmallDisks.unavailable));
+    openWindowWithPicture();
+    QVERIFY(fillDisk(disk, kRecordingReserveBytes + 8 * 1024 * 1024) >= 0);
+    MainWindowProbe probe(*m_window);
+    QMediaRecorder *recorder = probe.recorder();
+    startRecording(2000);
+    if (QTest::currentTestFailed())
+        return;
+    const QString path = recorder->actualLocation().toLocalFile();
+    QVERIFY(fillDisk(disk, kRecordingReserveBytes - 1024 * 1024) >= 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
+    QCOMPARE(statusText(), "磁盘空间不足，录像已停止并保存：" + QDir::toNativeSeparators(path));
+    const Discovered file = discover(path);
+    QVERIFY2(file.readable, qPrintable(path));
+    QVERIFY(file.hasVideo);
+    QVERIFY2(file.durationS >= 2, qPrintable(QString::number(file.durationS)));
+}
+
+// Nothing is left for the index: the window says so at once and goes on working.
+void TestCaptureWindow::recordingWhenTheDiskFillsAtOnce()
+{
+    const QString disk = useSmallDisk();
+    if (disk.isEmpty())
+        QSKIP(qPrintable(kSmallDisks.unavailable));
+    openWindowWithPicture();
+    MainWindowProbe probe(*m_window);
+    QMediaRecorder *recorder = probe.recorder();
+    startRecording(1000);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The longest the event loop stood still, from the disk filling up to the recording's end.
+    QElapsedTimer sinceTick;
+    qint64 longestStallMs = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    connect(&ticker, &QTimer::timeout,
+            [&] { longestStallMs = qMax(longestStallMs, sinceTick.restart()); });
+    sinceTick.start();
+    ticker.start();
+    QVERIFY(fillDisk(disk, 0) <= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 15000);
+    ticker.stop();
+
+    QCOMPARE(statusText(), QStringLiteral("录像错误：磁盘已满，录像文件无法写完"));
+    QVERIFY2(longestStallMs < 1000,
+             qPrintable(QStringLiteral("stalled for %1 ms").arg(longestStallMs)));
+    QCOMPARE(probe.recordButton()->text(), QStringLiteral("开始录像"));
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(TestCaptureWindow)

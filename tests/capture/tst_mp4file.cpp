@@ -32,6 +32,42 @@ QByteArray largeBox(const char *type, int payload)
     return bytes + QByteArray(payload, 'x');
 }
 
+QByteArray container(const char *type, const QByteArray &children)
+{
+    QByteArray bytes(8, '\0');
+    qToBigEndian<quint32>(quint32(8 + children.size()), bytes.data());
+    bytes.replace(4, 4, type);
+    return bytes + children;
+}
+
+QByteArray payloadBox(const char *type, const QByteArray &payload)
+{
+    return container(type, payload);
+}
+
+// A track whose handler is handlerType and whose sample table holds frameCount samples.
+QByteArray track(const char *handlerType, quint32 frameCount)
+{
+    QByteArray handler(12, '\0');
+    handler.replace(8, 4, handlerType);
+    QByteArray sizes(12, '\0');
+    qToBigEndian<quint32>(frameCount, sizes.data() + 8);
+    const QByteArray table = container("stbl", payloadBox("stsd", "x") + payloadBox("stsz", sizes));
+    return container("trak",
+                     box("tkhd", 84)
+                         + container("mdia",
+                                     box("mdhd", 24) + payloadBox("hdlr", handler + "name")
+                                         + container("minf", table)));
+}
+
+QString writeClip(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    QFile file(dir.filePath("clip.mp4"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return file.fileName();
+}
+
 } // namespace
 
 class TestMp4File : public QObject
@@ -42,6 +78,8 @@ private slots:
     void finished_data();
     void finished();
     void waitingEndsWhenTheIndexIsWritten();
+    void videoFrameCount_data();
+    void videoFrameCount();
 };
 
 void TestMp4File::finished_data()
@@ -70,11 +108,7 @@ void TestMp4File::finished()
     QCOMPARE(isFinishedMp4(bytes, bytes.size()), finished);
 
     QTemporaryDir dir;
-    QFile file(dir.filePath("clip.mp4"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-    QCOMPARE(isFinishedMp4File(file.fileName()), finished);
+    QCOMPARE(isFinishedMp4File(writeClip(dir, bytes)), finished);
 }
 
 void TestMp4File::waitingEndsWhenTheIndexIsWritten()
@@ -91,6 +125,33 @@ void TestMp4File::waitingEndsWhenTheIndexIsWritten()
     file.flush();
     QVERIFY(waitForFinishedMp4(path, 1000));
     QVERIFY(!waitForFinishedMp4(dir.filePath("missing.mp4"), 1000));
+}
+
+void TestMp4File::videoFrameCount_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("frames");
+    const QByteArray head = box("ftyp", 16) + box("mdat", 500);
+    const QByteArray header = box("mvhd", 100);
+    QTest::newRow("video only") << head + container("moov", header + track("vide", 195))
+                                << qint64(195);
+    QTest::newRow("sound first, then video")
+        << head + container("moov", header + track("soun", 4000) + track("vide", 93)) << qint64(93);
+    QTest::newRow("index before the media")
+        << box("ftyp", 16) + container("moov", track("vide", 3)) + box("mdat", 500) << qint64(3);
+    QTest::newRow("no video track") << head + container("moov", track("soun", 4000)) << qint64(-1);
+    QTest::newRow("no index") << head << qint64(-1);
+    QTest::newRow("index cut short")
+        << head + container("moov", track("vide", 195)).left(60) << qint64(-1);
+    QTest::newRow("empty file") << QByteArray() << qint64(-1);
+}
+
+void TestMp4File::videoFrameCount()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, frames);
+    QTemporaryDir dir;
+    QCOMPARE(mp4VideoFrameCountOfFile(writeClip(dir, bytes)), frames);
 }
 
 QTEST_GUILESS_MAIN(TestMp4File)

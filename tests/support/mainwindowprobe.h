@@ -44,6 +44,7 @@ struct MainWindowProbe
     bool wantCameraActive() const { return w.m_wantCameraActive; }
     int noFrameRetries() const { return w.m_noFrameRetries; }
     quint64 cameraGeneration() const { return w.m_cameraGeneration; }
+    qint64 &recordingFramesDelivered() { return w.m_recordingFramesDelivered; }
 
     void setCurrentCameraName(const QString &name) { w.m_currentCameraName = name; }
     void rebuildControlsPanel() { w.rebuildControlsPanel(); }

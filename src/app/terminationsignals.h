@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+
+class QWidget;
+
+// Turns SIGTERM, SIGINT and SIGHUP into a Qt signal on the thread that made this object. The
+// signal handler itself only writes the number to a pipe that the event loop reads. Platforms
+// without these signals never emit it. One object at a time.
+class TerminationSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TerminationSignals(QObject *parent = nullptr);
+    ~TerminationSignals() override;
+
+signals:
+    void received(int signalNumber);
+};
+
+// A logout, a shutdown, Ctrl+C or kill ends the program the orderly way, with exit code 0: the
+// window closes as at a click on its close button, finishing a recording first, and the event
+// loop ends with the last window.
+void closeOnTerminationSignals(QWidget &window);

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+// What gst-discoverer-1.0, a reader that is not ours, makes of a media file.
+struct Discovered
+{
+    bool readable = false;
+    bool hasVideo = false;
+    QString videoCodec;
+    int width = 0;
+    int height = 0;
+    double durationS = 0;
+};
+
+Discovered discover(const QString &path);
