@@ -426,7 +426,9 @@ int main(int argc, char *argv[])
 
     QTemporaryDir home;
     isolateHome(home);
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    // GStreamer-level cameras need that backend; V4L2 cameras run on whichever the run names.
+    if (!VirtualCamera::usesV4l2())
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
     VirtualCamera::install();
     const int camera = options->snapshot
         ? plugBenchCamera(options->snapshotCase->name, options->snapshotCase->format)

@@ -234,6 +234,8 @@ int runGstreamer(const Options &options)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("GST_PLUGIN_PATH", options.pluginDir);
     env.insert("LUMIVIA_VIRTUAL_CAMERAS", formatListEntry(c));
+    // The reference always reads the GStreamer-level camera, whatever the program's run uses.
+    env.remove("LUMIVIA_VIRTUAL_CAMERA_KIND");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start("gst-launch-1.0", pipeline);
@@ -327,7 +329,9 @@ int main(int argc, char *argv[])
     // Settings of the user never leak into a run, nor the run's into them.
     QTemporaryDir home;
     isolateHome(home);
-    qputenv("QT_MEDIA_BACKEND", "gstreamer");
+    // GStreamer-level cameras need that backend; V4L2 cameras run on whichever the run names.
+    if (!VirtualCamera::usesV4l2())
+        qputenv("QT_MEDIA_BACKEND", "gstreamer");
 
     int camera = 0;
     if (options->renderer != "gstreamer") {

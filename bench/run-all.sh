@@ -6,6 +6,10 @@
 #   BENCH_RECORDING_SECONDS  seconds recorded per recording run (default 60)
 #   BENCH_RECORDING_CODECS   "program" (default), "default" or both: the program's format or
 #                            the multimedia layer's default (an empty format)
+#   BENCH_BACKEND   the media backend of the program and QVideoWidget runs: "gstreamer" (the
+#                   default below Qt 6.5) with GStreamer-level cameras, or "ffmpeg" (Qt 6.5 and
+#                   later) with V4L2 cameras, which need root; the gst-launch-1.0 reference
+#                   always reads a GStreamer-level camera
 # A benchmark is a function bench_<name> PLATFORM that appends "RESULT key=value ..." lines to
 # $results and a function report_<name> that prints them; add both and list the name below.
 set -euo pipefail
@@ -234,12 +238,21 @@ report_recording() {
 # --- driver ------------------------------------------------------------------------------
 if [ -n "$inside" ]; then
     # Runs within one platform; $results comes from the outer call.
-    export QT_QPA_PLATFORM=$inside QT_MEDIA_BACKEND=gstreamer
+    export QT_QPA_PLATFORM=$inside
     for name in $only; do
         "bench_$name" "$inside"
     done
     exit 0
 fi
+
+backend=${BENCH_BACKEND:-$(cat "$build/camera-test-backend" 2>/dev/null || echo gstreamer)}
+export QT_MEDIA_BACKEND=$backend
+if [ "$backend" = gstreamer ]; then
+    export LUMIVIA_VIRTUAL_CAMERA_KIND=gstreamer
+else
+    export LUMIVIA_VIRTUAL_CAMERA_KIND=v4l2
+fi
+echo "Media backend: $backend (${LUMIVIA_VIRTUAL_CAMERA_KIND} cameras)" >&2
 
 results=$(mktemp -d)/results
 mkdir -p "$results.d"

@@ -10,6 +10,11 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 // Cameras that open but deliver nothing, vanish unnoticed or fail.
 class TestCameraWatchdog : public QObject
 {
@@ -22,6 +27,7 @@ private slots:
 
     void aSilentCameraIsRestartedTwiceThenReported();
     void aCameraGoneFromTheListWaitsForTheReconnect();
+    void aCameraErrorIsReported_data();
     void aCameraErrorIsReported();
 
 private:
@@ -157,21 +163,73 @@ void TestCameraWatchdog::aCameraGoneFromTheListWaitsForTheReconnect()
     QCOMPARE(probe.connectionBadge()->text(), QString("●  等待重连"));
 }
 
+namespace {
+
+// Another program streaming the camera: it holds the device's buffers, so the window's own
+// request for buffers or a format is refused with EBUSY, as uvcvideo does.
+class DeviceHolder
+{
+public:
+    explicit DeviceHolder(const std::string &path)
+        : m_fd(::open(path.c_str(), O_RDWR | O_NONBLOCK))
+    {
+        v4l2_requestbuffers request {};
+        request.count = 2;
+        request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        request.memory = V4L2_MEMORY_MMAP;
+        m_holding = m_fd >= 0 && ::ioctl(m_fd, VIDIOC_REQBUFS, &request) == 0;
+    }
+    ~DeviceHolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    DeviceHolder(const DeviceHolder &) = delete;
+    DeviceHolder &operator=(const DeviceHolder &) = delete;
+
+    bool isHolding() const { return m_holding; }
+
+private:
+    int m_fd;
+    bool m_holding = false;
+};
+
+} // namespace
+
+void TestCameraWatchdog::aCameraErrorIsReported_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::newRow("the stream fails to start") << false;
+    QTest::newRow("another program streams the camera") << true;
+}
+
+// What reaches the window of a failing camera depends on the backend: GStreamer reports its
+// pipeline's errors to the recorder only, FFmpeg a busy device to the camera but a failed stream
+// start to nobody. What Qt does not report, the no-picture watchdog catches.
 void TestCameraWatchdog::aCameraErrorIsReported()
 {
-    const int handle
-        = VirtualCamera::plug(cameraSpec("Broken camera", VirtualCamera::Behaviour::Failing));
+    QFETCH(bool, busy);
+    if (busy && !VirtualCamera::usesV4l2())
+        QSKIP("Only a V4L2 camera can be held by another program.");
+    const int handle = VirtualCamera::plug(
+        cameraSpec("Broken camera",
+                   busy ? VirtualCamera::Behaviour::Streaming : VirtualCamera::Behaviour::Failing));
+    std::unique_ptr<DeviceHolder> holder;
+    if (busy) {
+        holder = std::make_unique<DeviceHolder>(VirtualCamera::devicePath(handle));
+        QVERIFY(holder->isHolding());
+    }
     QVERIFY(openWhenListed());
     MainWindowProbe probe(*m_window);
     BadgeRecorder badge(probe.connectionBadge());
-    QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::errorCount(handle), 1, 3000);
+    if (!busy)
+        QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::errorCount(handle), 1, 3000);
 
-    if (activeBackendQuirks().reportsCameraErrorsToRecorderOnly) {
-        // GStreamer's camera never reports its pipeline's errors; only the recorder, which
-        // watches the same bus, does. The camera then looks silent, and the watchdog takes over.
+    const bool reachesTheCamera = busy && !activeBackendQuirks().reportsCameraErrorsToRecorderOnly;
+    if (!reachesTheCamera) {
         QTRY_COMPARE_WITH_TIMEOUT(probe.noFrameRetries(), 1, 5000);
         QVERIFY2(badge.texts() == QStringList({"●  正在启动", "●  等待画面", "●  正在重试"}),
-                 qPrintable(badge.texts().join(" | ")));
+                 qPrintable(badge.timeline()));
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  摄像头错误"), 5000);
