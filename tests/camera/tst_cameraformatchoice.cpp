@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "backend/mediabackend.h"
 #include "camera/cameraformats.h"
 #include "camerawindowtest.h"
 #include "support/testsettings.h"
@@ -91,9 +92,14 @@ void TestCameraFormatChoice::listsTheCatalogueWithFormatsAsItemData()
     QVERIFY(openPreview());
     MainWindowProbe probe(*m_window);
     QComboBox *combo = probe.formatCombo();
-    QCOMPARE(comboTexts(combo),
-             QStringList({"自动（推荐）", "1920 × 1080   30 fps", "1280 × 720   60 fps",
-                          "1280 × 720   30 fps", "1280 × 720   30 fps", "640 × 480   30 fps"}));
+    // FFmpeg's V4L2 camera lists one format per size and pixel format, with the frame rates as a
+    // range: the MJPEG 1280 × 720 at 60 and at 29.97 fps become one entry.
+    const bool ratesAsRanges = activeMediaBackend() == MediaBackend::FFmpeg;
+    QStringList expected {"自动（推荐）",        "1920 × 1080   30 fps", "1280 × 720   60 fps",
+                          "1280 × 720   30 fps", "1280 × 720   30 fps",  "640 × 480   30 fps"};
+    if (ratesAsRanges)
+        expected.removeAt(3);
+    QCOMPARE(comboTexts(combo), expected);
     QCOMPARE(combo->currentIndex(), 0);
     QVERIFY(combo->isEnabled());
     QVERIFY(combo->itemData(0).value<QCameraFormat>().isNull());
@@ -102,7 +108,7 @@ void TestCameraFormatChoice::listsTheCatalogueWithFormatsAsItemData()
     // Each format travels through QVariant and is found again by its own equality, even where
     // two items share a text.
     const QList<QCameraFormat> formats = listedCamera("Format camera").videoFormats();
-    QCOMPARE(formats.size(), 5);
+    QCOMPARE(formats.size(), ratesAsRanges ? 4 : 5);
     QSet<int> indices;
     for (const QCameraFormat &format : formats) {
         const int index = combo->findData(QVariant::fromValue(format));
@@ -111,7 +117,7 @@ void TestCameraFormatChoice::listsTheCatalogueWithFormatsAsItemData()
         QCOMPARE(combo->itemText(index), formatItemText(formatSpec(format)));
         indices.insert(index);
     }
-    QCOMPARE(indices.size(), 5);
+    QCOMPARE(indices.size(), formats.size());
 }
 
 void TestCameraFormatChoice::choosingAFormatRestartsTheRunningCamera()

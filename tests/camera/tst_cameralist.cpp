@@ -43,7 +43,8 @@ void TestCameraList::aBurstOfChangesSettlesIntoOneRefresh()
 
     VirtualCamera::plug(cameraSpec("First"));
     VirtualCamera::plug(cameraSpec("Second"));
-    QTRY_COMPARE(noticed.size(), 2);
+    // GStreamer notifies each plug; FFmpeg's watch on /dev may see both nodes in one go.
+    QTRY_VERIFY(!noticed.isEmpty());
     QVERIFY(list.devices().isEmpty()); // read only when asked
     QTRY_COMPARE(changed.size(), 1);
     list.update();

@@ -108,6 +108,10 @@ void TestCameraStart::startsThePreferredCamera()
     const QList<int> handles = plugCameras(defaults);
     QVERIFY(waitForListedCameras(defaults.size()));
     const QList<QCameraDevice> devices = QMediaDevices::videoInputs();
+    const auto listedDefaults = std::count_if(devices.cbegin(), devices.cend(),
+                                              [](const QCameraDevice &d) { return d.isDefault(); });
+    if (listedDefaults != defaults.count(true))
+        QSKIP("This backend decides the default camera itself (FFmpeg: the first node).");
     QByteArray remembered;
     if (rememberedIndex >= devices.size())
         remembered = "no-such-camera";

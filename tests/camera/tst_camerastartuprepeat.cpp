@@ -45,12 +45,18 @@ void TestCameraStartupRepeat::eachCameraIsListedOnce()
                               kStartTimeoutMs);
 
     const int replugged = VirtualCamera::plug(cameraSpec("Present camera"));
-    QTRY_COMPARE_WITH_TIMEOUT(comboTexts(probe.deviceCombo()),
-                              QStringList({"Other camera", "Present camera"}), 3000);
+    // Where the replugged camera is listed is the backend's order (FFmpeg sorts by node).
+    const auto sortedComboTexts = [&probe] {
+        QStringList texts = comboTexts(probe.deviceCombo());
+        texts.sort();
+        return texts;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(sortedComboTexts(), QStringList({"Other camera", "Present camera"}),
+                              3000);
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
                               kStartTimeoutMs);
 
-    probe.deviceCombo()->setCurrentIndex(1);
+    probe.deviceCombo()->setCurrentIndex(probe.deviceCombo()->findText("Present camera"));
     QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::startCount(replugged), 1, kStartTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
                               kStartTimeoutMs);
