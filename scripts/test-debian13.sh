@@ -42,17 +42,28 @@ trap print_timings EXIT
 timed "Debian 13 root" scripts/debian-root.sh trixie "$root"
 
 copy_source() {
-    local target=$root$inside_source
-    mkdir -p "$target" || return
-    # Everything but the build folders goes, so files deleted here are gone there too; the
-    # copies keep their times, so unchanged files are not rebuilt.
-    find "$target" -mindepth 1 -maxdepth 1 ! -name 'build*' -exec rm -rf {} + || return
+    local target=$root$inside_source staging=$root$inside_source.new
+    rm -rf "$staging" && mkdir -p "$target" "$staging" || return
     git ls-files -z --cached --others --exclude-standard |
         while IFS= read -r -d '' file; do
             # A tracked file deleted in the work tree is not copied.
             if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi
         done |
-        tar --null --no-recursion -T - -cf - | tar -xf - -C "$target"
+        tar --null --no-recursion -T - -cf - | tar -xf - -C "$staging" || return
+    # Only files whose content changed are replaced, stamped with the time of the copy: a file
+    # edited while an earlier copy was being built is then still newer than its objects.
+    (cd "$staging" && find . -type f -o -type l) | while IFS= read -r file; do
+        if ! cmp -s "$staging/$file" "$target/$file"; then
+            mkdir -p "$(dirname "$target/$file")" && cp -P "$staging/$file" "$target/$file" &&
+                touch -h "$target/$file"
+        fi
+    done || return
+    # Files deleted here go there too; the build folders stay.
+    (cd "$target" && find . -path './build*' -prune -o \( -type f -o -type l \) -print) |
+        while IFS= read -r file; do
+            [ -e "$staging/$file" ] || [ -L "$staging/$file" ] || rm -f "$target/$file"
+        done
+    rm -rf "$staging"
 }
 timed "Debian 13 source copy" copy_source
 
