@@ -284,6 +284,9 @@ void MainWindow::updateCameraState()
         return;
     const bool active = m_camera->isActive();
     m_startButton->setText(active ? tr("停止预览") : tr("启动预览"));
+    // FFmpeg reports a busy device before it reports the camera active; the error stands.
+    if (m_camera->error() != QCamera::NoError)
+        return;
     if (!active)
         setConnectionBadge(tr("●  已停止"), QStringLiteral("waiting"));
     else if (!m_frameReceived)
