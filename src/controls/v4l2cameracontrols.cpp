@@ -16,12 +16,15 @@
 
 namespace {
 
-// The table writes the kernel's numbers down; these headers are where they come from.
+// The table writes the kernel's numbers down; these headers are where they come from. (No
+// pointer test against null here: the sanitizer build cannot evaluate one at compile time.)
 constexpr bool tableMatchesKernel(CameraControlId id, quint32 control, quint32 automatic)
 {
-    const CameraControlDefinition *definition = findCameraControl(id);
-    return definition && definition->v4l2Control == control
-        && definition->v4l2AutoControl == automatic;
+    for (const CameraControlDefinition &definition : kCameraControls) {
+        if (definition.id == id)
+            return definition.v4l2Control == control && definition.v4l2AutoControl == automatic;
+    }
+    return false;
 }
 static_assert(tableMatchesKernel(Brightness, V4L2_CID_BRIGHTNESS, 0));
 static_assert(tableMatchesKernel(Contrast, V4L2_CID_CONTRAST, 0));

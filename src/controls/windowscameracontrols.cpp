@@ -19,9 +19,12 @@ namespace {
 constexpr bool tableMatchesDirectShow(CameraControlId id, DirectShowInterface interfaceKind,
                                       long property)
 {
-    const CameraControlDefinition *definition = findCameraControl(id);
-    return definition && definition->directShowInterface == interfaceKind
-        && definition->directShowProperty == property;
+    for (const CameraControlDefinition &definition : kCameraControls) {
+        if (definition.id == id)
+            return definition.directShowInterface == interfaceKind
+                && definition.directShowProperty == property;
+    }
+    return false;
 }
 static_assert(tableMatchesDirectShow(Brightness, DirectShowInterface::VideoProcAmp,
                                      VideoProcAmp_Brightness));
