@@ -39,8 +39,8 @@ if [ ! -x "$root/bin/sh" ] || [ "$root" = / ]; then
     echo "debian-root-run: $root is not a root file system (make one with scripts/debian-root.sh)" >&2
     exit 1
 fi
-for spec in "${binds[@]}"; do
-    [ -e "${spec%%:*}" ] || { echo "debian-root-run: no such host path '${spec%%:*}'" >&2; exit 1; }
+for pair in "${binds[@]}"; do
+    [ -e "${pair%%:*}" ] || { echo "debian-root-run: no such host path '${pair%%:*}'" >&2; exit 1; }
 done
 
 # Runs as process 1 of the new namespaces: mounts, then COMMAND. When it ends the kernel ends
@@ -89,11 +89,11 @@ DEVICES
     mount --bind "$(realpath -e /etc/resolv.conf)" "$resolv"
     mount -o remount,bind,ro "$resolv"
 
-    local spec host target
-    for spec in "${binds[@]}"; do
-        host=${spec%%:*}
+    local pair host target
+    for pair in "${binds[@]}"; do
+        host=${pair%%:*}
         # Resolve INSIDE as the root sees it, so its symlinks cannot lead to the host's files.
-        target=$root$(chroot "$root" realpath -m -- "${spec#*:}")
+        target=$root$(chroot "$root" realpath -m -- "${pair#*:}")
         if [ -d "$host" ]; then
             mkdir -p "$target"
         else
