@@ -32,10 +32,25 @@ void CameraList::update()
                                         QDeadlineTimer::current().deadline());
 }
 
+QList<QCameraDevice> CameraList::devicesNow() const
+{
+    DeviceListFilter filter = m_filter;
+    return filter.visibleDevices(QMediaDevices::videoInputs(),
+                                 QDeadlineTimer::current().deadline());
+}
+
 QCameraDevice CameraList::device(const QByteArray &id) const
 {
     const auto listed
         = std::find_if(m_devices.cbegin(), m_devices.cend(),
                        [&id](const QCameraDevice &device) { return device.id() == id; });
     return listed == m_devices.cend() ? QCameraDevice() : *listed;
+}
+
+bool sameCameras(const QList<QCameraDevice> &first, const QList<QCameraDevice> &second)
+{
+    return std::equal(first.cbegin(), first.cend(), second.cbegin(), second.cend(),
+                      [](const QCameraDevice &a, const QCameraDevice &b) {
+                          return a.id() == b.id() && a.description() == b.description();
+                      });
 }

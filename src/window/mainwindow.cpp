@@ -27,13 +27,14 @@
 #include <utility>
 
 MainWindow::MainWindow(QWidget *parent)
-    : MainWindow(createNativeCameraControls(), QString(), parent)
+    : MainWindow(createNativeCameraControls(), QString(), CameraTimings(), parent)
 { }
 
 MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
-                       const QString &requestedCamera, QWidget *parent)
+                       const QString &requestedCamera, const CameraTimings &timings,
+                       QWidget *parent)
     : QMainWindow(parent)
-    , m_cameraList(activeBackendQuirks().repeatsStartupCameras)
+    , m_cameraList(activeBackendQuirks().repeatsStartupCameras, timings.deviceSettleMs)
     , m_nativeControls(std::move(nativeControls))
     , m_recorder(std::make_unique<QMediaRecorder>())
     , m_requestedCamera(requestedCamera)
@@ -42,9 +43,28 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
     m_captureSession.setRecorder(m_recorder.get());
     buildUi();
 
+    const auto listedDevice = [this](const QByteArray &id) {
+        m_cameraList.update();
+        return m_cameraList.device(id);
+    };
+    m_connection = std::make_unique<CameraConnection>(&m_captureSession, m_preview->videoSink(),
+                                                      listedDevice, timings);
+    connect(m_connection.get(), &CameraConnection::stateChanged, this,
+            &MainWindow::updateCameraState);
+    connect(m_connection.get(), &CameraConnection::activeChanged, this, [this](bool active) {
+        m_startButton->setText(active ? tr("停止预览") : tr("启动预览"));
+    });
+    connect(m_connection.get(), &CameraConnection::cameraStarted, this,
+            &MainWindow::handleCameraStarted);
+    connect(m_connection.get(), &CameraConnection::cameraReleased, m_preview, [this] {
+        m_preview->clear();
+        // Frames the camera posted before it closed are still queued; cleared again after them.
+        QMetaObject::invokeMethod(m_preview, &VideoPreviewWidget::clear, Qt::QueuedConnection);
+    });
+
     m_lastDeviceId = QSettings().value("device/lastId").toByteArray();
-    connect(&m_cameraList, &CameraList::devicesChanged, this, &MainWindow::refreshDevices);
     connect(&m_cameraList, &CameraList::changeNoticed, this, &MainWindow::handleDeviceChange);
+    connect(&m_cameraList, &CameraList::devicesChanged, this, &MainWindow::settleDeviceChange);
 
     requestCameraPermission();
 }

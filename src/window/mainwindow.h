@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "camera/cameraconnection.h"
 #include "camera/cameralist.h"
 #include "window/controlspanel.h"
 
@@ -14,7 +15,6 @@
 #include <memory>
 
 class NativeCameraControls;
-class QCamera;
 class QCameraDevice;
 class QCheckBox;
 class QCloseEvent;
@@ -36,9 +36,11 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     // With the given hardware-controls backend instead of the platform's (null: none), starting
-    // with the camera that requestedCamera names (--camera) instead of the remembered one.
+    // with the camera that requestedCamera names (--camera) instead of the remembered one, and
+    // with the camera connection's waits in timings.
     explicit MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
-                        const QString &requestedCamera = QString(), QWidget *parent = nullptr);
+                        const QString &requestedCamera = QString(),
+                        const CameraTimings &timings = CameraTimings(), QWidget *parent = nullptr);
     ~MainWindow() override;
 
 protected:
@@ -69,15 +71,14 @@ private:
     void toggleFullScreen(QFrame *headerBar, QFrame *sidePanel, QPushButton *collapseButton,
                           QPushButton *fullscreenButton);
 
-    // Camera connection (mainwindow_camera.cpp).
+    // Devices, and the camera connection's state as the window shows it (mainwindow_camera.cpp).
     void requestCameraPermission();
+    void leaveChangedCamera();
+    void settleDeviceChange();
     void prepareCamera(const QCameraDevice &device);
-    void startCamera(const QCameraDevice &device, quint64 token, bool compatibleFormat);
-    void stopCamera();
-    void setCameraRunning(bool running);
+    void handleCameraStarted(const QCameraDevice &device);
     void populateFormats(const QCameraDevice &device);
     void handleVideoFrame(const QVideoFrame &frame);
-    void handleNoVideo(quint64 token);
     void setConnectionBadge(const QString &text, const QString &state);
     int preferredDeviceIndex(const QList<QCameraDevice> &devices);
 
@@ -102,7 +103,7 @@ private:
 
     CameraList m_cameraList;
     QMediaCaptureSession m_captureSession;
-    std::unique_ptr<QCamera> m_camera;
+    std::unique_ptr<CameraConnection> m_connection;
     std::unique_ptr<NativeCameraControls> m_nativeControls;
     std::unique_ptr<QMediaRecorder> m_recorder;
     VideoPreviewWidget *m_preview = nullptr;
@@ -134,10 +135,7 @@ private:
     QByteArray m_currentCameraId;
     QByteArray m_lastDeviceId;
     QString m_requestedCamera; // --camera, until the first device refresh
-    bool m_frameReceived = false;
-    bool m_wantCameraActive = true;
-    qint32 m_noFrameRetries = 0;
-    quint64 m_cameraGeneration = 0;
+    bool m_devicesChanging = false; // the list changed; the camera waits for it to settle
     // Some backends report RecordingState seconds after the file has started to grow; the window
     // shows the recording from the click, and a stop in between ends the late start.
     enum class RecordingRequest { None, Pending, Cancelled };

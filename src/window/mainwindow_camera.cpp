@@ -93,15 +93,14 @@ void MainWindow::refreshDevices()
     if (!devices.isEmpty()) {
         const int index = std::max(preferred, 0);
         // A real change of the index runs selectCamera, which prepares the camera itself.
-        const quint64 token = m_cameraGeneration;
+        const quint64 generation = m_connection->generation();
         m_deviceCombo->setCurrentIndex(index);
-        if (token == m_cameraGeneration)
+        if (generation == m_connection->generation())
             prepareCamera(devices.at(index));
         return;
     }
 
-    ++m_cameraGeneration;
-    stopCamera();
+    m_connection->release();
     m_currentCameraName.clear();
     m_currentCameraId.clear();
     m_formatCombo->clear();
@@ -157,56 +156,56 @@ void MainWindow::selectCamera(int index)
 
 void MainWindow::handleDeviceChange()
 {
+    // Qt 6.4's start-up repeat, or a device that isn't a camera: nothing the user would see.
+    if (!m_devicesChanging && !sameCameras(m_cameraList.devices(), m_cameraList.devicesNow()))
+        leaveChangedCamera();
+}
+
+void MainWindow::leaveChangedCamera()
+{
     qCDebug(lcCamera) << "video inputs changed";
+    m_devicesChanging = true;
     stopRecording();
-    ++m_cameraGeneration;
-    stopCamera();
+    m_connection->release();
     m_formatCombo->setEnabled(false);
     m_startButton->setEnabled(false);
     setConnectionBadge(tr("●  设备变化"), QStringLiteral("waiting"));
     m_statusCard->setText(tr("检测到摄像头变化，正在重新连接…"));
 }
 
-void MainWindow::prepareCamera(const QCameraDevice &device)
+void MainWindow::settleDeviceChange()
 {
-    const quint64 token = ++m_cameraGeneration;
-    stopCamera();
-    qCDebug(lcCamera) << "preparing" << device.description() << device.id();
-    m_currentCameraName = device.description();
-    m_currentCameraId = device.id();
-    m_noFrameRetries = 0;
-    setConnectionBadge(tr("●  正在启动"), QStringLiteral("waiting"));
-    m_statusCard->setText(tr("正在准备：%1").arg(device.description()));
-    QTimer::singleShot(500, this, [this, device, token] { startCamera(device, token, false); });
+    const QList<QCameraDevice> shown = m_cameraList.devices();
+    m_cameraList.update();
+    // A camera in trouble starts again: it may have been replugged within the settling time.
+    const CameraConnection::State state = m_connection->state();
+    const bool cameraFine = state != CameraConnection::State::Error
+        && state != CameraConnection::State::Disconnected
+        && state != CameraConnection::State::NoVideo;
+    if (!m_devicesChanging && cameraFine && sameCameras(shown, m_cameraList.devices()))
+        return;
+    if (!m_devicesChanging)
+        leaveChangedCamera();
+    m_devicesChanging = false;
+    refreshDevices();
 }
 
-void MainWindow::startCamera(const QCameraDevice &device, quint64 token, bool compatibleFormat)
+void MainWindow::prepareCamera(const QCameraDevice &device)
 {
-    if (token != m_cameraGeneration)
-        return;
+    m_currentCameraName = device.description();
+    m_currentCameraId = device.id();
+    m_connection->prepare(device);
+}
 
-    if (m_camera)
-        disconnect(m_camera.get(), nullptr, this, nullptr);
-    m_camera = std::make_unique<QCamera>(device);
-    connect(m_camera.get(), &QCamera::activeChanged, this, &MainWindow::updateCameraState);
-    connect(m_camera.get(), &QCamera::errorOccurred, this, &MainWindow::showCameraError);
-
+void MainWindow::handleCameraStarted(const QCameraDevice &device)
+{
     populateFormats(device);
-    if (compatibleFormat) {
-        const QCameraFormat format = ::compatibleFormat(device.videoFormats());
-        if (!format.isNull()) {
-            m_camera->setCameraFormat(format);
-            const int index = m_formatCombo->findData(QVariant::fromValue(format));
-            if (index >= 0)
-                m_formatCombo->setCurrentIndex(index);
-        }
+    if (const QCameraFormat format = m_connection->format(); !format.isNull()) {
+        // The restart's compatible format, chosen as a user would choose it.
+        const int index = m_formatCombo->findData(QVariant::fromValue(format));
+        if (index >= 0)
+            m_formatCombo->setCurrentIndex(index);
     }
-    // Formatted before it joins the session: Qt 6.4 streams a camera as soon as it joins, and a
-    // format set then renegotiates the running stream, which now and then stalls the preview.
-    m_captureSession.setCamera(m_camera.get());
-    if (m_captureSession.videoSink() != m_preview->videoSink())
-        m_captureSession.setVideoSink(m_preview->videoSink());
-
     if (m_nativeControls) {
         m_nativeControls->openCamera(device.description(), device.id());
         rebuildControlsPanel();
@@ -215,176 +214,110 @@ void MainWindow::startCamera(const QCameraDevice &device, quint64 token, bool co
     m_formatCombo->setEnabled(true);
     m_snapshotButton->setEnabled(true);
     m_recordButton->setEnabled(true);
-
-    m_frameReceived = false;
-    setConnectionBadge(tr("●  正在启动"), QStringLiteral("waiting"));
-    m_statusCard->setText(compatibleFormat
-                              ? tr("正在使用兼容格式重试：%1").arg(device.description())
-                              : tr("正在启动：%1").arg(device.description()));
-    if (m_wantCameraActive)
-        m_camera->setActive(true);
-
-    QTimer::singleShot(3500, this, [this, token] {
-        if (token == m_cameraGeneration && m_camera && m_wantCameraActive && !m_frameReceived)
-            handleNoVideo(token);
-    });
-}
-
-void MainWindow::stopCamera()
-{
-    if (m_camera) {
-        // This stop is the caller's to report, not the camera handlers'.
-        disconnect(m_camera.get(), nullptr, this, nullptr);
-        m_camera->setActive(false);
-    }
-    // The preview's sink stays with the session: on Qt 6.4's GStreamer backend detaching and
-    // attaching it again stalls this thread for a second and the next camera shows no picture.
-    m_captureSession.setCamera(nullptr);
-    m_camera.reset();
-    m_frameReceived = false;
-    if (m_preview)
-        m_preview->clear();
 }
 
 void MainWindow::toggleCamera()
 {
-    if (!m_camera)
+    if (!m_connection->isStarted())
         return;
-    const bool active = m_camera->isActive();
+    const bool active = m_connection->isActive();
     if (active)
         stopRecording();
-    m_wantCameraActive = !active;
-    if (!active) {
-        // A user start waits for a picture of its own; clearing here rather than at the stop
-        // keeps frames still queued from before the stop from reporting a picture.
-        m_frameReceived = false;
-        setCameraRunning(true);
-    } else {
-        setCameraRunning(false);
-    }
-}
-
-void MainWindow::setCameraRunning(bool running)
-{
-    // A stopped camera leaves the capture session: Qt 6.4 keeps an inactive camera streaming
-    // there, and a format chosen meanwhile would restart the device's stream.
-    if (running) {
-        if (m_captureSession.camera() != m_camera.get())
-            m_captureSession.setCamera(m_camera.get());
-        m_camera->setActive(true);
-    } else {
-        m_camera->setActive(false);
-        m_captureSession.setCamera(nullptr);
-    }
+    m_connection->setRunning(!active);
 }
 
 void MainWindow::updateCameraState()
 {
-    if (!m_camera)
-        return;
-    const bool active = m_camera->isActive();
-    m_startButton->setText(active ? tr("停止预览") : tr("启动预览"));
-    // FFmpeg reports a busy device before it reports the camera active; the error stands.
-    if (m_camera->error() != QCamera::NoError)
-        return;
-    if (!active)
-        setConnectionBadge(tr("●  已停止"), QStringLiteral("waiting"));
-    else if (!m_frameReceived)
-        setConnectionBadge(tr("●  等待画面"), QStringLiteral("waiting"));
-    m_statusCard->setText(active ? tr("摄像头正在运行") : tr("摄像头已停止"));
+    using State = CameraConnection::State;
+    const QString name = m_connection->device().description();
+    const QString waiting = QStringLiteral("waiting");
+    switch (m_connection->state()) {
+    case State::Idle:
+        break;
+    case State::Preparing:
+        setConnectionBadge(tr("●  正在启动"), waiting);
+        m_statusCard->setText(tr("正在准备：%1").arg(name));
+        break;
+    case State::Starting:
+        setConnectionBadge(tr("●  正在启动"), waiting);
+        m_statusCard->setText(tr("正在启动：%1").arg(name));
+        break;
+    case State::StartingCompatible:
+        setConnectionBadge(tr("●  正在启动"), waiting);
+        m_statusCard->setText(tr("正在使用兼容格式重试：%1").arg(name));
+        break;
+    case State::WaitingForPicture:
+        setConnectionBadge(tr("●  等待画面"), waiting);
+        m_statusCard->setText(tr("摄像头正在运行"));
+        break;
+    case State::Running:
+        // The first picture came before the camera said it runs; its badge stays.
+        m_statusCard->setText(tr("摄像头正在运行"));
+        break;
+    case State::Previewing: {
+        const QSize size = m_connection->pictureSize();
+        setConnectionBadge(tr("●  预览正常"), QStringLiteral("ready"));
+        m_statusCard->setText(tr("预览正常：%1 × %2").arg(size.width()).arg(size.height()));
+        break;
+    }
+    case State::Stopped:
+        setConnectionBadge(tr("●  已停止"), waiting);
+        m_statusCard->setText(tr("摄像头已停止"));
+        break;
+    case State::Error:
+        showCameraError();
+        break;
+    case State::Retrying:
+        setConnectionBadge(tr("●  正在重试"), waiting);
+        m_statusCard->setText(
+            tr("尚未收到画面，正在重新建立摄像头连接（%1/2）…").arg(m_connection->restarts()));
+        break;
+    case State::Disconnected:
+        m_statusCard->setText(tr("USB 摄像头已断开，等待重新连接…"));
+        setConnectionBadge(tr("●  等待重连"), waiting);
+        break;
+    case State::NoVideo:
+        m_statusCard->setText(tr("USB 摄像头没有返回画面，请重新插拔后再试。"));
+        setConnectionBadge(tr("●  无视频画面"), QStringLiteral("error"));
+        break;
+    case State::FormatWithoutPicture:
+        m_statusCard->setText(tr("当前格式没有收到画面，请改回“自动（推荐）”。"));
+        break;
+    }
 }
 
 void MainWindow::showCameraError()
 {
-    if (!m_camera || m_camera->error() == QCamera::NoError)
+    const QCamera *camera = m_connection->camera();
+    if (!camera || camera->error() == QCamera::NoError)
         return;
-    qCWarning(lcCamera) << "camera error" << m_camera->error() << m_camera->errorString();
     setConnectionBadge(tr("●  摄像头错误"), QStringLiteral("error"));
-    m_statusCard->setText(tr("摄像头错误：%1").arg(m_camera->errorString()));
+    m_statusCard->setText(tr("摄像头错误：%1").arg(camera->errorString()));
 }
 
 void MainWindow::populateFormats(const QCameraDevice &device)
 {
-    {
-        const QSignalBlocker blocker(m_formatCombo);
-        m_formatCombo->clear();
-        m_formatCombo->addItem(tr("自动（推荐）"), QVariant::fromValue(QCameraFormat()));
-        for (const QCameraFormat &format : catalogueOrder(device.videoFormats()))
-            m_formatCombo->addItem(formatItemText(formatSpec(format)), QVariant::fromValue(format));
-    }
-    m_camera->setCameraFormat(QCameraFormat());
+    const QSignalBlocker blocker(m_formatCombo);
+    m_formatCombo->clear();
+    m_formatCombo->addItem(tr("自动（推荐）"), QVariant::fromValue(QCameraFormat()));
+    for (const QCameraFormat &format : catalogueOrder(device.videoFormats()))
+        m_formatCombo->addItem(formatItemText(formatSpec(format)), QVariant::fromValue(format));
     m_formatCombo->setCurrentIndex(0);
 }
 
 void MainWindow::selectFormat(int index)
 {
-    if (!m_camera || index < 0)
+    if (!m_connection->isStarted() || index < 0)
         return;
-    const QCameraFormat format = m_formatCombo->itemData(index).value<QCameraFormat>();
-    if (m_camera->isActive()) {
-        m_camera->setActive(false);
-        m_frameReceived = false;
-        m_camera->setCameraFormat(format);
-        m_camera->setActive(true);
-    } else {
-        m_frameReceived = false;
-        m_camera->setCameraFormat(format);
-    }
-
-    const quint64 token = m_cameraGeneration;
-    QTimer::singleShot(3000, this, [this, token] {
-        if (token == m_cameraGeneration && m_camera && m_camera->isActive() && !m_frameReceived)
-            m_statusCard->setText(tr("当前格式没有收到画面，请改回“自动（推荐）”。"));
-    });
+    m_connection->setFormat(m_formatCombo->itemData(index).value<QCameraFormat>());
 }
 
 void MainWindow::handleVideoFrame(const QVideoFrame &frame)
 {
     if (m_countingRecordingFrames && frame.isValid())
         ++m_recordingFramesDelivered;
-    // Qt 6.4 keeps an inactive camera's pipeline streaming; its frames are no picture to report.
-    if (!frame.isValid() || m_frameReceived || !m_camera || !m_camera->isActive())
-        return;
-    // Frames still queued from before a format change would claim the new format works.
-    const QCameraFormat format = m_camera->cameraFormat();
-    if (!format.isNull() && frame.size() != format.resolution())
-        return;
-    m_frameReceived = true;
-    setConnectionBadge(tr("●  预览正常"), QStringLiteral("ready"));
-    m_statusCard->setText(tr("预览正常：%1 × %2").arg(frame.width()).arg(frame.height()));
-}
-
-void MainWindow::handleNoVideo(quint64 token)
-{
-    if (token != m_cameraGeneration || m_currentCameraId.isEmpty())
-        return;
-
-    // The list as it is now: the notification of a removal may still be on its way.
-    m_cameraList.update();
-    const QCameraDevice device = m_cameraList.device(m_currentCameraId);
-    if (device.isNull()) {
-        qCWarning(lcCamera) << "no picture: the camera is no longer listed";
-        m_statusCard->setText(tr("USB 摄像头已断开，等待重新连接…"));
-        setConnectionBadge(tr("●  等待重连"), QStringLiteral("waiting"));
-        return;
-    }
-    if (m_noFrameRetries >= 2) {
-        qCWarning(lcCamera) << "no picture after two restarts from" << m_currentCameraName;
-        m_statusCard->setText(tr("USB 摄像头没有返回画面，请重新插拔后再试。"));
-        setConnectionBadge(tr("●  无视频画面"), QStringLiteral("error"));
-        return;
-    }
-
-    ++m_noFrameRetries;
-    const bool compatible = m_noFrameRetries >= 2;
-    qCWarning(lcCamera) << "no picture from" << m_currentCameraName << "- restart"
-                        << m_noFrameRetries << (compatible ? "with the compatible format" : "");
-    setConnectionBadge(tr("●  正在重试"), QStringLiteral("waiting"));
-    m_statusCard->setText(
-        tr("尚未收到画面，正在重新建立摄像头连接（%1/2）…").arg(m_noFrameRetries));
-    stopCamera();
-    QTimer::singleShot(
-        800, this, [this, device, token, compatible] { startCamera(device, token, compatible); });
+    if (m_connection)
+        m_connection->handleFrame(frame);
 }
 
 void MainWindow::setConnectionBadge(const QString &text, const QString &state)

@@ -114,14 +114,12 @@ void MainWindow::toggleRecording()
         stopRecording();
         return;
     }
-    if (!m_camera) {
+    if (!m_connection->isStarted()) {
         m_statusCard->setText(tr("录像失败：未选择摄像头"));
         return;
     }
-    if (!m_camera->isActive()) {
-        m_wantCameraActive = true;
-        setCameraRunning(true);
-    }
+    if (!m_connection->isActive())
+        m_connection->setRunning(true);
     const QString folder = outputDirectory(QStandardPaths::MoviesLocation);
     if (!createMissingDirectory(folder)) {
         qCWarning(lcCapture) << "cannot create" << folder;
@@ -226,7 +224,7 @@ void MainWindow::showRecorderError()
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Nothing that a camera timer would still start is wanted now.
-    ++m_cameraGeneration;
+    m_connection->cancelPending();
     if (m_closingAfterRecording || !isRecording()) {
         QMainWindow::closeEvent(event);
         return;

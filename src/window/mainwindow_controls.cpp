@@ -189,14 +189,14 @@ void MainWindow::refreshCameraAdjustments()
     const QSignalBlocker zoomBlocker(m_zoomSlider);
 
     CameraAdjustments adjustments;
-    if (m_camera) {
+    if (const QCamera *camera = m_connection->camera()) {
         CameraAdjustmentInputs inputs;
         inputs.exposureCompensationSupported
-            = m_camera->supportedFeatures().testFlag(QCamera::Feature::ExposureCompensation);
-        inputs.exposureCompensation = m_camera->exposureCompensation();
-        inputs.minimumZoomFactor = m_camera->minimumZoomFactor();
-        inputs.maximumZoomFactor = m_camera->maximumZoomFactor();
-        inputs.zoomFactor = m_camera->zoomFactor();
+            = camera->supportedFeatures().testFlag(QCamera::Feature::ExposureCompensation);
+        inputs.exposureCompensation = camera->exposureCompensation();
+        inputs.minimumZoomFactor = camera->minimumZoomFactor();
+        inputs.maximumZoomFactor = camera->maximumZoomFactor();
+        inputs.zoomFactor = camera->zoomFactor();
         inputs.hasHardwareZoom
             = m_nativeControls && listsHardwareZoom(m_nativeControls->controls());
         adjustments = cameraAdjustments(inputs);
@@ -287,17 +287,13 @@ QWidget *MainWindow::buildControlsPage()
             [this] { restoreInitialControls(); });
 
     connect(m_exposureSlider, &QSlider::valueChanged, this, [this](int value) {
-        if (!m_camera)
-            return;
         const ExposureRequest request = exposureRequestForSliderValue(value);
-        m_camera->setExposureCompensation(request.compensation);
+        m_connection->setExposureCompensation(request.compensation);
         m_exposureValueLabel->setText(request.label);
     });
     connect(m_zoomSlider, &QSlider::valueChanged, this, [this](int value) {
-        if (!m_camera)
-            return;
         const ZoomRequest request = zoomRequestForSliderValue(value);
-        m_camera->zoomTo(request.factor, request.rate);
+        m_connection->zoomTo(request.factor, request.rate);
         m_zoomValueLabel->setText(request.label);
     });
     return parameterPage;

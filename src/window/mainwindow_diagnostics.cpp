@@ -44,16 +44,17 @@ void MainWindow::exportDiagnostics()
     state.languageSetting = QSettings().value("ui/language", "system").toString();
     state.selectedDevice = m_currentCameraName;
     state.selectedFormat = m_formatCombo->currentText();
-    state.previewRequested = m_wantCameraActive;
-    state.cameraCreated = m_camera != nullptr;
-    state.cameraActive = m_camera && m_camera->isActive();
-    state.frameReceived = m_frameReceived;
+    const QCamera *camera = m_connection->camera();
+    state.previewRequested = m_connection->wantsActive();
+    state.cameraCreated = camera != nullptr;
+    state.cameraActive = m_connection->isActive();
+    state.frameReceived = m_connection->frameReceived();
     const QImage image = m_preview->currentImage();
     if (!image.isNull())
         state.lastFrameSize = image.size();
-    if (m_camera) {
-        state.cameraErrorCode = m_camera->error();
-        state.cameraErrorText = m_camera->errorString();
+    if (camera) {
+        state.cameraErrorCode = camera->error();
+        state.cameraErrorText = camera->errorString();
     }
     state.recorderState = m_recorder->recorderState();
     state.recorderErrorCode = m_recorder->error();

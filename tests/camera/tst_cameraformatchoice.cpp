@@ -2,6 +2,7 @@
 #include "backend/mediabackend.h"
 #include "camera/cameraformats.h"
 #include "camerawindowtest.h"
+#include "controls/nativecameracontrols.h"
 #include "support/testsettings.h"
 #include "virtualcamerafixture.h"
 
@@ -67,7 +68,12 @@ void TestCameraFormatChoice::cleanup()
 
 bool TestCameraFormatChoice::openPreview()
 {
-    m_window = std::make_unique<MainWindow>();
+    // The watchdog stays out of the way; the format check answers quickly.
+    CameraTimings timings;
+    timings.startDelayMs = 20;
+    timings.noPictureMs = 600000;
+    timings.formatCheckMs = 150;
+    m_window = std::make_unique<MainWindow>(createNativeCameraControls(), QString(), timings);
     MainWindowProbe probe(*m_window);
     m_badge = std::make_unique<BadgeRecorder>(probe.connectionBadge());
     const auto running = [&probe] { return probe.connectionBadge()->text() == "●  预览正常"; };
@@ -75,14 +81,6 @@ bool TestCameraFormatChoice::openPreview()
         qWarning("The preview never ran; badge: %s", qPrintable(m_badge->timeline()));
         return false;
     }
-    // Past the watchdog of the last start, which would also act on a picture still missing
-    // after a choice made here.
-    qint64 lastStartMs = 0;
-    for (const TimedText &entry : m_badge->entries()) {
-        if (entry.text == "●  正在启动")
-            lastStartMs = entry.atMs;
-    }
-    QTest::qWait(int(std::max<qint64>(0, lastStartMs + 3700 - m_badge->elapsedMs())));
     m_badge->clear();
     return true;
 }
@@ -152,22 +150,37 @@ void TestCameraFormatChoice::choosingAFormatWhileStoppedKeepsThePreviewStopped()
     QVERIFY(openPreview());
     MainWindowProbe probe(*m_window);
     probe.startButton()->click();
-    QVERIFY(!probe.camera()->isActive());
+    // Stopped means closed: the device is free and its light goes out.
+    QVERIFY(!probe.camera());
+    // Under load Qt 6.4's GStreamer pipeline keeps the stopped node open until the session goes,
+    // though it no longer streams.
+    if (activeMediaBackend() == MediaBackend::FFmpeg)
+        QTRY_VERIFY(!VirtualCamera::isOpen(m_camera));
     QCOMPARE(probe.connectionBadge()->text(), QString("●  已停止"));
     const int starts = VirtualCamera::startCount(m_camera);
 
     const int index = probe.formatCombo()->findText("640 × 480   30 fps");
+    const QCameraFormat chosen = probe.formatCombo()->itemData(index).value<QCameraFormat>();
     probe.formatCombo()->setCurrentIndex(index);
-    QCOMPARE(probe.camera()->cameraFormat(),
-             probe.formatCombo()->itemData(index).value<QCameraFormat>());
-    QVERIFY(!probe.camera()->isActive());
+    QCOMPARE(probe.connection().format(), chosen);
+    QVERIFY(!probe.camera());
 
-    // The format check runs 3000 ms after the choice and must find nothing to report.
-    QTest::qWait(3300);
-    QVERIFY(!probe.camera()->isActive());
+    // Past the format check, which must find nothing to report, and no frame came meanwhile.
+    const std::uint64_t delivered = VirtualCamera::framesDelivered(m_camera);
+    QTest::qWait(300);
+    QCOMPARE(VirtualCamera::framesDelivered(m_camera), delivered);
+    QVERIFY(!probe.camera());
     QCOMPARE(probe.statusCard()->text(), QString("摄像头已停止"));
     QCOMPARE(probe.connectionBadge()->text(), QString("●  已停止"));
     QCOMPARE(VirtualCamera::startCount(m_camera), starts);
+
+    // Started again, the camera opens with the format chosen meanwhile.
+    probe.startButton()->click();
+    QVERIFY(probe.camera());
+    QCOMPARE(probe.camera()->cameraFormat(), chosen);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
+                              kStartTimeoutMs);
+    QCOMPARE(probe.statusCard()->text(), QString("预览正常：640 × 480"));
 }
 
 void TestCameraFormatChoice::aUserStopAndStartWaitsForANewPicture()

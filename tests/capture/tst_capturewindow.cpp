@@ -545,7 +545,7 @@ void TestCaptureWindow::recordingEnds()
         probe.startButton()->click();
         recordedS = recorded.elapsed() / 1000.0;
         QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
-        QVERIFY(!probe.camera()->isActive());
+        QVERIFY(!probe.camera());
     } else if (ending == "unplug") {
         VirtualCamera::unplug(m_camera);
         m_camera = -1;
@@ -579,7 +579,7 @@ void TestCaptureWindow::recordingWhilePreviewStopped()
     QVERIFY(openWindowWithPicture());
     MainWindowProbe probe(*m_window);
     probe.startButton()->click();
-    QTRY_VERIFY(!probe.camera()->isActive());
+    QVERIFY(!probe.camera());
     QVERIFY(!probe.wantCameraActive());
 
     probe.recordButton()->click();

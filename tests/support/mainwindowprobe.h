@@ -15,7 +15,8 @@ struct MainWindowProbe
 
     CameraList &cameraList() { return w.m_cameraList; }
     QMediaCaptureSession &captureSession() { return w.m_captureSession; }
-    QCamera *camera() { return w.m_camera.get(); }
+    CameraConnection &connection() { return *w.m_connection; }
+    QCamera *camera() { return w.m_connection->camera(); }
     NativeCameraControls *nativeControls() { return w.m_nativeControls.get(); }
     QMediaRecorder *recorder() { return w.m_recorder.get(); }
     VideoPreviewWidget *preview() { return w.m_preview; }
@@ -40,10 +41,10 @@ struct MainWindowProbe
     const QString &currentCameraName() const { return w.m_currentCameraName; }
     const QByteArray &currentCameraId() const { return w.m_currentCameraId; }
     const QByteArray &lastDeviceId() const { return w.m_lastDeviceId; }
-    bool frameReceived() const { return w.m_frameReceived; }
-    bool wantCameraActive() const { return w.m_wantCameraActive; }
-    int noFrameRetries() const { return w.m_noFrameRetries; }
-    quint64 cameraGeneration() const { return w.m_cameraGeneration; }
+    bool frameReceived() const { return w.m_connection->frameReceived(); }
+    bool wantCameraActive() const { return w.m_connection->wantsActive(); }
+    int noFrameRetries() const { return w.m_connection->restarts(); }
+    quint64 cameraGeneration() const { return w.m_connection->generation(); }
     qint64 &recordingFramesDelivered() { return w.m_recordingFramesDelivered; }
 
     void setCurrentCameraName(const QString &name) { w.m_currentCameraName = name; }

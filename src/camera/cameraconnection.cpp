@@ -1,0 +1,239 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "camera/cameraconnection.h"
+
+#include "app/logging.h"
+#include "camera/cameraformats.h"
+
+#include <QCamera>
+#include <QMediaCaptureSession>
+#include <QTimer>
+#include <QVideoFrame>
+
+CameraConnection::CameraConnection(QMediaCaptureSession *session, QVideoSink *previewSink,
+                                   DeviceLookup lookup, const CameraTimings &timings,
+                                   QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_previewSink(previewSink)
+    , m_lookup(std::move(lookup))
+    , m_timings(timings)
+{ }
+
+CameraConnection::~CameraConnection()
+{
+    closeCamera();
+}
+
+void CameraConnection::prepare(const QCameraDevice &device)
+{
+    const quint64 token = ++m_generation;
+    stopCamera();
+    qCDebug(lcCamera) << "preparing" << device.description() << device.id();
+    m_device = device;
+    m_restarts = 0;
+    setState(State::Preparing, device.description());
+    QTimer::singleShot(m_timings.startDelayMs, this,
+                       [this, device, token] { start(device, token, false); });
+}
+
+void CameraConnection::release()
+{
+    ++m_generation;
+    stopCamera();
+    m_device = QCameraDevice();
+    m_state = State::Idle;
+}
+
+void CameraConnection::cancelPending()
+{
+    ++m_generation;
+}
+
+void CameraConnection::start(const QCameraDevice &device, quint64 token, bool compatibleFormat)
+{
+    if (token != m_generation)
+        return;
+    m_format = compatibleFormat ? ::compatibleFormat(device.videoFormats()) : QCameraFormat();
+    m_exposureCompensation = 0.0f;
+    m_zoomFactor = 1.0f;
+    m_started = true;
+    m_frameReceived = false;
+    // Created only when it is to run: an open camera holds the device.
+    if (m_wantActive)
+        openCamera();
+    emit cameraStarted(device);
+    setState(compatibleFormat ? State::StartingCompatible : State::Starting, device.description());
+    if (m_camera)
+        m_camera->setActive(true);
+
+    QTimer::singleShot(m_timings.noPictureMs, this, [this, token] {
+        if (token == m_generation && m_camera && m_wantActive && !m_frameReceived)
+            handleNoVideo(token);
+    });
+}
+
+void CameraConnection::openCamera()
+{
+    m_camera = std::make_unique<QCamera>(m_device);
+    connect(m_camera.get(), &QCamera::activeChanged, this, &CameraConnection::handleActiveChanged);
+    connect(m_camera.get(), &QCamera::errorOccurred, this, &CameraConnection::handleCameraError);
+    m_camera->setCameraFormat(m_format);
+    if (m_exposureCompensation != 0.0f)
+        m_camera->setExposureCompensation(m_exposureCompensation);
+    if (m_zoomFactor != 1.0f)
+        m_camera->setZoomFactor(m_zoomFactor);
+    // Formatted before it joins the session: Qt 6.4 streams a camera as soon as it joins, and a
+    // format set then renegotiates the running stream, which now and then stalls the preview.
+    m_session->setCamera(m_camera.get());
+    if (m_session->videoSink() != m_previewSink)
+        m_session->setVideoSink(m_previewSink);
+}
+
+void CameraConnection::closeCamera()
+{
+    if (m_camera) {
+        // The caller reports this stop, not the camera's own signals.
+        disconnect(m_camera.get(), nullptr, this, nullptr);
+        m_camera->setActive(false);
+    }
+    // The preview's sink stays with the session: on Qt 6.4's GStreamer backend detaching and
+    // attaching it again stalls this thread for a second and the next camera shows no picture.
+    m_session->setCamera(nullptr);
+    m_camera.reset();
+    m_frameReceived = false;
+}
+
+void CameraConnection::stopCamera()
+{
+    const bool hadCamera = m_started || m_camera;
+    closeCamera();
+    m_started = false;
+    if (hadCamera)
+        emit cameraReleased();
+}
+
+void CameraConnection::setRunning(bool running)
+{
+    if (!m_started)
+        return;
+    m_wantActive = running;
+    if (running == (m_camera != nullptr))
+        return;
+    if (running) {
+        // A picture of its own: frames still queued from before the stop are no proof.
+        m_frameReceived = false;
+        openCamera();
+        m_camera->setActive(true);
+    } else {
+        closeCamera();
+        // A frame still shown holds a buffer of the camera's, and with it the device.
+        emit cameraReleased();
+        emit activeChanged(false);
+        setState(State::Stopped);
+    }
+}
+
+void CameraConnection::setFormat(const QCameraFormat &format)
+{
+    m_frameReceived = false;
+    m_format = format;
+    if (m_camera) {
+        if (m_camera->isActive()) {
+            m_camera->setActive(false);
+            m_camera->setCameraFormat(format);
+            m_camera->setActive(true);
+        } else {
+            m_camera->setCameraFormat(format);
+        }
+    }
+    const quint64 token = m_generation;
+    QTimer::singleShot(m_timings.formatCheckMs, this, [this, token] {
+        if (token == m_generation && m_camera && m_camera->isActive() && !m_frameReceived)
+            setState(State::FormatWithoutPicture);
+    });
+}
+
+void CameraConnection::setExposureCompensation(float compensation)
+{
+    m_exposureCompensation = compensation;
+    if (m_camera)
+        m_camera->setExposureCompensation(compensation);
+}
+
+void CameraConnection::zoomTo(float factor, float rate)
+{
+    m_zoomFactor = factor;
+    if (m_camera)
+        m_camera->zoomTo(factor, rate);
+}
+
+bool CameraConnection::isActive() const
+{
+    return m_camera && m_camera->isActive();
+}
+
+void CameraConnection::handleFrame(const QVideoFrame &frame)
+{
+    // Qt 6.4 keeps an inactive camera's pipeline streaming; its frames are no picture to report.
+    if (!frame.isValid() || m_frameReceived || !isActive())
+        return;
+    // Frames still queued from before a format change would claim the new format works.
+    if (!m_format.isNull() && frame.size() != m_format.resolution())
+        return;
+    m_frameReceived = true;
+    m_pictureSize = frame.size();
+    setState(State::Previewing);
+}
+
+void CameraConnection::handleNoVideo(quint64 token)
+{
+    if (token != m_generation || m_device.isNull())
+        return;
+    const QCameraDevice device = m_lookup(m_device.id());
+    if (device.isNull()) {
+        qCWarning(lcCamera) << "no picture: the camera is no longer listed";
+        setState(State::Disconnected);
+        return;
+    }
+    if (m_restarts >= kMaximumRestarts) {
+        qCWarning(lcCamera) << "no picture after" << m_restarts << "restarts from"
+                            << device.description();
+        setState(State::NoVideo);
+        return;
+    }
+    ++m_restarts;
+    const bool compatible = m_restarts >= kMaximumRestarts;
+    qCWarning(lcCamera) << "no picture from" << device.description() << "- restart" << m_restarts
+                        << (compatible ? "with the compatible format" : "");
+    setState(State::Retrying, QString::number(m_restarts));
+    stopCamera();
+    QTimer::singleShot(m_timings.retryDelayMs, this,
+                       [this, device, token, compatible] { start(device, token, compatible); });
+}
+
+void CameraConnection::handleActiveChanged()
+{
+    const bool active = m_camera->isActive();
+    emit activeChanged(active);
+    // FFmpeg reports a busy device before it reports the camera active; the error stands.
+    if (m_camera->error() != QCamera::NoError)
+        return;
+    if (!active)
+        setState(State::Stopped);
+    else
+        setState(m_frameReceived ? State::Running : State::WaitingForPicture);
+}
+
+void CameraConnection::handleCameraError()
+{
+    if (m_camera->error() == QCamera::NoError)
+        return;
+    qCWarning(lcCamera) << "camera error" << m_camera->error() << m_camera->errorString();
+    setState(State::Error, m_camera->errorString());
+}
+
+void CameraConnection::setState(State state, const QString &detail)
+{
+    m_state = state;
+    emit stateChanged(state, detail);
+}

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QCameraDevice>
+#include <QCameraFormat>
+#include <QObject>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QCamera;
+class QMediaCaptureSession;
+class QVideoFrame;
+class QVideoSink;
+
+// How long the camera connection waits at each step, in milliseconds.
+struct CameraTimings
+{
+    int startDelayMs = 500; // preparation to start, so a burst of selections starts one camera
+    int noPictureMs = 3500; // start to the restart of a camera that delivered no picture
+    int retryDelayMs = 800; // stop to start of such a restart
+    int formatCheckMs = 3000; // format change to the hint that the format gave no picture
+    int deviceSettleMs = 700; // last device-list notification to reading the list
+};
+
+// The QCamera of the chosen device, its place in the capture session, and the watchdog for a
+// camera that opens but delivers no picture: restarted twice, the second time with a format that
+// most cameras deliver, then reported. Every delayed step carries the generation that was
+// current when it was scheduled and drops out once a newer preparation or release came.
+//
+// A camera that the user stops is closed, not only paused, so the device is free and its light
+// goes out; starting it again opens it anew with the format and adjustments chosen before.
+class CameraConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State {
+        Idle, // no device
+        Preparing, // a device was chosen; detail: its description
+        Starting, // the camera was created; detail: the device's description
+        StartingCompatible, // as Starting, on the last restart with the compatible format
+        WaitingForPicture, // active, no picture yet
+        Running, // active again, a picture had already come
+        Previewing, // the first picture came; pictureSize() has its size
+        Stopped, // inactive: stopped by the user, or by the camera itself
+        Error, // detail: the camera's error text
+        Retrying, // no picture; a restart is scheduled; detail: the restart's number
+        Disconnected, // no picture, and the device is no longer listed
+        NoVideo, // no picture after the last restart
+        FormatWithoutPicture, // the format chosen last has given no picture
+    };
+    Q_ENUM(State)
+
+    static constexpr int kMaximumRestarts = 2;
+
+    // The device listed now under an id, or a null device; read when the watchdog fires, since
+    // the notification of a removal may still be on its way.
+    using DeviceLookup = std::function<QCameraDevice(const QByteArray &id)>;
+
+    CameraConnection(QMediaCaptureSession *session, QVideoSink *previewSink, DeviceLookup lookup,
+                     const CameraTimings &timings = {}, QObject *parent = nullptr);
+    ~CameraConnection() override;
+
+    // A new device: the restart count starts again, and the camera starts after the delay.
+    void prepare(const QCameraDevice &device);
+    // No device any more; whatever was scheduled is void.
+    void release();
+    // Voids what was scheduled and keeps the camera as it is (the window is closing).
+    void cancelPending();
+    // The user's start and stop; starting also serves a recording asked for while stopped.
+    void setRunning(bool running);
+    void setFormat(const QCameraFormat &format);
+    void setExposureCompensation(float compensation);
+    void zoomTo(float factor, float rate);
+    // Every frame that reaches the preview.
+    void handleFrame(const QVideoFrame &frame);
+
+    // The current device has been started (its camera may be closed: stopped by the user).
+    bool isStarted() const { return m_started; }
+    bool isActive() const;
+    bool wantsActive() const { return m_wantActive; }
+    bool frameReceived() const { return m_frameReceived; }
+    QCamera *camera() const { return m_camera.get(); }
+    const QCameraDevice &device() const { return m_device; }
+    QCameraFormat format() const { return m_format; }
+    State state() const { return m_state; }
+    QSize pictureSize() const { return m_pictureSize; }
+    int restarts() const { return m_restarts; }
+    quint64 generation() const { return m_generation; }
+
+signals:
+    void stateChanged(CameraConnection::State state, const QString &detail);
+    // The camera of the device was created (or would have been, were the preview not stopped):
+    // formats, hardware controls and adjustments can be read now. Its format is format().
+    void cameraStarted(const QCameraDevice &device);
+    // The camera was closed: the picture shown is stale, and a frame kept holds the device.
+    void cameraReleased();
+    void activeChanged(bool active);
+
+private:
+    void start(const QCameraDevice &device, quint64 token, bool compatibleFormat);
+    void openCamera();
+    void closeCamera();
+    void stopCamera();
+    void handleNoVideo(quint64 token);
+    void handleActiveChanged();
+    void handleCameraError();
+    void setState(State state, const QString &detail = QString());
+
+    QMediaCaptureSession *m_session;
+    QVideoSink *m_previewSink;
+    DeviceLookup m_lookup;
+    CameraTimings m_timings;
+    std::unique_ptr<QCamera> m_camera;
+    QCameraDevice m_device;
+    QCameraFormat m_format;
+    float m_exposureCompensation = 0.0f;
+    float m_zoomFactor = 1.0f;
+    State m_state = State::Idle;
+    QSize m_pictureSize;
+    quint64 m_generation = 0;
+    int m_restarts = 0;
+    bool m_started = false;
+    bool m_wantActive = true;
+    bool m_frameReceived = false;
+};
