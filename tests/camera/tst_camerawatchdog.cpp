@@ -2,6 +2,7 @@
 #include "backend/backendquirks.h"
 #include "camera/cameraformats.h"
 #include "camerawindowtest.h"
+#include "controls/nativecameracontrols.h"
 #include "support/testsettings.h"
 #include "virtualcamerafixture.h"
 
@@ -32,7 +33,7 @@ private slots:
 
 private:
     // Opens the window once Qt lists the plugged camera; false if it never does.
-    bool openWhenListed();
+    bool openWhenListed(const CameraTimings &timings = CameraTimings());
 
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<MainWindow> m_window;
@@ -56,13 +57,28 @@ void TestCameraWatchdog::cleanup()
     m_settings.reset();
 }
 
-bool TestCameraWatchdog::openWhenListed()
+bool TestCameraWatchdog::openWhenListed(const CameraTimings &timings)
 {
     if (!waitForListedCameras(1))
         return false;
-    m_window = std::make_unique<MainWindow>();
+    m_window = std::make_unique<MainWindow>(createNativeCameraControls(), QString(), timings);
     return true;
 }
+
+namespace {
+
+// For cameras that never deliver a picture, so no wait can be too short for one.
+CameraTimings quickTimings()
+{
+    CameraTimings timings;
+    timings.startDelayMs = 20;
+    timings.noPictureMs = 400;
+    timings.retryDelayMs = 100;
+    timings.formatCheckMs = 300;
+    return timings;
+}
+
+} // namespace
 
 void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
 {
@@ -142,7 +158,7 @@ void TestCameraWatchdog::aCameraGoneFromTheListWaitsForTheReconnect()
 {
     const int handle
         = VirtualCamera::plug(cameraSpec("Vanishing camera", VirtualCamera::Behaviour::Silent));
-    QVERIFY(openWhenListed());
+    QVERIFY(openWhenListed(quickTimings()));
     MainWindowProbe probe(*m_window);
     QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::startCount(handle), 1, 3000);
 
@@ -157,8 +173,8 @@ void TestCameraWatchdog::aCameraGoneFromTheListWaitsForTheReconnect()
     QCOMPARE(probe.noFrameRetries(), 0);
     QVERIFY(probe.camera());
 
-    // A restart would come 800 ms after the report.
-    QTest::qWait(1200);
+    // A restart would come 100 ms after the report.
+    QTest::qWait(300);
     QCOMPARE(VirtualCamera::startCount(handle), 1);
     QCOMPARE(probe.connectionBadge()->text(), QString("●  等待重连"));
 }
@@ -219,7 +235,8 @@ void TestCameraWatchdog::aCameraErrorIsReported()
         holder = std::make_unique<DeviceHolder>(VirtualCamera::devicePath(handle));
         QVERIFY(holder->isHolding());
     }
-    QVERIFY(openWhenListed());
+    // A busy camera reports its error at once; the watchdog must not restart it meanwhile.
+    QVERIFY(openWhenListed(busy ? CameraTimings() : quickTimings()));
     MainWindowProbe probe(*m_window);
     BadgeRecorder badge(probe.connectionBadge());
     if (!busy)
