@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVideoSink>
 
+#include <cstdio>
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -81,9 +83,27 @@ void isolateHome(const QTemporaryDir &home)
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
 }
 
-int plugBenchCamera(const char *name, const VirtualCamera::Format &format)
+bool pictureFromName(const QString &name, VirtualCamera::Picture *picture)
+{
+    if (name == QLatin1String("pattern"))
+        *picture = VirtualCamera::Picture::Pattern;
+    else if (name == QLatin1String("scene"))
+        *picture = VirtualCamera::Picture::Scene;
+    else
+        return false;
+    return true;
+}
+
+const char *pictureName(VirtualCamera::Picture picture)
+{
+    return picture == VirtualCamera::Picture::Scene ? "scene" : "pattern";
+}
+
+int plugBenchCamera(const char *name, const VirtualCamera::Format &format,
+                    VirtualCamera::Picture picture)
 {
     VirtualCamera::CameraSpec setup;
+    setup.picture = picture;
     setup.displayName = std::string("Bench Camera ") + name;
     setup.isDefault = true;
     setup.formats = {format};
@@ -116,11 +136,14 @@ bool FrameCounter::eventFilter(QObject *, QEvent *event)
     return false;
 }
 
-bool startProgram(QApplication &app, ProgramUnderTest &p)
+bool startProgram(QApplication &app, ProgramUnderTest &p,
+                  const std::function<void(ProgramUnderTest &)> &shown)
 {
     configureApplication(app, p.translator);
     p.window = std::make_unique<MainWindow>();
     p.window->show();
+    if (shown)
+        shown(p);
     auto *preview = p.window->findChild<VideoPreviewWidget *>();
     p.view = preview ? preview->findChild<QGraphicsView *>() : nullptr;
     if (!p.view)
@@ -129,4 +152,12 @@ bool startProgram(QApplication &app, ProgramUnderTest &p)
         = std::make_unique<FrameCounter>(preview->videoSink(), p.view->viewport(), QEvent::Paint);
     // The window starts its camera by itself shortly after construction.
     return waitFor([&p] { return p.counter->arrived > 0; }, 15000);
+}
+
+bool startProgram(QApplication &app, ProgramUnderTest &p, const char *bench)
+{
+    if (startProgram(app, p))
+        return true;
+    std::fprintf(stderr, "%s: the window showed no frame\n", bench);
+    return false;
 }

@@ -39,7 +39,11 @@ bool waitFor(const std::function<bool()> &condition, int timeoutMs);
 void isolateHome(const QTemporaryDir &home);
 
 // Plugs a default virtual camera offering exactly `format`, so the window's choice takes it.
-int plugBenchCamera(const char *name, const VirtualCamera::Format &format);
+int plugBenchCamera(const char *name, const VirtualCamera::Format &format,
+                    VirtualCamera::Picture picture = VirtualCamera::Picture::Pattern);
+// "pattern" or "scene" (the camera-like picture); false for anything else.
+bool pictureFromName(const QString &name, VirtualCamera::Picture *picture);
+const char *pictureName(VirtualCamera::Picture picture);
 
 // Counts frames reaching a sink and the paints that showed a frame not painted before.
 class FrameCounter : public QObject
@@ -70,4 +74,8 @@ struct ProgramUnderTest
 };
 
 // Shows the window and waits until it starts its camera by itself; false when no frame came.
-bool startProgram(QApplication &app, ProgramUnderTest &p);
+// `shown` runs once the window is shown, before the event loop does.
+bool startProgram(QApplication &app, ProgramUnderTest &p,
+                  const std::function<void(ProgramUnderTest &)> &shown = {});
+// The same, saying on stderr, as `bench`, when no frame came.
+bool startProgram(QApplication &app, ProgramUnderTest &p, const char *bench);

@@ -2,14 +2,17 @@
 // Capture benchmark: snapshots and recording through the real MainWindow, fed by the in-process
 // virtual camera.
 //
-//   capture --snapshot --case 1080p30-yuy2|2160p30-mjpeg [--count 7]
-//   capture --record [--seconds 60] [--baseline 10] [--codec program|default]
+//   capture --snapshot --case 1080p30-yuy2|2160p30-mjpeg [--count 7] [--picture scene|pattern]
+//   capture --record [--case 1080p30-yuy2|2160p30-mjpeg] [--seconds 60] [--baseline 10]
+//           [--codec program|default] [--picture scene|pattern]
 //   capture --cycles 12 [--seconds 10]
 //
 // A snapshot run clicks the snapshot button several times and times each click (the snapshot
 // is written before click() returns), and compares frames delivered by the camera with frames
-// painted by the preview around each click. A recording run measures the preview alone first,
-// then records 1080p30 YUY2 for the given time with the program's format (the record button)
+// painted by the preview around each click. The camera shows the camera-like scene unless
+// --picture pattern asks for the flat test pattern, which costs encoders and PNG writers almost
+// nothing. A recording run measures the preview alone first, then records the case (1080p30
+// YUY2 by default) for the given time with the program's format (the record button)
 // or with the multimedia layer's default (an empty format set on the recorder by the bench),
 // and counts the frames in the file with gst-launch-1.0. Prints one "RESULT key=value ..." line.
 // A cycles run records and stops again and again with the record button and prints, after each
@@ -46,23 +49,22 @@ namespace {
 
 using VirtualCamera::PixelFormat;
 
-struct SnapshotCase
+struct CaptureCase
 {
     const char *name;
     VirtualCamera::Format format;
 };
 
-const SnapshotCase kSnapshotCases[] = {
+const CaptureCase kCases[] = {
     {"1080p30-yuy2", {PixelFormat::YUY2, 1920, 1080, 30, 1}},
     {"2160p30-mjpeg", {PixelFormat::MJPEG, 3840, 2160, 30, 1}},
 };
 
-const VirtualCamera::Format kRecordingFormat {PixelFormat::YUY2, 1920, 1080, 30, 1};
-
 struct Options
 {
     bool snapshot = false;
-    const SnapshotCase *snapshotCase = nullptr;
+    const CaptureCase *captureCase = nullptr;
+    VirtualCamera::Picture picture = VirtualCamera::Picture::Scene;
     int count = 7;
     int warmupMs = 3000;
     int seconds = 60;
@@ -115,10 +117,8 @@ constexpr int kBetweenSnapshotsMs = 1500;
 int runSnapshots(QApplication &app, const Options &options, int camera)
 {
     ProgramUnderTest p;
-    if (!startProgram(app, p)) {
-        std::fprintf(stderr, "capture: the window showed no frame\n");
+    if (!startProgram(app, p, "capture"))
         return 1;
-    }
     MainWindowProbe probe(*p.window);
     waitMs(options.warmupMs);
 
@@ -166,12 +166,13 @@ int runSnapshots(QApplication &app, const Options &options, int camera)
         std::printf("SAMPLE snapshot=%d click_ms=%.1f png_mb=%.2f delivered=%.0f painted=%.0f\n",
                     i + 1, ms, size / 1e6, window.delivered(), window.painted());
     }
-    std::printf("RESULT bench=snapshot case=%s platform=%s count=%d click_ms_median=%.1f "
-                "click_ms_max=%.1f png_mb_median=%.2f delivered_median=%.0f "
+    std::printf("RESULT bench=snapshot case=%s picture=%s platform=%s count=%d "
+                "click_ms_median=%.1f click_ms_max=%.1f png_mb_median=%.2f delivered_median=%.0f "
                 "dropped_median=%.0f dropped_max=%.0f idle_dropped_max=%.0f\n",
-                options.snapshotCase->name, qPrintable(QGuiApplication::platformName()),
-                options.count, median(clickMs), maximum(clickMs), median(pngMb), median(delivered),
-                median(dropped), maximum(dropped), maximum(idleDropped));
+                options.captureCase->name, pictureName(options.picture),
+                qPrintable(QGuiApplication::platformName()), options.count, median(clickMs),
+                maximum(clickMs), median(pngMb), median(delivered), median(dropped),
+                maximum(dropped), maximum(idleDropped));
     std::fflush(stdout);
     return 0;
 }
@@ -227,10 +228,8 @@ FileFrames countFrames(const QString &path)
 int runRecording(QApplication &app, const Options &options, int camera)
 {
     ProgramUnderTest p;
-    if (!startProgram(app, p)) {
-        std::fprintf(stderr, "capture: the window showed no frame\n");
+    if (!startProgram(app, p, "capture"))
         return 1;
-    }
     MainWindowProbe probe(*p.window);
     QMediaRecorder *recorder = probe.recorder();
     waitMs(options.warmupMs);
@@ -304,12 +303,14 @@ int runRecording(QApplication &app, const Options &options, int camera)
         QFile::copy(path, options.keepFile);
     const double missing = recordingDelivered - file.frames;
     std::printf(
-        "RESULT bench=recording codec=%s file_codec=%s platform=%s cpus=%d seconds=%.1f "
+        "RESULT bench=recording case=%s picture=%s codec=%s file_codec=%s platform=%s cpus=%d "
+        "seconds=%.1f "
         "delivered=%.0f painted=%.0f file_frames=%d missing=%.0f missing_percent=%.2f "
         "baseline_delivered=%.0f baseline_painted=%.0f baseline_cpu_percent=%.1f "
         "recording_cpu_percent=%.1f extra_cpu_percent=%.1f baseline_rss_mb=%.1f "
         "recording_rss_mb=%.1f extra_rss_mb=%.1f baseline_hwm_mb=%.1f recording_hwm_mb=%.1f "
         "stop_seconds=%.2f stop_cpu_seconds=%.2f file_mb=%.1f\n",
+        options.captureCase->name, pictureName(options.picture),
         options.defaultCodec ? "default" : "program", qPrintable(file.codec),
         qPrintable(QGuiApplication::platformName()), QThread::idealThreadCount(), recordedSeconds,
         recordingDelivered, recordingPainted, file.frames, missing,
@@ -325,10 +326,8 @@ int runRecording(QApplication &app, const Options &options, int camera)
 int runCycles(QApplication &app, const Options &options)
 {
     ProgramUnderTest p;
-    if (!startProgram(app, p)) {
-        std::fprintf(stderr, "capture: the window showed no frame\n");
+    if (!startProgram(app, p, "capture"))
         return 1;
-    }
     MainWindowProbe probe(*p.window);
     QMediaRecorder *recorder = probe.recorder();
     waitMs(options.warmupMs);
@@ -371,9 +370,11 @@ std::optional<Options> parseOptions(const QStringList &arguments)
     parser.addHelpOption();
     parser.addOptions({
         {"snapshot", "Time snapshots (give --case)."},
-        {"case", "Snapshot stream: 1080p30-yuy2 or 2160p30-mjpeg.", "name"},
+        {"case", "Stream: 1080p30-yuy2 (the default for --record) or 2160p30-mjpeg.", "name"},
+        {"picture", "What the camera shows: scene (camera-like) or pattern (flat).", "name",
+         "scene"},
         {"count", "Snapshots per run.", "n", "7"},
-        {"record", "Record 1080p30 YUY2."},
+        {"record", "Record the case."},
         {"seconds", "Seconds recorded.", "s", "60"},
         {"baseline", "Seconds of preview alone, measured before recording.", "s", "10"},
         {"codec", "program (the record button) or default (an empty format).", "name", "program"},
@@ -384,10 +385,14 @@ std::optional<Options> parseOptions(const QStringList &arguments)
     parser.process(arguments);
     Options options;
     options.snapshot = parser.isSet("snapshot");
-    for (const SnapshotCase &c : kSnapshotCases) {
-        if (parser.value("case") == QLatin1String(c.name))
-            options.snapshotCase = &c;
+    const QString caseName = parser.isSet("case") || options.snapshot
+        ? parser.value("case")
+        : QStringLiteral("1080p30-yuy2");
+    for (const CaptureCase &c : kCases) {
+        if (caseName == QLatin1String(c.name))
+            options.captureCase = &c;
     }
+    const bool knownPicture = pictureFromName(parser.value("picture"), &options.picture);
     options.count = parser.value("count").toInt();
     options.seconds = parser.value("seconds").toInt();
     options.baselineSeconds = parser.value("baseline").toInt();
@@ -396,14 +401,19 @@ std::optional<Options> parseOptions(const QStringList &arguments)
     options.keepFile = parser.value("keep-file");
     options.cycles = parser.value("cycles").toInt();
     const bool record = parser.isSet("record");
-    const bool valid = options.cycles > 0 ? options.seconds > 0
-        : options.snapshot                ? options.snapshotCase && options.count > 0
-                           : record && options.seconds > 0 && options.baselineSeconds > 0
+    bool valid = knownPicture && options.captureCase;
+    if (options.cycles > 0)
+        valid = valid && options.seconds > 0;
+    else if (options.snapshot)
+        valid = valid && options.count > 0;
+    else
+        valid = valid && record && options.seconds > 0 && options.baselineSeconds > 0
             && QStringList {"program", "default"}.contains(parser.value("codec"));
     if (!valid) {
         std::fprintf(stderr,
-                     "capture: give --snapshot --case NAME, --record [--seconds N] "
-                     "[--codec program|default] or --cycles N [--seconds N]\n");
+                     "capture: give --snapshot --case NAME, --record [--case NAME] [--seconds N] "
+                     "[--codec program|default] or --cycles N [--seconds N]; "
+                     "--picture scene|pattern\n");
         return std::nullopt;
     }
     return options;
@@ -430,9 +440,8 @@ int main(int argc, char *argv[])
     if (!VirtualCamera::usesV4l2())
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
     VirtualCamera::install();
-    const int camera = options->snapshot
-        ? plugBenchCamera(options->snapshotCase->name, options->snapshotCase->format)
-        : plugBenchCamera("1080p30-yuy2", kRecordingFormat);
+    const int camera = plugBenchCamera(options->captureCase->name, options->captureCase->format,
+                                       options->picture);
 
     QApplication app(argc, argv);
     if (options->cycles > 0)

@@ -5,20 +5,27 @@
 //
 //   preview --case 1080p60-yuy2 --renderer program|qvideowidget|gstreamer [options]
 //   preview --soak [--minutes 10]            1080p60 YUY2 through the program, RSS every 10 s
+//   preview --startup --case NAME            process start to the window's "preview fine" badge
+//   preview --stopped --case NAME            CPU and the device after the preview is stopped
 //   preview --list                           the case names
 //
+// The camera shows the flat test pattern; --picture scene gives it the camera-like picture.
 // One case per process, so peak RSS belongs to that case. Prints one "RESULT key=value ..." line.
 
 #include "benchsupport.h"
+#include "preview/videopreviewwidget.h"
+#include "support/mainwindowprobe.h"
 
 #include <QApplication>
 #include <QCamera>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVideoFrame>
@@ -26,6 +33,7 @@
 #include <QVideoWidget>
 #include <QWindow>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -60,15 +68,16 @@ const BenchCase *findCase(const QString &name)
     return nullptr;
 }
 
-QString formatListEntry(const BenchCase &c)
+QString formatListEntry(const BenchCase &c, VirtualCamera::Picture picture)
 {
     const VirtualCamera::Format &f = c.format;
-    return QStringLiteral("%1:default:formats=%2-%3x%4@%5")
+    return QStringLiteral("%1:default:formats=%2-%3x%4@%5:picture=%6")
         .arg(QLatin1String(c.preset),
              f.pixelFormat == PixelFormat::MJPEG ? QStringLiteral("mjpeg") : QStringLiteral("yuy2"))
         .arg(f.width)
         .arg(f.height)
-        .arg(f.fpsNumerator);
+        .arg(f.fpsNumerator)
+        .arg(QLatin1String(pictureName(picture)));
 }
 
 struct Options
@@ -80,6 +89,9 @@ struct Options
     QSize size;
     bool soak = false;
     int soakMinutes = 10;
+    bool startup = false;
+    bool stopped = false;
+    VirtualCamera::Picture picture = VirtualCamera::Picture::Pattern;
     QString pluginDir;
 };
 
@@ -136,10 +148,8 @@ Figures measure(const Options &options, int camera, FrameCounter &counter)
 int runProgram(QApplication &app, const Options &options, int camera)
 {
     ProgramUnderTest p;
-    if (!startProgram(app, p)) {
-        std::fprintf(stderr, "preview: the window showed no frame\n");
+    if (!startProgram(app, p, "preview"))
         return 1;
-    }
     Figures f = measure(options, camera, *p.counter);
     f.view = p.view->viewport()->size();
     printResult(options, f, true);
@@ -149,10 +159,8 @@ int runProgram(QApplication &app, const Options &options, int camera)
 int runSoak(QApplication &app, const Options &options, int camera)
 {
     ProgramUnderTest p;
-    if (!startProgram(app, p)) {
-        std::fprintf(stderr, "preview: the window showed no frame\n");
+    if (!startProgram(app, p, "preview"))
         return 1;
-    }
     waitMs(options.warmupMs);
     const QString self = QStringLiteral("self");
     const double first = statusMb(self, "VmRSS");
@@ -175,6 +183,117 @@ int runSoak(QApplication &app, const Options &options, int camera)
                 "growth_mb=%.1f max_growth_mb=%.1f\n",
                 options.benchCase->name, qPrintable(QGuiApplication::platformName()),
                 options.soakMinutes, first, last, last - first, highest - first);
+    return 0;
+}
+
+// Seconds since boot on the clock /proc's process start times count in.
+double bootSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+double ownStartBootSeconds()
+{
+    QFile file(QStringLiteral("/proc/self/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // Fields after the command: state is index 0, starttime is 19.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    return fields.value(19).toDouble() / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Notes when the window's badge first reports a working preview (its "ready" state, shown as
+// "●  预览正常"): the property changes right after the text, in the same call.
+class BadgeWatch : public QObject
+{
+public:
+    explicit BadgeWatch(QLabel *badge)
+        : m_badge(badge)
+    {
+        badge->installEventFilter(this);
+    }
+
+    double readyAt = -1; // boot seconds
+    QString text;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::DynamicPropertyChange && readyAt < 0
+            && m_badge->property("state").toString() == QLatin1String("ready")) {
+            readyAt = bootSeconds();
+            text = m_badge->text();
+        }
+        return false;
+    }
+
+private:
+    QLabel *m_badge;
+};
+
+int runStartup(QApplication &app, const Options &options)
+{
+    const double started = ownStartBootSeconds();
+    ProgramUnderTest p;
+    std::unique_ptr<BadgeWatch> badge;
+    double windowShown = -1;
+    double firstFrame = -1;
+    const bool framed = startProgram(app, p, [&](ProgramUnderTest &program) {
+        windowShown = bootSeconds();
+        MainWindowProbe probe(*program.window);
+        badge = std::make_unique<BadgeWatch>(probe.connectionBadge());
+        QObject::connect(probe.preview()->videoSink(), &QVideoSink::videoFrameChanged, badge.get(),
+                         [&firstFrame](const QVideoFrame &frame) {
+                             if (frame.isValid() && firstFrame < 0)
+                                 firstFrame = bootSeconds();
+                         });
+    });
+    if (!framed || !waitFor([&badge] { return badge->readyAt >= 0; }, 15000)) {
+        std::fprintf(stderr, "preview: the badge never reported a working preview\n");
+        return 1;
+    }
+    std::printf("RESULT bench=startup case=%s picture=%s platform=%s window_ms=%.0f "
+                "first_frame_ms=%.0f badge_ms=%.0f badge=\"%s\"\n",
+                options.benchCase->name, pictureName(options.picture),
+                qPrintable(QGuiApplication::platformName()), 1000 * (windowShown - started),
+                1000 * (firstFrame - started), 1000 * (badge->readyAt - started),
+                badge->text.toUtf8().constData());
+    std::fflush(stdout);
+    return 0;
+}
+
+int runStopped(QApplication &app, const Options &options, int camera)
+{
+    ProgramUnderTest p;
+    if (!startProgram(app, p, "preview"))
+        return 1;
+    MainWindowProbe probe(*p.window);
+    Figures playing = measure(options, camera, *p.counter);
+    probe.startButton()->click();
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    if (!waitFor([&probe] { return !probe.camera() || !probe.camera()->isActive(); }, 10000)) {
+        std::fprintf(stderr, "preview: the camera stayed active after the stop button\n");
+        return 1;
+    }
+    const double inactiveMs = sinceStop.nsecsElapsed() / 1e6;
+    // Whatever closes the device late has had time to.
+    const bool closed = waitFor([camera] { return !VirtualCamera::isOpen(camera); }, 2000);
+    const double closedMs = closed ? sinceStop.nsecsElapsed() / 1e6 : -1;
+    Figures idle = measure(options, camera, *p.counter);
+    std::printf(
+        "RESULT bench=stopped case=%s picture=%s platform=%s playing_cpu_percent=%.1f "
+        "stopped_cpu_percent=%.1f stopped_delivered=%llu stopped_painted=%llu "
+        "device_open=%s inactive_ms=%.0f closed_ms=%.0f\n",
+        options.benchCase->name, pictureName(options.picture),
+        qPrintable(QGuiApplication::platformName()), 100.0 * playing.cpuSeconds / playing.seconds,
+        100.0 * idle.cpuSeconds / idle.seconds, static_cast<unsigned long long>(idle.delivered),
+        static_cast<unsigned long long>(idle.painted), VirtualCamera::isOpen(camera) ? "yes" : "no",
+        inactiveMs, closedMs);
+    std::fflush(stdout);
     return 0;
 }
 
@@ -233,7 +352,7 @@ int runGstreamer(const Options &options)
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("GST_PLUGIN_PATH", options.pluginDir);
-    env.insert("LUMIVIA_VIRTUAL_CAMERAS", formatListEntry(c));
+    env.insert("LUMIVIA_VIRTUAL_CAMERAS", formatListEntry(c, options.picture));
     // The reference always reads the GStreamer-level camera, whatever the program's run uses.
     env.remove("LUMIVIA_VIRTUAL_CAMERA_KIND");
     child.setProcessEnvironment(env);
@@ -282,6 +401,10 @@ std::optional<Options> parseOptions(const QStringList &arguments)
         {"soak", "Run 1080p60 YUY2 through the program and sample RSS every 10 s."},
         {"minutes", "Soak length.", "min", "10"},
         {"plugin-dir", "Folder holding the virtual camera's GStreamer plugin.", "dir"},
+        {"picture", "What the camera shows: pattern (flat) or scene (camera-like).", "name",
+         "pattern"},
+        {"startup", "Time from process start to the window's working-preview badge."},
+        {"stopped", "Measure CPU and whether the device is open after stopping the preview."},
         {"list", "Print the case names."},
     });
     parser.process(arguments);
@@ -292,6 +415,9 @@ std::optional<Options> parseOptions(const QStringList &arguments)
     }
     Options options;
     options.soak = parser.isSet("soak");
+    options.startup = parser.isSet("startup");
+    options.stopped = parser.isSet("stopped");
+    const bool knownPicture = pictureFromName(parser.value("picture"), &options.picture);
     options.benchCase
         = findCase(options.soak ? QStringLiteral("1080p60-yuy2") : parser.value("case"));
     options.renderer = options.soak ? QStringLiteral("program") : parser.value("renderer");
@@ -302,7 +428,7 @@ std::optional<Options> parseOptions(const QStringList &arguments)
     const QStringList size = parser.value("size").split('x');
     if (size.size() == 2)
         options.size = QSize(size[0].toInt(), size[1].toInt());
-    if (!options.benchCase || options.measureMs <= 0
+    if (!options.benchCase || options.measureMs <= 0 || !knownPicture
         || !QStringList {"program", "qvideowidget", "gstreamer"}.contains(options.renderer)) {
         std::fprintf(stderr, "preview: give --case NAME (see --list) and a known --renderer\n");
         return std::nullopt;
@@ -336,12 +462,17 @@ int main(int argc, char *argv[])
     int camera = 0;
     if (options->renderer != "gstreamer") {
         VirtualCamera::install();
-        camera = plugBenchCamera(options->benchCase->name, options->benchCase->format);
+        camera = plugBenchCamera(options->benchCase->name, options->benchCase->format,
+                                 options->picture);
     }
 
     QApplication app(argc, argv);
     if (options->soak)
         return runSoak(app, *options, camera);
+    if (options->startup)
+        return runStartup(app, *options);
+    if (options->stopped)
+        return runStopped(app, *options, camera);
     if (options->renderer == "program")
         return runProgram(app, *options, camera);
     if (options->renderer == "qvideowidget")

@@ -6,6 +6,13 @@
 #   BENCH_RECORDING_SECONDS  seconds recorded per recording run (default 60)
 #   BENCH_RECORDING_CODECS   "program" (default), "default" or both: the program's format or
 #                            the multimedia layer's default (an empty format)
+#   BENCH_RECORDING_CPUSETS  CPU lists the 1080p30 recording runs in (default "0-1 0-7"; "all"
+#                            for no cpuset)
+#   BENCH_4K_CPUS   the CPU list of the 4K30 recording (default 0-7; "none" skips it)
+#   BENCH_PICTURE   what the camera shows for snapshots and recordings: "scene" (default, the
+#                   camera-like picture) or "pattern" (the flat test pattern)
+#   BENCH_PREVIEW_PICTURE    the same for the preview, startup and stopped runs (default pattern)
+#   BENCH_STARTUP_RUNS       processes timed from start to the first picture (default 5)
 #   BENCH_BACKEND   the media backend of the program and QVideoWidget runs: "gstreamer" (the
 #                   default below Qt 6.5) with GStreamer-level cameras, or "ffmpeg" (Qt 6.5 and
 #                   later) with V4L2 cameras, which need root; the gst-launch-1.0 reference
@@ -14,7 +21,7 @@
 # $results and a function report_<name> that prints them; add both and list the name below.
 set -euo pipefail
 
-benchmarks=(preview snapshot recording)
+benchmarks=(preview startup stopped snapshot recording)
 
 if [ "${1:-}" = --inside ]; then
     inside=$2
@@ -30,6 +37,11 @@ build=$(cd "$1" && pwd)
 seconds=${BENCH_SECONDS:-10}
 recording_seconds=${BENCH_RECORDING_SECONDS:-60}
 recording_codecs=${BENCH_RECORDING_CODECS:-program}
+recording_cpusets=${BENCH_RECORDING_CPUSETS:-0-1 0-7}
+fourk_cpus=${BENCH_4K_CPUS:-0-7}
+picture=${BENCH_PICTURE:-scene}
+preview_picture=${BENCH_PREVIEW_PICTURE:-pattern}
+startup_runs=${BENCH_STARTUP_RUNS:-5}
 warmup=${BENCH_WARMUP:-3}
 only=${BENCH_ONLY:-${benchmarks[*]}}
 
@@ -60,16 +72,17 @@ bench_preview() {
     for name in $(preview_cases); do
         echo "  preview $name on $platform" >&2
         run_logged "preview-$name-program-$platform" "$build/bench/preview" --case "$name" \
-            --renderer program --seconds "$seconds" --warmup "$warmup"
+            --renderer program --picture "$preview_picture" --seconds "$seconds" --warmup "$warmup"
         view=$(field "$(grep "case=$name renderer=program platform=$platform " "$results" | tail -1)" view)
         [ "$view" = - ] && view=880x660
         run_logged "preview-$name-qvideowidget-$platform" "$build/bench/preview" --case "$name" \
-            --renderer qvideowidget --size "$view" --seconds "$seconds" --warmup "$warmup"
+            --renderer qvideowidget --picture "$preview_picture" --size "$view" \
+            --seconds "$seconds" --warmup "$warmup"
         # ximagesink needs an X display; the offscreen rows reuse the Xvfb reference.
         if [ "$platform" = xcb ]; then
             run_logged "preview-$name-gstreamer" "$build/bench/preview" --case "$name" \
-                --renderer gstreamer --plugin-dir "$build/gstreamer-plugins" \
-                --seconds "$seconds" --warmup "$warmup"
+                --renderer gstreamer --picture "$preview_picture" \
+                --plugin-dir "$build/gstreamer-plugins" --seconds "$seconds" --warmup "$warmup"
         fi
     done
 }
@@ -103,6 +116,82 @@ report_preview() {
     echo "threads (100 = one core); RSS MB: peak resident set; QVW/gst: the references' CPU %."
 }
 
+# --- startup: process start to the window's "preview fine" badge ------------------------
+startup_cases="720p30-yuy2 1080p60-mjpeg"
+
+median_of() { # median_of NUMBERS...: "-" when there are none
+    printf '%s\n' "$@" | grep -v '^-$' | sort -n | awk '{ v[NR] = $1 } END {
+        if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2];
+        else printf "%.0f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+bench_startup() {
+    local platform=$1 name run
+    for name in $startup_cases; do
+        echo "  startup $name on $platform, $startup_runs runs" >&2
+        for run in $(seq "$startup_runs"); do
+            run_logged "startup-$name-$platform-$run" timeout -k 10 120 "$build/bench/preview" \
+                --startup --case "$name" --picture "$preview_picture"
+        done
+    done
+}
+
+report_startup() {
+    local platform name lines
+    grep -q "bench=startup " "$results" || return 0
+    echo
+    echo "Process start to first picture (median of $startup_runs processes; ms)"
+    printf '%-10s %-14s %5s %8s %11s %9s\n' platform case runs window "first frame" badge
+    for platform in xcb offscreen; do
+        for name in $startup_cases; do
+            lines=$(grep "bench=startup case=$name .*platform=$platform " "$results") || continue
+            printf '%-10s %-14s %5s %8s %11s %9s\n' "$platform" "$name" "$(echo "$lines" | wc -l)" \
+                "$(median_of $(echo "$lines" | while read -r l; do field "$l" window_ms; done))" \
+                "$(median_of $(echo "$lines" | while read -r l; do field "$l" first_frame_ms; done))" \
+                "$(median_of $(echo "$lines" | while read -r l; do field "$l" badge_ms; done))"
+        done
+    done
+    echo
+    echo "From the process's start (its /proc start time) to: the window shown, the first frame at"
+    echo "the preview's sink, the badge reporting a working preview (\"●  预览正常\"). The virtual"
+    echo "camera waits 200 ms after starting to stream before its first frame, as a UVC camera does."
+}
+
+# --- stopped: what a stopped preview still costs ------------------------------------------
+stopped_cases="1080p60-mjpeg 2160p30-yuy2"
+
+bench_stopped() {
+    local platform=$1 name
+    for name in $stopped_cases; do
+        echo "  stopped preview $name on $platform" >&2
+        run_logged "stopped-$name-$platform" timeout -k 10 120 "$build/bench/preview" --stopped \
+            --case "$name" --picture "$preview_picture" --seconds "$seconds" --warmup "$warmup"
+    done
+}
+
+report_stopped() {
+    local platform name line
+    grep -q "bench=stopped " "$results" || return 0
+    echo
+    echo "Stopped preview"
+    printf '%-10s %-14s %9s %9s %10s %8s %11s\n' platform case "playing %" "stopped %" delivered \
+        "open" "closed ms"
+    for platform in xcb offscreen; do
+        for name in $stopped_cases; do
+            line=$(grep "bench=stopped case=$name .*platform=$platform " "$results" | tail -1) || continue
+            printf '%-10s %-14s %9s %9s %10s %8s %11s\n' "$platform" "$name" \
+                "$(field "$line" playing_cpu_percent)" "$(field "$line" stopped_cpu_percent)" \
+                "$(field "$line" stopped_delivered)" "$(field "$line" device_open)" \
+                "$(field "$line" closed_ms)"
+        done
+    done
+    echo
+    echo "CPU % of the process while the preview plays, and over as long after the stop button"
+    echo "(once the camera reports itself inactive); delivered: frames the camera pushed meanwhile;"
+    echo "open: whether the device is still open then (the virtual camera's own account of its"
+    echo "descriptors or running source); closed ms: from the click until it was closed."
+}
+
 # --- snapshot: click to file written, and preview frames lost meanwhile -------------------
 snapshot_cases="1080p30-yuy2 2160p30-mjpeg"
 
@@ -112,7 +201,7 @@ bench_snapshot() {
     for name in $snapshot_cases; do
         echo "  snapshot $name on $platform" >&2
         run_logged "snapshot-$name" timeout -k 10 300 "$build/bench/capture" --snapshot \
-            --case "$name" --warmup "$warmup"
+            --case "$name" --picture "$picture" --warmup "$warmup"
     done
 }
 
@@ -120,9 +209,8 @@ report_snapshot() {
     local name line
     grep -q "bench=snapshot " "$results" || return 0
     echo
-    echo "Snapshots on xcb (Xvfb), $(field "$(grep -m1 "bench=snapshot " "$results")" count) per case"
-    printf '%-14s %9s %9s %7s %9s %8s %8s %8s
-' case "click ms" "max ms" "PNG MB" delivered \
+    echo "Snapshots on xcb (Xvfb), $(field "$(grep -m1 "bench=snapshot " "$results")" count) per case, picture: $picture"
+    printf '%-14s %9s %9s %7s %9s %8s %8s %8s\n' case "click ms" "max ms" "PNG MB" delivered \
         dropped "max" idle
     for name in $snapshot_cases; do
         line=$(grep "bench=snapshot case=$name " "$results" | tail -1) || continue
@@ -138,34 +226,29 @@ report_snapshot() {
     echo "the same count over an equal stretch without a snapshot (largest of three)."
 }
 
-# --- recording: 1080p30 YUY2 against the preview alone, on all CPUs and on two ------------
+# --- recording: 1080p30 YUY2 and 4K30 MJPEG against the preview alone, in cpusets ---------
 cpuset_dir=
 cpuset_enabled=
 
-# Makes a cpuset cgroup of CPUs 0 and 1 in $cpuset_dir (v2, or the v1 cpuset hierarchy);
-# encoders set their own thread affinity, so taskset would not hold them.
-make_cpuset() {
-    if [ "$(id -u)" != 0 ]; then
-        echo "  recording on 2 CPUs skipped: a cpuset cgroup needs root" >&2
-        return 1
-    fi
+# Makes a cpuset cgroup of the CPUs in $cpuset_dir (v2, or the v1 cpuset hierarchy); encoders
+# set their own thread affinity, so taskset would not hold them. Without root or cgroups,
+# in_cpuset falls back to taskset.
+make_cpuset() { # make_cpuset CPUS
+    local cpus=$1
+    [ "$(id -u)" = 0 ] || return 1
     if [ -f /sys/fs/cgroup/cgroup.controllers ]; then
-        if ! grep -qw cpuset /sys/fs/cgroup/cgroup.controllers; then
-            echo "  recording on 2 CPUs skipped: no cpuset controller in cgroup v2" >&2
-            return 1
-        fi
+        grep -qw cpuset /sys/fs/cgroup/cgroup.controllers || return 1
         if ! grep -qw cpuset /sys/fs/cgroup/cgroup.subtree_control; then
             echo +cpuset >/sys/fs/cgroup/cgroup.subtree_control || return 1
             cpuset_enabled=1
         fi
         cpuset_dir=/sys/fs/cgroup/lumivia-bench-$$
-        mkdir "$cpuset_dir" && echo 0-1 >"$cpuset_dir/cpuset.cpus"
+        mkdir "$cpuset_dir" && echo "$cpus" >"$cpuset_dir/cpuset.cpus"
     elif [ -f /sys/fs/cgroup/cpuset/cpuset.cpus ]; then
         cpuset_dir=/sys/fs/cgroup/cpuset/lumivia-bench-$$
-        mkdir "$cpuset_dir" && echo 0-1 >"$cpuset_dir/cpuset.cpus" &&
+        mkdir "$cpuset_dir" && echo "$cpus" >"$cpuset_dir/cpuset.cpus" &&
             cat /sys/fs/cgroup/cpuset/cpuset.mems >"$cpuset_dir/cpuset.mems"
     else
-        echo "  recording on 2 CPUs skipped: no cgroup v2 (nor a v1 cpuset hierarchy)" >&2
         return 1
     fi
 }
@@ -181,58 +264,78 @@ remove_cpuset() {
 # A run whose camera stalls can hang in Qt's teardown; bound it.
 recording_timeout() { echo $((recording_seconds + 300)); }
 
-in_cpuset() { # in_cpuset COMMAND...: runs it inside $cpuset_dir
-    sh -c 'echo $$ >"$0/cgroup.procs" && exec "$@"' "$cpuset_dir" "$@"
+in_cpuset() { # in_cpuset CPUS COMMAND...: runs it on those CPUs ("all": anywhere)
+    local cpus=$1
+    shift
+    if [ "$cpus" = all ]; then
+        "$@"
+    elif [ -n "$cpuset_dir" ]; then
+        sh -c 'echo $$ >"$0/cgroup.procs" && exec "$@"' "$cpuset_dir" "$@"
+    else
+        taskset -c "$cpus" "$@"
+    fi
+}
+
+highest_cpu() { # highest_cpu CPUS: the largest CPU number in a list such as 0-1 or 0,2-7
+    echo "$1" | tr ',' '\n' | sed 's/.*-//' | sort -n | tail -1
+}
+
+record_in() { # record_in CPUS CASE CODEC
+    local cpus=$1 name=$2 codec=$3 log
+    if [ "$cpus" != all ] && [ "$(highest_cpu "$cpus")" -ge "$(nproc --all)" ]; then
+        echo "  recording $name on CPUs $cpus skipped: the machine has $(nproc --all)" >&2
+        return 0
+    fi
+    log="recording-$name-$codec-${cpus//,/_}"
+    echo "  recording $name ($picture) $codec, ${recording_seconds}s, CPUs $cpus" >&2
+    if [ "$cpus" != all ]; then
+        make_cpuset "$cpus" || { remove_cpuset; echo "  (no cpuset cgroup: taskset)" >&2; }
+        trap remove_cpuset EXIT
+    fi
+    run_logged "$log" in_cpuset "$cpus" timeout -k 10 "$(recording_timeout)" \
+        "$build/bench/capture" --record --case "$name" --picture "$picture" --codec "$codec" \
+        --seconds "$recording_seconds" --warmup "$warmup"
+    remove_cpuset
+    trap - EXIT
 }
 
 bench_recording() {
-    local platform=$1 codec
+    local platform=$1 codec cpus
     [ "$platform" = xcb ] || return 0
     for codec in $recording_codecs; do
-        echo "  recording $codec, ${recording_seconds}s, all CPUs" >&2
-        run_logged "recording-$codec-all" timeout -k 10 "$(recording_timeout)" \
-            "$build/bench/capture" --record --codec "$codec" \
-            --seconds "$recording_seconds" --warmup "$warmup"
+        for cpus in $recording_cpusets; do
+            record_in "$cpus" 1080p30-yuy2 "$codec"
+        done
+        [ "$fourk_cpus" = none ] || record_in "$fourk_cpus" 2160p30-mjpeg "$codec"
     done
-    if [ "$(nproc --all)" -le 2 ]; then
-        echo "  recording on 2 CPUs skipped: the machine has no more" >&2
-        return 0
-    fi
-    make_cpuset || { remove_cpuset; return 0; }
-    trap remove_cpuset EXIT
-    for codec in $recording_codecs; do
-        echo "  recording $codec, ${recording_seconds}s, CPUs 0-1" >&2
-        run_logged "recording-$codec-2cpus" in_cpuset timeout -k 10 "$(recording_timeout)" \
-            "$build/bench/capture" --record \
-            --codec "$codec" --seconds "$recording_seconds" --warmup "$warmup"
-    done
-    remove_cpuset
-    trap - EXIT
 }
 
 report_recording() {
     local line
     grep -q "bench=recording " "$results" || return 0
     echo
-    echo "Recording 1080p30 YUY2 on xcb (Xvfb)"
-    printf '%4s %-8s %5s %6s %9s %7s %8s %6s %6s %6s %7s %7s %7s %6s\n' CPUs format codec \
-        seconds delivered in-file missing% "CPU %" "+rec" extra "RSS MB" "+rec" extra "stop s"
+    echo "Recording on xcb (Xvfb), picture: $picture"
+    printf '%-14s %4s %-8s %5s %6s %9s %7s %6s %6s %6s %6s %7s %7s %7s %6s\n' case CPUs format \
+        codec seconds delivered in-file kept% "CPU %" "+rec" extra "RSS MB" "+rec" extra "stop s"
     grep "bench=recording " "$results" | while read -r line; do
-        printf '%4s %-8s %5s %6s %9s %7s %8s %6s %6s %6s %7s %7s %7s %6s\n' \
-            "$(field "$line" cpus)" "$(field "$line" codec)" "$(field "$line" file_codec)" \
-            "$(field "$line" seconds)" "$(field "$line" delivered)" "$(field "$line" file_frames)" \
-            "$(field "$line" missing_percent)" "$(field "$line" baseline_cpu_percent)" \
-            "$(field "$line" recording_cpu_percent)" "$(field "$line" extra_cpu_percent)" \
-            "$(field "$line" baseline_rss_mb)" "$(field "$line" recording_rss_mb)" \
-            "$(field "$line" extra_rss_mb)" "$(field "$line" stop_seconds)"
+        printf '%-14s %4s %-8s %5s %6s %9s %7s %6s %6s %6s %6s %7s %7s %7s %6s\n' \
+            "$(field "$line" case)" "$(field "$line" cpus)" "$(field "$line" codec)" \
+            "$(field "$line" file_codec)" "$(field "$line" seconds)" "$(field "$line" delivered)" \
+            "$(field "$line" file_frames)" \
+            "$(awk -v m="$(field "$line" missing_percent)" 'BEGIN { if (m == "-") print "-"; else printf "%.2f", 100 - m }')" \
+            "$(field "$line" baseline_cpu_percent)" "$(field "$line" recording_cpu_percent)" \
+            "$(field "$line" extra_cpu_percent)" "$(field "$line" baseline_rss_mb)" \
+            "$(field "$line" recording_rss_mb)" "$(field "$line" extra_rss_mb)" \
+            "$(field "$line" stop_seconds)"
     done
     echo
-    echo "format: program (the record button) or default (an empty QMediaFormat); codec: what"
-    echo "the file holds; delivered: frames the camera pushed while recording; in-file: frames"
-    echo "gst-launch-1.0's qtdemux reads back; CPU %: the preview alone (measured first, same"
-    echo "process), +rec while recording, extra the difference (100 = one core); RSS MB: highest"
-    echo "VmRSS sample (every 200 ms) likewise; stop s: from stop to the finished file."
-    echo "Targets: at most 1 % missing, extra CPU at most 150 %, extra RSS at most 300 MB."
+    echo "CPUs: those the process may use; format: program (the record button) or default (an"
+    echo "empty QMediaFormat); codec: what the file holds; delivered: frames the camera pushed while"
+    echo "recording; in-file: frames gst-launch-1.0's qtdemux reads back; kept%: of delivered;"
+    echo "CPU %: the preview alone (measured first, same process), +rec while recording, extra the"
+    echo "difference (100 = one core); RSS MB: highest VmRSS sample (every 200 ms) likewise;"
+    echo "stop s: from stop to the finished file."
+    echo "Targets: at least 99 % kept, extra CPU at most 150 %, extra RSS at most 300 MB."
 }
 
 # --- driver ------------------------------------------------------------------------------

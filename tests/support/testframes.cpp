@@ -60,3 +60,67 @@ QString quadrantLayout(const QImage &image)
              nameOf(image.pixelColor(w / 4, 3 * h / 4)),
              nameOf(image.pixelColor(3 * w / 4, 3 * h / 4)));
 }
+
+namespace {
+
+// Grey levels, row by row.
+QImage greyOf(const QImage &image)
+{
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+} // namespace
+
+LumaSpread lumaSpread(const QImage &image)
+{
+    const QImage grey = greyOf(image);
+    LumaSpread spread;
+    if (grey.isNull() || grey.width() < 2)
+        return spread;
+    QList<qint64> counts(256, 0);
+    double differences = 0;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            ++counts[row[x]];
+            if (x > 0)
+                differences += qAbs(int(row[x]) - int(row[x - 1]));
+        }
+    }
+    qint64 largest = 0;
+    for (qint64 count : counts) {
+        spread.levels += count > 0 ? 1 : 0;
+        largest = qMax(largest, count);
+    }
+    const double pixels = double(grey.width()) * grey.height();
+    spread.largestShare = largest / pixels;
+    spread.neighbourDifference = differences / (double(grey.width() - 1) * grey.height());
+    return spread;
+}
+
+QString whyNotCameraLike(const QImage &image)
+{
+    const LumaSpread spread = lumaSpread(image);
+    if (spread.levels >= 128 && spread.largestShare < 0.05 && spread.neighbourDifference > 1.0)
+        return {};
+    return QStringLiteral("levels %1, largest share %2, neighbours %3")
+        .arg(spread.levels)
+        .arg(spread.largestShare)
+        .arg(spread.neighbourDifference);
+}
+
+double meanLumaDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return -1;
+    const QImage first = greyOf(a);
+    const QImage second = greyOf(b);
+    double sum = 0;
+    for (int y = 0; y < first.height(); ++y) {
+        const uchar *p = first.constScanLine(y);
+        const uchar *q = second.constScanLine(y);
+        for (int x = 0; x < first.width(); ++x)
+            sum += qAbs(int(p[x]) - int(q[x]));
+    }
+    return sum / (double(first.width()) * first.height());
+}

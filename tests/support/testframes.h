@@ -20,3 +20,18 @@ QVideoFrame videoFrameFromImage(const QImage &image);
 // Which quadrant colour the pixel at the centre of each quadrant of the image has, as
 // "TL TR / BL BR" in terms of the source quadrants (e.g. "TR TL / BR BL" for a mirror).
 QString quadrantLayout(const QImage &image);
+
+// How a picture's brightness spreads: a camera's picture has many levels, none of them covering
+// much of it, and noise between neighbours; a test pattern has a few flat areas.
+struct LumaSpread
+{
+    int levels = 0; // distinct grey levels
+    double largestShare = 0; // of the pixels, the share of the commonest level
+    double neighbourDifference = 0; // mean |difference| to the pixel on the right
+};
+LumaSpread lumaSpread(const QImage &image);
+// Empty if the picture spreads as a camera's does; otherwise its figures, for the failure.
+QString whyNotCameraLike(const QImage &image);
+
+// Mean |difference| of grey levels between two pictures of one size; -1 if the sizes differ.
+double meanLumaDifference(const QImage &a, const QImage &b);

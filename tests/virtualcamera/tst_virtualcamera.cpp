@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/testframes.h"
 #include "virtualcamerafixture.h"
 #include "virtualcameralist.h"
 
@@ -95,6 +96,7 @@ struct Capture
     QVideoSink sink;
     std::unique_ptr<QCamera> camera;
     QList<QSize> frameSizes;
+    QImage firstImage;
     QImage lastImage;
     QList<int> markerColumns;
     QElapsedTimer sinceStart;
@@ -118,6 +120,8 @@ struct Capture
                              if (markerColumns.size() >= kConvertedFrames)
                                  return;
                              lastImage = frame.toImage();
+                             if (firstImage.isNull())
+                                 firstImage = lastImage;
                              if (!lastImage.isNull())
                                  markerColumns.append(markerColumn(lastImage));
                          });
@@ -172,6 +176,8 @@ private slots:
     void streamsChosenFormat_data();
     void streamsChosenFormat();
     void streamsAutomaticFormat();
+    void showsAMovingNoisyScene_data();
+    void showsAMovingNoisyScene();
     void silentCameraIsActiveWithoutFrames();
     void firstFrameComesAfterTheDelay();
     void failingCameraReportsAnError();
@@ -350,6 +356,38 @@ void TestVirtualCamera::streamsChosenFormat()
     QCOMPARE(VirtualCamera::startCount(handle), attempts);
 }
 
+void TestVirtualCamera::showsAMovingNoisyScene_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::newRow("YUY2 640x480") << Format {PixelFormat::YUY2, 640, 480, 30, 1};
+    QTest::newRow("YUY2 1920x1080") << Format {PixelFormat::YUY2, 1920, 1080, 30, 1};
+    QTest::newRow("MJPEG 1280x720") << Format {PixelFormat::MJPEG, 1280, 720, 30, 1};
+}
+
+void TestVirtualCamera::showsAMovingNoisyScene()
+{
+    QFETCH(Format, format);
+    CameraSpec setup {"Scene Camera", false, {format}, Behaviour::Streaming, 0};
+    setup.picture = VirtualCamera::Picture::Scene;
+    plugAndWait(setup);
+    const QCameraFormat chosen = findFormat(findDevice("Scene Camera"), format);
+    QVERIFY(!chosen.isNull());
+
+    int attempts = 0;
+    auto capture = startStreaming(findDevice("Scene Camera"), &attempts, chosen);
+    QVERIFY(capture);
+    QTRY_VERIFY_WITH_TIMEOUT(capture->markerColumns.size() >= 2, kFrameTimeoutMs);
+    QCOMPARE(capture->frameSizes.first(), QSize(format.width, format.height));
+    QCOMPARE(capture->lastImage.size(), QSize(format.width, format.height));
+
+    // Many grey levels, none dominant, and grain between neighbours: not a few flat areas.
+    const QString why = whyNotCameraLike(capture->lastImage);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    // The view pans and the grain changes, so later frames differ everywhere a little.
+    QTRY_VERIFY_WITH_TIMEOUT(meanLumaDifference(capture->firstImage, capture->lastImage) > 1.0,
+                             kFrameTimeoutMs);
+}
+
 void TestVirtualCamera::streamsAutomaticFormat()
 {
     const int handle = plugAndWait({"Auto Camera", false, {}, Behaviour::Streaming, 0});
@@ -492,7 +530,7 @@ void TestVirtualCamera::parsesCameraList_data()
     QTest::newRow("repeated preset is numbered")
         << "1080p,1080p" << QStringList {"Virtual 1080p Camera", "Virtual 1080p Camera 2"}
         << QList<int> {8, 8} << -1 << -1;
-    QTest::newRow("options") << "720p:name=Desk Camera:default, 4k:silent:delay=300"
+    QTest::newRow("options") << "720p:name=Desk Camera:default, 4k:silent:delay=300:picture=scene"
                              << QStringList {"Desk Camera", "Virtual 4K Camera"}
                              << QList<int> {int(VirtualCamera::hd720Formats().size()),
                                             int(VirtualCamera::fourKFormats().size())}
@@ -523,6 +561,9 @@ void TestVirtualCamera::parsesCameraList()
     }
     if (silentIndex >= 0)
         QCOMPARE(cameras[silentIndex].firstFrameDelayMs, 300);
+    // The scene is asked for by name; every other camera keeps the pattern.
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(cameras[i].picture == VirtualCamera::Picture::Scene, i == silentIndex);
     if (text.contains("30000/1001")) {
         QCOMPARE(cameras[0].formats[0].pixelFormat, PixelFormat::MJPEG);
         QCOMPARE(cameras[0].formats[0].fpsNumerator, 30000);
@@ -539,6 +580,7 @@ void TestVirtualCamera::rejectsBadCameraList_data()
     QTest::newRow("bad format") << "720p:formats=mjpeg-1280@30";
     QTest::newRow("zero frame rate") << "720p:formats=yuy2-640x480@0";
     QTest::newRow("empty entry") << "720p,,4k";
+    QTest::newRow("unknown picture") << "720p:picture=film";
 }
 
 void TestVirtualCamera::rejectsBadCameraList()

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/platformcameracontrols.h"
+#include "support/testframes.h"
 #include "virtualv4l2camera.h"
 
 #include <QtTest/QtTest>
@@ -146,6 +147,21 @@ const std::vector<Format> kRates = {
     {PixelFormat::MJPEG, 1920, 1080, 30000, 1001},
 };
 
+// A dequeued frame as a picture: decoded JPEG, or the luma of YUYV.
+QImage pictureOf(const unsigned char *data, const v4l2_buffer &buffer, const Format &format)
+{
+    if (format.pixelFormat == PixelFormat::MJPEG)
+        return QImage::fromData(data, int(buffer.bytesused), "JPEG");
+    QImage luma(format.width, format.height, QImage::Format_Grayscale8);
+    for (int y = 0; y < format.height; ++y) {
+        uchar *row = luma.scanLine(y);
+        const unsigned char *source = data + std::size_t(y) * format.width * 2;
+        for (int x = 0; x < format.width; ++x)
+            row[x] = source[2 * x];
+    }
+    return luma;
+}
+
 } // namespace
 
 class TestVirtualV4l2Camera : public QObject
@@ -162,6 +178,8 @@ private slots:
     void refusesWhatUvcLacks();
     void streams_data();
     void streams();
+    void streamsAMovingNoisyScene_data();
+    void streamsAMovingNoisyScene();
     void dupSharesTheOpenFile();
     void feedsV4l2src_data();
     void feedsV4l2src();
@@ -415,6 +433,42 @@ void TestVirtualV4l2Camera::streams()
     // Every buffer is the caller's again and nothing is left to read.
     pollfd wait {video.fd, POLLIN, 0};
     QCOMPARE(::poll(&wait, 1, 0), 0);
+}
+
+void TestVirtualV4l2Camera::streamsAMovingNoisyScene_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::newRow("YUYV 640x480") << Format {PixelFormat::YUY2, 640, 480, 30, 1};
+    QTest::newRow("YUYV 3840x2160") << Format {PixelFormat::YUY2, 3840, 2160, 30, 1};
+    QTest::newRow("MJPEG 1280x720") << Format {PixelFormat::MJPEG, 1280, 720, 30, 1};
+}
+
+void TestVirtualV4l2Camera::streamsAMovingNoisyScene()
+{
+    QFETCH(Format, format);
+    VirtualV4l2::CameraSetup setup = setupOf("Scene Camera", {format});
+    setup.picture = VirtualCamera::Picture::Scene;
+    const int handle = VirtualV4l2::plug(setup);
+    QVERIFY(handle);
+    Descriptor video(VirtualV4l2::capturePath(handle));
+    Stream stream(video.fd);
+    QVERIFY(stream.ready);
+    QCOMPARE(stream.start(), 0);
+
+    QList<QImage> pictures;
+    for (int i = 0; i < 2; ++i) {
+        v4l2_buffer buffer {};
+        QCOMPARE(stream.next(&buffer, 20000), 0);
+        if (format.pixelFormat == PixelFormat::YUY2)
+            QCOMPARE(buffer.bytesused, quint32(format.width * format.height * 2));
+        pictures << pictureOf(stream.data(buffer), buffer, format);
+        QCOMPARE(pictures.last().size(), QSize(format.width, format.height));
+        QCOMPARE(call(video.fd, VIDIOC_QBUF, &buffer), 0);
+    }
+    const QString why = whyNotCameraLike(pictures.last());
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    const double change = meanLumaDifference(pictures.first(), pictures.last());
+    QVERIFY2(change > 1.0, qPrintable(QString::number(change)));
 }
 
 void TestVirtualV4l2Camera::dupSharesTheOpenFile()

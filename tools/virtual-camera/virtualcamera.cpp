@@ -277,6 +277,7 @@ int plug(const CameraSpec &setup)
     camera->behaviour = setup.behaviour;
     camera->firstFrameDelayMs = setup.firstFrameDelayMs;
     camera->latencyFrames = std::max(1, setup.latencyFrames);
+    camera->picture = setup.picture;
     if (usesV4l2()) {
         VirtualV4l2::CameraSetup v4l2;
         v4l2.card = setup.displayName;
@@ -284,6 +285,7 @@ int plug(const CameraSpec &setup)
         v4l2.behaviour = setup.behaviour;
         v4l2.firstFrameDelayMs = setup.firstFrameDelayMs;
         v4l2.controlTable = setup.controlTable;
+        v4l2.picture = setup.picture;
         std::string error;
         camera->v4l2 = VirtualV4l2::plug(v4l2, &error);
         if (!camera->v4l2) {

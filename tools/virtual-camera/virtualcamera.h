@@ -23,6 +23,9 @@
 // plus a black square marker of side height/8 centred on the horizontal middle line, which moves
 // from the left edge to the right edge over the pre-rendered cycle (markerLeft()). The marker
 // never touches the quadrant centres (width/4 or 3*width/4, height/4 or 3*height/4).
+//
+// A camera can show a landscape instead (Picture::Scene): it pans slowly and carries sensor
+// noise, so encoders and image writers work as hard as with a real camera's picture.
 namespace VirtualCamera {
 
 enum class PixelFormat { YUY2, MJPEG };
@@ -34,6 +37,11 @@ struct Format
     int height = 0;
     int fpsNumerator = 30;
     int fpsDenominator = 1; // 30000/1001 gives 29.97
+};
+
+enum class Picture {
+    Pattern, // the asymmetric test pattern
+    Scene // a moving, noisy landscape
 };
 
 enum class Behaviour {
@@ -55,6 +63,7 @@ struct CameraSpec
     // V4L2 cameras only: a v4l2-ctl listing (a name in tests/controls/data/ or a path) whose
     // controls the camera replays; empty gives a camera without controls.
     std::string controlTable = {};
+    Picture picture = Picture::Pattern;
 };
 
 struct Rgb

@@ -4,6 +4,7 @@
 #include "virtualcamera.h"
 
 #include <gst/gst.h>
+#include <gst/video/video.h>
 
 #include <atomic>
 #include <memory>
@@ -31,6 +32,7 @@ struct CameraState
     Behaviour behaviour = Behaviour::Streaming;
     int firstFrameDelayMs = 0;
     int latencyFrames = 2; // immutable after plug()
+    Picture picture = Picture::Pattern; // immutable after plug()
     GstDevice *device = nullptr; // announced on the running provider
     std::vector<GstElement *> runningSources; // between start() and stop(), each referenced
 
@@ -71,17 +73,71 @@ GstDevice *createDevice(const CameraState &camera);
 void failSourceAsUnplugged(GstElement *source);
 
 // Frames and caps.
+struct Yuv
+{
+    guint8 y;
+    guint8 u;
+    guint8 v;
+};
+
+// The matrix and range a picture is encoded with.
+struct YuvEncoding
+{
+    double kr = 0.299;
+    double kb = 0.114;
+    gint offset[4] = {};
+    gint scale[4] = {};
+
+    explicit YuvEncoding(const GstVideoInfo &info);
+    Yuv operator()(double red, double green, double blue) const; // components in [0, 1]
+};
+
+// A landscape wider and taller than the frame, kept as packed YUY2, that frames show a moving
+// window of; sensor noise comes from a table read at a different place for every frame.
+class Scene
+{
+public:
+    Scene(int width, int height, const YuvEncoding &encoding);
+    // Writes frame `index`, rows `stride` bytes apart.
+    void drawYuy2(std::uint64_t index, guint8 *data, int stride) const;
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+private:
+    int m_width;
+    int m_height;
+    int m_panX; // pixels the window travels sideways, even
+    int m_panY; // rows it travels up and down
+    int m_textureStride;
+    std::vector<guint8> m_texture;
+    std::vector<guint8> m_noise;
+};
+
+// The frames a source sends in turn. Raw scenes are drawn for each frame (a cycle of them
+// would take gigabytes at 4K); everything else is a pre-rendered cycle.
 struct FrameSet
 {
     std::vector<GstBuffer *> buffers;
+    bool pingPong = false; // the cycle runs forwards and back, so the picture never jumps
+    std::unique_ptr<Scene> scene;
+    std::size_t frameBytes = 0;
+    GstBufferPool *pool = nullptr; // the scene's frames
+    int stride = 0;
+
     FrameSet() = default;
     FrameSet(const FrameSet &) = delete;
     FrameSet &operator=(const FrameSet &) = delete;
     ~FrameSet();
+
+    bool empty() const { return buffers.empty() && !scene; }
+    // Frame `index` of the stream, to push; nullptr if none could be had.
+    GstBuffer *frame(std::uint64_t index) const;
+    // Writes frame `index` to `data`; returns the bytes written.
+    std::size_t write(std::uint64_t index, guint8 *data, std::size_t capacity) const;
 };
 
 GstCaps *capsForFormats(const std::vector<Format> &formats);
 bool formatFromStructure(const GstStructure *structure, Format *format);
-std::shared_ptr<const FrameSet> frameSetFor(const Format &format);
+std::shared_ptr<const FrameSet> frameSetFor(const Format &format, Picture picture);
 
 } // namespace VirtualCamera::detail

@@ -138,16 +138,19 @@ gboolean sourceSetCaps(GstBaseSrc *base, GstCaps *caps)
         || format.fpsNumerator <= 0 || format.fpsDenominator <= 0)
         return FALSE;
     bool silent = false;
+    Picture picture = Picture::Pattern;
     {
         std::lock_guard<std::mutex> lock(self->d->mutex);
         silent = self->d->start.behaviour == Behaviour::Silent;
+        if (self->d->start.camera)
+            picture = self->d->start.camera->picture;
         self->d->frameDuration
             = gst_util_uint64_scale_int(GST_SECOND, format.fpsDenominator, format.fpsNumerator);
     }
     if (silent)
         return TRUE;
-    auto frames = frameSetFor(format);
-    if (frames->buffers.empty()) {
+    auto frames = frameSetFor(format, picture);
+    if (frames->empty()) {
         GST_ELEMENT_ERROR(self, CORE, NEGOTIATION, ("Could not prepare the test pattern."),
                           ("no frames for %dx%d", format.width, format.height));
         return FALSE;
@@ -252,7 +255,7 @@ GstFlowReturn sourceCreate(GstBaseSrc *base, guint64, guint, GstBuffer **out)
         d->wake.wait(lock, [d] { return d->flushing || d->lossReported; });
         return d->flushing ? GST_FLOW_FLUSHING : GST_FLOW_ERROR;
     }
-    if (!d->frames || d->frames->buffers.empty())
+    if (!d->frames || d->frames->empty())
         return GST_FLOW_NOT_NEGOTIATED;
 
     GstClock *clock = gst_element_get_clock(GST_ELEMENT(self));
@@ -283,8 +286,9 @@ GstFlowReturn sourceCreate(GstBaseSrc *base, guint64, guint, GstBuffer **out)
     if (d->flushing)
         return GST_FLOW_FLUSHING;
 
-    const auto &buffers = d->frames->buffers;
-    GstBuffer *buffer = gst_buffer_copy(buffers[d->frameIndex % buffers.size()]);
+    GstBuffer *buffer = d->frames->frame(d->frameIndex);
+    if (!buffer)
+        return GST_FLOW_ERROR;
     GST_BUFFER_PTS(buffer) = due - d->frameDuration;
     GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
     GST_BUFFER_DURATION(buffer) = d->frameDuration;

@@ -36,28 +36,9 @@ constexpr std::size_t kRawCycleBudgetBytes = 128u << 20;
 constexpr int kMaxCycleFrames = 30;
 constexpr int kMinCycleFrames = 4;
 
-struct Yuv
-{
-    guint8 y;
-    guint8 u;
-    guint8 v;
-};
-
 guint8 clampByte(double value)
 {
     return static_cast<guint8>(std::clamp(value + 0.5, 0.0, 255.0));
-}
-
-Yuv toYuv(const Rgb &rgb, double kr, double kb, const gint offset[4], const gint scale[4])
-{
-    const double r = rgb.red / 255.0;
-    const double g = rgb.green / 255.0;
-    const double b = rgb.blue / 255.0;
-    const double y = kr * r + (1.0 - kr - kb) * g + kb * b;
-    const double pb = (b - y) / (2.0 * (1.0 - kb));
-    const double pr = (r - y) / (2.0 * (1.0 - kr));
-    return {clampByte(offset[0] + scale[0] * y), clampByte(offset[1] + scale[1] * pb),
-            clampByte(offset[2] + scale[2] * pr)};
 }
 
 struct Palette
@@ -65,19 +46,17 @@ struct Palette
     Yuv topLeft, topRight, bottomLeft, bottomRight, marker;
 };
 
+Yuv encoded(const YuvEncoding &encoding, const Rgb &rgb)
+{
+    return encoding(rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0);
+}
+
 Palette paletteFor(const GstVideoInfo &info)
 {
-    gdouble kr = 0.299;
-    gdouble kb = 0.114;
-    gst_video_color_matrix_get_Kr_Kb(info.colorimetry.matrix, &kr, &kb);
-    gint offset[4];
-    gint scale[4];
-    gst_video_color_range_offsets(info.colorimetry.range, info.finfo, offset, scale);
-    return {toYuv(kTopLeftColour, kr, kb, offset, scale),
-            toYuv(kTopRightColour, kr, kb, offset, scale),
-            toYuv(kBottomLeftColour, kr, kb, offset, scale),
-            toYuv(kBottomRightColour, kr, kb, offset, scale),
-            toYuv(kMarkerColour, kr, kb, offset, scale)};
+    const YuvEncoding encoding(info);
+    return {encoded(encoding, kTopLeftColour), encoded(encoding, kTopRightColour),
+            encoded(encoding, kBottomLeftColour), encoded(encoding, kBottomRightColour),
+            encoded(encoding, kMarkerColour)};
 }
 
 int cycleLength(std::size_t frameBytes)
@@ -214,8 +193,9 @@ std::shared_ptr<FrameSet> renderYuy2(const Format &format)
     return frames;
 }
 
-// UVC MJPEG is JFIF: full-range BT.601, whatever the resolution.
-std::shared_ptr<FrameSet> renderMjpeg(const Format &format)
+// Encodes `count` frames drawn by `draw` into a cycle of JPEGs.
+template<typename Draw>
+std::shared_ptr<FrameSet> encodeJpegCycle(const GstVideoInfo &info, int count, Draw draw)
 {
     auto frames = std::make_shared<FrameSet>();
     GError *error = nullptr;
@@ -228,23 +208,16 @@ std::shared_ptr<FrameSet> renderMjpeg(const Format &format)
     g_clear_error(&error);
     GstElement *src = gst_bin_get_by_name(GST_BIN(pipeline), "src");
     GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
-
-    GstVideoInfo info;
-    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_I420, format.width, format.height);
-    info.colorimetry.matrix = GST_VIDEO_COLOR_MATRIX_BT601;
-    info.colorimetry.range = GST_VIDEO_COLOR_RANGE_0_255;
     GstCaps *caps = gst_video_info_to_caps(&info);
     gst_app_src_set_caps(GST_APP_SRC(src), caps);
     gst_caps_unref(caps);
-    const Palette palette = paletteFor(info);
 
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    const int count = kMaxCycleFrames;
     for (int index = 0; index < count; ++index) {
         GstBuffer *buffer = gst_buffer_new_allocate(nullptr, info.size, nullptr);
         GstVideoFrame frame;
         if (gst_video_frame_map(&frame, &info, buffer, GST_MAP_WRITE)) {
-            drawI420(&frame, palette, markerLeft(format.width, format.height, index, count));
+            draw(&frame, index);
             gst_video_frame_unmap(&frame);
         }
         GST_BUFFER_PTS(buffer) = index * GST_SECOND / 30;
@@ -270,19 +243,147 @@ std::shared_ptr<FrameSet> renderMjpeg(const Format &format)
     return frames;
 }
 
-using FormatKey = std::tuple<int, int, int>;
-
-FormatKey keyFor(const Format &format)
+// UVC MJPEG is JFIF: full-range BT.601, whatever the resolution.
+void setJfifColours(GstVideoInfo *info)
 {
-    return {static_cast<int>(format.pixelFormat), format.width, format.height};
+    info->colorimetry.matrix = GST_VIDEO_COLOR_MATRIX_BT601;
+    info->colorimetry.range = GST_VIDEO_COLOR_RANGE_0_255;
+}
+
+std::shared_ptr<FrameSet> renderMjpeg(const Format &format)
+{
+    GstVideoInfo info;
+    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_I420, format.width, format.height);
+    setJfifColours(&info);
+    const Palette palette = paletteFor(info);
+    const int count = kMaxCycleFrames;
+    return encodeJpegCycle(info, count, [&](GstVideoFrame *frame, int index) {
+        drawI420(frame, palette, markerLeft(format.width, format.height, index, count));
+    });
+}
+
+// Scene JPEGs are large (noise does not compress), so big frames get a shorter cycle; it runs
+// forwards and back, so the pan never jumps. 4:2:2, as most UVC cameras send.
+constexpr double kSceneCyclePixels = 1920.0 * 1080.0 * kMaxCycleFrames;
+constexpr int kMinSceneCycleFrames = 8;
+
+std::shared_ptr<FrameSet> renderSceneMjpeg(const Format &format)
+{
+    GstVideoInfo info;
+    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_YUY2, format.width, format.height);
+    setJfifColours(&info);
+    const Scene scene(format.width, format.height, YuvEncoding(info));
+    const int count = std::clamp(int(kSceneCyclePixels / (double(format.width) * format.height)),
+                                 kMinSceneCycleFrames, kMaxCycleFrames);
+    auto frames = encodeJpegCycle(info, count, [&scene](GstVideoFrame *frame, int index) {
+        scene.drawYuy2(std::uint64_t(index),
+                       static_cast<guint8 *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
+                       GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0));
+    });
+    frames->pingPong = true;
+    return frames;
+}
+
+std::shared_ptr<FrameSet> renderSceneYuy2(const Format &format)
+{
+    GstVideoInfo info;
+    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_YUY2, format.width, format.height);
+    auto frames = std::make_shared<FrameSet>();
+    frames->scene = std::make_unique<Scene>(format.width, format.height, YuvEncoding(info));
+    frames->frameBytes = info.size;
+    frames->stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
+    frames->pool = gst_buffer_pool_new();
+    GstStructure *config = gst_buffer_pool_get_config(frames->pool);
+    gst_buffer_pool_config_set_params(config, nullptr, guint(info.size), 2, 0);
+    if (!gst_buffer_pool_set_config(frames->pool, config)
+        || !gst_buffer_pool_set_active(frames->pool, TRUE))
+        frames->scene.reset();
+    return frames;
+}
+
+using FormatKey = std::tuple<int, int, int, int>;
+
+FormatKey keyFor(const Format &format, Picture picture)
+{
+    return {static_cast<int>(format.pixelFormat), format.width, format.height,
+            static_cast<int>(picture)};
+}
+
+std::size_t cyclePosition(std::uint64_t index, std::size_t count, bool pingPong)
+{
+    if (!pingPong || count < 2)
+        return std::size_t(index % count);
+    const std::size_t period = 2 * count - 2;
+    const auto phase = std::size_t(index % period);
+    return phase < count ? phase : period - phase;
 }
 
 } // namespace
+
+YuvEncoding::YuvEncoding(const GstVideoInfo &info)
+{
+    gst_video_color_matrix_get_Kr_Kb(info.colorimetry.matrix, &kr, &kb);
+    gst_video_color_range_offsets(info.colorimetry.range, info.finfo, offset, scale);
+}
+
+Yuv YuvEncoding::operator()(double red, double green, double blue) const
+{
+    const double y = kr * red + (1.0 - kr - kb) * green + kb * blue;
+    const double pb = (blue - y) / (2.0 * (1.0 - kb));
+    const double pr = (red - y) / (2.0 * (1.0 - kr));
+    return {clampByte(offset[0] + scale[0] * y), clampByte(offset[1] + scale[1] * pb),
+            clampByte(offset[2] + scale[2] * pr)};
+}
 
 FrameSet::~FrameSet()
 {
     for (GstBuffer *buffer : buffers)
         gst_buffer_unref(buffer);
+    if (pool) {
+        gst_buffer_pool_set_active(pool, FALSE);
+        gst_object_unref(pool);
+    }
+}
+
+GstBuffer *FrameSet::frame(std::uint64_t index) const
+{
+    if (!scene) {
+        if (buffers.empty())
+            return nullptr;
+        // Shares the cycle's memory; downstream never writes to a camera's buffer.
+        return gst_buffer_copy(buffers[cyclePosition(index, buffers.size(), pingPong)]);
+    }
+    GstBuffer *buffer = nullptr;
+    if (gst_buffer_pool_acquire_buffer(pool, &buffer, nullptr) != GST_FLOW_OK)
+        return nullptr;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
+        gst_buffer_unref(buffer);
+        return nullptr;
+    }
+    scene->drawYuy2(index, map.data, stride);
+    gst_buffer_unmap(buffer, &map);
+    return buffer;
+}
+
+std::size_t FrameSet::write(std::uint64_t index, guint8 *data, std::size_t capacity) const
+{
+    if (scene) {
+        if (capacity < frameBytes)
+            return 0;
+        scene->drawYuy2(index, data, stride);
+        return frameBytes;
+    }
+    if (buffers.empty())
+        return 0;
+    GstBuffer *frame = buffers[cyclePosition(index, buffers.size(), pingPong)];
+    GstMapInfo map;
+    if (!gst_buffer_map(frame, &map, GST_MAP_READ))
+        return 0;
+    const std::size_t size = std::min(map.size, capacity);
+    std::memcpy(data, map.data, size);
+    gst_buffer_unmap(frame, &map);
+    return size;
 }
 
 GstCaps *capsForFormats(const std::vector<Format> &formats)
@@ -328,25 +429,26 @@ bool formatFromStructure(const GstStructure *structure, Format *format)
     return true;
 }
 
-std::shared_ptr<const FrameSet> frameSetFor(const Format &format)
+std::shared_ptr<const FrameSet> frameSetFor(const Format &format, Picture picture)
 {
     static std::mutex mutex;
-    // Encoding is slow, so JPEG cycles stay for the process; raw cycles are cheap to redraw
+    // Encoding is slow, so JPEG cycles stay for the process; raw frames are cheap to redraw
     // but large, so they live only while a source uses them.
     static std::map<FormatKey, std::shared_ptr<FrameSet>> jpegCycles;
     static std::map<FormatKey, std::weak_ptr<FrameSet>> rawCycles;
 
     std::lock_guard<std::mutex> lock(mutex);
-    const FormatKey key = keyFor(format);
+    const FormatKey key = keyFor(format, picture);
+    const bool scene = picture == Picture::Scene;
     if (format.pixelFormat == PixelFormat::MJPEG) {
         auto &cycle = jpegCycles[key];
-        if (!cycle || cycle->buffers.empty())
-            cycle = renderMjpeg(format);
+        if (!cycle || cycle->empty())
+            cycle = scene ? renderSceneMjpeg(format) : renderMjpeg(format);
         return cycle;
     }
     if (auto cycle = rawCycles[key].lock())
         return cycle;
-    auto cycle = renderYuy2(format);
+    auto cycle = scene ? renderSceneYuy2(format) : renderYuy2(format);
     rawCycles[key] = cycle;
     return cycle;
 }

@@ -147,6 +147,8 @@ std::vector<CameraSpec> parseCameraList(const std::string &text, std::string *er
                        && (value == "0" || parsePositive(value, &setup.firstFrameDelayMs))) {
                 if (value == "0")
                     setup.firstFrameDelayMs = 0;
+            } else if (key == "picture" && (value == "pattern" || value == "scene")) {
+                setup.picture = value == "scene" ? Picture::Scene : Picture::Pattern;
             } else if (key == "controls" && !value.empty()) {
                 setup.controlTable = value;
             } else if (key == "formats" && !value.empty()) {

@@ -14,6 +14,7 @@ namespace VirtualCamera {
 //   preset  = "720p" | "1080p" | "4k"
 //   option  = "name=" TEXT | "default" | "silent" | "failing" | "delay=" MS
 //           | "formats=" format *( "+" format ) | "controls=" TABLE
+//           | "picture=" ( "pattern" | "scene" )
 //   format  = ( "yuy2" | "mjpeg" ) "-" WIDTH "x" HEIGHT "@" FPS    FPS: "30", "30000/1001"
 // Example: "720p:default,4k:name=Studio Camera,1080p:formats=mjpeg-1280x720@30000/1001"
 // TABLE (V4L2 cameras only) names a control table, see CameraSpec::controlTable.

@@ -75,6 +75,7 @@ struct Device
     bool plugged = true;
     Behaviour behaviour = Behaviour::Streaming;
     int firstFrameDelayMs = 0;
+    VirtualCamera::Picture picture = VirtualCamera::Picture::Pattern;
     Format current;
 
     Session *owner = nullptr; // the open file that holds the buffers
@@ -277,16 +278,9 @@ void completeFrame(Device &device, const VirtualCamera::detail::FrameSet *frames
     buffer.queued = false;
     buffer.done = true;
     buffer.bytesUsed = 0;
-    if (frames && !frames->buffers.empty()) {
-        GstBuffer *frame = frames->buffers[index % frames->buffers.size()];
-        GstMapInfo map;
-        if (gst_buffer_map(frame, &map, GST_MAP_READ)) {
-            buffer.bytesUsed = std::uint32_t(std::min(map.size, device.bufferSize));
-            std::memcpy(device.pool + std::size_t(slot) * device.bufferSize, map.data,
-                        buffer.bytesUsed);
-            gst_buffer_unmap(frame, &map);
-        }
-    }
+    if (frames)
+        buffer.bytesUsed = std::uint32_t(frames->write(
+            index, device.pool + std::size_t(slot) * device.bufferSize, device.bufferSize));
     buffer.timestamp = monotonicNow();
     buffer.sequence = device.sequence++;
     device.done.push_back(slot);
@@ -309,7 +303,7 @@ void runCamera(Device *device)
     lock.unlock();
     if (!gst_is_initialized())
         gst_init(nullptr, nullptr);
-    const auto frames = VirtualCamera::detail::frameSetFor(format);
+    const auto frames = VirtualCamera::detail::frameSetFor(format, device->picture);
     lock.lock();
     const auto interval = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(double(format.fpsDenominator) / format.fpsNumerator));
@@ -903,6 +897,7 @@ int plug(const CameraSetup &setup, std::string *error)
     device->current = device->formats.front();
     device->behaviour = setup.behaviour;
     device->firstFrameDelayMs = setup.firstFrameDelayMs;
+    device->picture = setup.picture;
     if (!setup.controlTable.empty()) {
         device->controls = loadV4l2ControlTable(tableFor(setup.controlTable));
         if (device->controls.controls.empty()) {

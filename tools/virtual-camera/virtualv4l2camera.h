@@ -30,6 +30,7 @@ struct CameraSetup
     VirtualCamera::Behaviour behaviour = VirtualCamera::Behaviour::Streaming;
     int firstFrameDelayMs = 0;
     std::string controlTable; // a v4l2-ctl listing whose controls the camera replays; empty: none
+    VirtualCamera::Picture picture = VirtualCamera::Picture::Pattern;
 };
 
 // Why cameras cannot be plugged in this process (not root, /dev not writable); empty if they can.

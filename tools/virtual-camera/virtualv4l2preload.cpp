@@ -60,6 +60,7 @@ __attribute__((constructor)) void plugListedCameras()
         setup.behaviour = camera.behaviour;
         setup.firstFrameDelayMs = camera.firstFrameDelayMs;
         setup.controlTable = camera.controlTable;
+        setup.picture = camera.picture;
         if (!VirtualV4l2::plug(setup, &error))
             std::fprintf(stderr, "virtual V4L2 cameras: cannot plug \"%s\": %s\n",
                          camera.displayName.c_str(), error.c_str());
