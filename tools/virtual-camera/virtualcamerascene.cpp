@@ -112,7 +112,7 @@ bool onTree(double u, double v, double *shade)
         const double top = foot - height;
         if (v < top || v > foot)
             continue;
-        const double halfWidth = 0.3 * height * (v - top) / height + 0.003;
+        const double halfWidth = 0.3 * (v - top) + 0.003; // widening towards the foot
         if (std::abs(u - centre) < halfWidth) {
             *shade = 0.7 + 0.6 * (u - centre) / halfWidth * 0.5;
             return true;
@@ -140,7 +140,7 @@ bool onHouse(double u, double v, Colour *colour)
         *colour = window ? Colour {0.12, 0.14, 0.18} : Colour {0.86, 0.83, 0.76};
         return true;
     }
-    // The roof overhangs nothing; its slope rises to the middle.
+    // The roof rises to a ridge in the middle.
     const double rise = (wallTop - roofTop) * (1.0 - std::abs(x - width / 2) / (width / 2));
     if (v >= wallTop - rise) {
         *colour = scaled(Colour {0.62, 0.17, 0.11}, x < width / 2 ? 0.8 : 1.0);
