@@ -68,9 +68,9 @@ void TestCameraFormatChoice::cleanup()
 
 bool TestCameraFormatChoice::openPreview()
 {
-    // The watchdog stays out of the way; the format check answers quickly.
+    // The watchdog stays out of the way; the format check answers quickly. The start keeps its
+    // delay: Qt 6.4's preview sink gives up on a GUI thread still busy building the window.
     CameraTimings timings;
-    timings.startDelayMs = 20;
     timings.noPictureMs = 600000;
     timings.formatCheckMs = 150;
     m_window = std::make_unique<MainWindow>(createNativeCameraControls(), QString(), timings);
