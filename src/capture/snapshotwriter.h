@@ -15,8 +15,8 @@
 
 class QThread;
 
-// zlib level 1 (QImageWriter quality 80): a camera's noisy picture barely compresses further,
-// and the default level takes several times as long.
+// zlib level 1: on a camera's noisy picture 8 % larger than QImageWriter's default at a fifth
+// of its time, which keeps a 4K snapshot within a second (bench/README.md).
 constexpr int kSnapshotPngQuality = 80;
 
 // Writes the image as a PNG beside `path` and renames it when complete, so the file exists whole
