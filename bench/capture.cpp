@@ -3,13 +3,16 @@
 // virtual camera.
 //
 //   capture --snapshot --case 1080p30-yuy2|2160p30-mjpeg [--count 7] [--picture scene|pattern]
+//           [--synchronous]
 //   capture --record [--case 1080p30-yuy2|2160p30-mjpeg] [--seconds 60] [--baseline 10]
 //           [--codec program|default] [--picture scene|pattern]
 //   capture --cycles 12 [--seconds 10]
 //
-// A snapshot run clicks the snapshot button several times and times each click (the snapshot
-// is written before click() returns), and compares frames delivered by the camera with frames
-// painted by the preview around each click. The camera shows the camera-like scene unless
+// A snapshot run clicks the snapshot button several times and measures, for each click, the
+// longest stall of the event loop, the time until the file is written, and frames delivered by
+// the camera against frames painted by the preview; --synchronous takes each snapshot the old
+// way, inside the click on the GUI thread, for comparison. The camera shows the camera-like scene
+// unless
 // --picture pattern asks for the flat test pattern, which costs encoders and PNG writers almost
 // nothing. A recording run measures the preview alone first, then records the case (1080p30
 // YUY2 by default) for the given time with the program's format (the record button)
@@ -19,10 +22,15 @@
 // stop, the resident set against the heap glibc has handed out (one RESULT line per cycle).
 
 #include "benchsupport.h"
+#include "capture/capturepaths.h"
+#include "capture/snapshotwriter.h"
+#include "preview/orientation.h"
+#include "preview/videopreviewwidget.h"
 #include "support/mainwindowprobe.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -33,6 +41,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -42,6 +51,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -63,6 +73,7 @@ const CaptureCase kCases[] = {
 struct Options
 {
     bool snapshot = false;
+    bool synchronous = false;
     const CaptureCase *captureCase = nullptr;
     VirtualCamera::Picture picture = VirtualCamera::Picture::Scene;
     int count = 7;
@@ -108,11 +119,49 @@ private:
     quint64 m_painted0;
 };
 
-// The snapshot holds the event loop; frames it kept from the screen show up as missing paints
-// once the loop has caught up, so each window runs this long past the click.
+// Frames the GUI thread kept from the screen show up as missing paints once the loop has caught
+// up, so each window runs this long past the written file.
 constexpr int kAfterClickMs = 1000;
 // Lets the previous snapshot's backlog clear before the next window starts.
 constexpr int kBetweenSnapshotsMs = 1500;
+
+// The longest the event loop stood still while it lives: the largest gap between two ticks of
+// a 2 ms timer.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(2);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] {
+            m_longestMs = qMax(m_longestMs, m_sinceTick.nsecsElapsed() / 1e6);
+            m_sinceTick.start();
+        });
+        m_sinceTick.start();
+        m_ticker.start();
+    }
+
+    double longestMs() const { return qMax(m_longestMs, m_sinceTick.nsecsElapsed() / 1e6); }
+
+private:
+    QTimer m_ticker;
+    QElapsedTimer m_sinceTick;
+    double m_longestMs = 0;
+};
+
+// The snapshot as the window took it before it had a writer thread, kept for comparison: Qt's
+// conversion, the turn and the PNG at the writer's default level, all inside the click.
+bool snapshotOnTheGuiThread(const VideoPreviewWidget &preview, const QDir &folder)
+{
+    const StillOrientation turn = preview.stillOrientation();
+    const QImage image = preview.currentFrame().toImage().transformed(
+        stillImageTransform(turn.mirrored, turn.flippedVertically, turn.rotation),
+        Qt::SmoothTransformation);
+    QSaveFile file(folder.filePath(snapshotFileName(QDateTime::currentDateTime())));
+    return !image.isNull() && file.open(QIODevice::WriteOnly) && image.save(&file, "PNG")
+        && file.flush() && file.commit();
+}
 
 int runSnapshots(QApplication &app, const Options &options, int camera)
 {
@@ -122,32 +171,61 @@ int runSnapshots(QApplication &app, const Options &options, int camera)
     MainWindowProbe probe(*p.window);
     waitMs(options.warmupMs);
 
-    // The same window without a snapshot: what the preview drops by itself.
-    std::vector<double> idleDropped;
-    for (int i = 0; i < 3; ++i) {
-        FrameWindow idle(camera, *p.counter);
-        waitMs(kAfterClickMs + 100);
-        idleDropped.push_back(qMax(0.0, idle.delivered() - idle.painted()));
-    }
-
     const QDir folder(QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
                           .filePath(QStringLiteral("Lumivia")));
-    QStringList seen;
-    std::vector<double> clickMs, pngMb, dropped, delivered;
-    for (int i = 0; i < options.count; ++i) {
-        waitMs(kBetweenSnapshotsMs);
-        FrameWindow window(camera, *p.counter);
+    QDir().mkpath(folder.path());
+    // What the preview drops, and how long the loop stalls, with no snapshot at all.
+    std::vector<double> idleDropped, idleBlocked;
+    double idleSeconds = 0;
+    for (int i = 0; i < 3; ++i) {
+        const StallMeter stall;
+        FrameWindow idle(camera, *p.counter);
         QElapsedTimer timer;
         timer.start();
-        probe.snapshotButton()->click();
+        waitMs(kAfterClickMs + 500);
+        idleSeconds += timer.nsecsElapsed() / 1e9;
+        idleDropped.push_back(qMax(0.0, idle.delivered() - idle.painted()));
+        idleBlocked.push_back(stall.longestMs());
+    }
+    // Some streams lose frames by themselves (4K MJPEG decodes too slowly for the sink); a
+    // snapshot is charged only with what it skipped beyond that rate.
+    const double idleDropsPerSecond
+        = std::accumulate(idleDropped.begin(), idleDropped.end(), 0.0) / idleSeconds;
+
+    QStringList seen;
+    std::vector<double> clickMs, fileMs, blockedMs, pngMb, dropped, skipped, delivered;
+    for (int i = 0; i < options.count; ++i) {
+        waitMs(kBetweenSnapshotsMs);
+        const StallMeter stall;
+        waitMs(100);
+        FrameWindow window(camera, *p.counter);
+        QElapsedTimer windowTimer;
+        windowTimer.start();
+        double writtenMs = -1;
+        bool writtenOk = false;
+        QElapsedTimer timer;
+        timer.start();
+        const QMetaObject::Connection reported = QObject::connect(
+            probe.snapshotWriter(), &SnapshotWriter::written, [&](const QString &, bool ok) {
+                writtenMs = timer.nsecsElapsed() / 1e6;
+                writtenOk = ok;
+            });
+        if (options.synchronous) {
+            writtenOk = snapshotOnTheGuiThread(*probe.preview(), folder);
+            writtenMs = timer.nsecsElapsed() / 1e6;
+        } else {
+            probe.snapshotButton()->click();
+        }
         const double ms = timer.nsecsElapsed() / 1e6;
+        const bool done = waitFor([&writtenMs] { return writtenMs >= 0; }, 60000);
+        QObject::disconnect(reported);
         const QStringList files = folder.entryList({QStringLiteral("*.png")}, QDir::Files);
         QString written;
         for (const QString &file : files) {
             if (!seen.contains(file))
                 written = file;
         }
-        if (written.isEmpty()) {
+        if (!done || !writtenOk || written.isEmpty()) {
             std::fprintf(stderr, "capture: no snapshot written (%s)\n",
                          qPrintable(probe.statusCard()->text()));
             return 1;
@@ -156,23 +234,34 @@ int runSnapshots(QApplication &app, const Options &options, int camera)
         const qint64 size = QFileInfo(folder.filePath(written)).size();
         waitMs(kAfterClickMs);
         if (QFileInfo(folder.filePath(written)).size() != size) {
-            std::fprintf(stderr, "capture: the snapshot grew after the click returned\n");
+            std::fprintf(stderr, "capture: the snapshot grew after it was reported written\n");
             return 1;
         }
         clickMs.push_back(ms);
+        fileMs.push_back(writtenMs);
+        blockedMs.push_back(stall.longestMs());
         pngMb.push_back(size / 1e6);
         delivered.push_back(window.delivered());
         dropped.push_back(qMax(0.0, window.delivered() - window.painted()));
-        std::printf("SAMPLE snapshot=%d click_ms=%.1f png_mb=%.2f delivered=%.0f painted=%.0f\n",
-                    i + 1, ms, size / 1e6, window.delivered(), window.painted());
+        skipped.push_back(
+            qMax(0.0, dropped.back() - idleDropsPerSecond * windowTimer.nsecsElapsed() / 1e9));
+        std::printf("SAMPLE snapshot=%d click_ms=%.1f file_ms=%.1f blocked_ms=%.1f png_mb=%.2f "
+                    "delivered=%.0f painted=%.0f skipped=%.1f\n",
+                    i + 1, ms, writtenMs, blockedMs.back(), size / 1e6, window.delivered(),
+                    window.painted(), skipped.back());
     }
-    std::printf("RESULT bench=snapshot case=%s picture=%s platform=%s count=%d "
-                "click_ms_median=%.1f click_ms_max=%.1f png_mb_median=%.2f delivered_median=%.0f "
-                "dropped_median=%.0f dropped_max=%.0f idle_dropped_max=%.0f\n",
-                options.captureCase->name, pictureName(options.picture),
-                qPrintable(QGuiApplication::platformName()), options.count, median(clickMs),
-                maximum(clickMs), median(pngMb), median(delivered), median(dropped),
-                maximum(dropped), maximum(idleDropped));
+    std::printf("RESULT bench=snapshot case=%s mode=%s picture=%s platform=%s count=%d "
+                "click_ms_median=%.1f click_ms_max=%.1f file_ms_median=%.1f file_ms_max=%.1f "
+                "blocked_ms_median=%.1f blocked_ms_max=%.1f png_mb_median=%.2f "
+                "delivered_median=%.0f dropped_median=%.0f dropped_max=%.0f "
+                "skipped_median=%.1f skipped_max=%.1f idle_dropped_max=%.0f "
+                "idle_blocked_ms_max=%.1f\n",
+                options.captureCase->name, options.synchronous ? "before" : "after",
+                pictureName(options.picture), qPrintable(QGuiApplication::platformName()),
+                options.count, median(clickMs), maximum(clickMs), median(fileMs), maximum(fileMs),
+                median(blockedMs), maximum(blockedMs), median(pngMb), median(delivered),
+                median(dropped), maximum(dropped), median(skipped), maximum(skipped),
+                maximum(idleDropped), maximum(idleBlocked));
     std::fflush(stdout);
     return 0;
 }
@@ -370,6 +459,7 @@ std::optional<Options> parseOptions(const QStringList &arguments)
     parser.addHelpOption();
     parser.addOptions({
         {"snapshot", "Time snapshots (give --case)."},
+        {"synchronous", "Snapshots the old way: converted and written inside the click."},
         {"case", "Stream: 1080p30-yuy2 (the default for --record) or 2160p30-mjpeg.", "name"},
         {"picture", "What the camera shows: scene (camera-like) or pattern (flat).", "name",
          "scene"},
@@ -385,6 +475,7 @@ std::optional<Options> parseOptions(const QStringList &arguments)
     parser.process(arguments);
     Options options;
     options.snapshot = parser.isSet("snapshot");
+    options.synchronous = parser.isSet("synchronous");
     const QString caseName = parser.isSet("case") || options.snapshot
         ? parser.value("case")
         : QStringLiteral("1080p30-yuy2");

@@ -192,38 +192,61 @@ report_stopped() {
     echo "descriptors or running source); closed ms: from the click until it was closed."
 }
 
-# --- snapshot: click to file written, and preview frames lost meanwhile -------------------
+# --- snapshot: the window while a snapshot is written, the old way and ours -----------------
 snapshot_cases="1080p30-yuy2 2160p30-mjpeg"
 
 bench_snapshot() {
-    local platform=$1 name
+    local platform=$1 name mode
     [ "$platform" = xcb ] || return 0
     for name in $snapshot_cases; do
-        echo "  snapshot $name on $platform" >&2
-        run_logged "snapshot-$name" timeout -k 10 300 "$build/bench/capture" --snapshot \
-            --case "$name" --picture "$picture" --warmup "$warmup"
+        for mode in before after; do
+            echo "  snapshot $name on $platform, $mode" >&2
+            run_logged "snapshot-$name-$mode" timeout -k 10 300 "$build/bench/capture" \
+                --snapshot --case "$name" --picture "$picture" --warmup "$warmup" \
+                $([ "$mode" = before ] && echo --synchronous)
+        done
     done
+    echo "  snapshot PNG settings" >&2
+    run_logged snapshot-png timeout -k 10 600 "$build/bench/snapshot-png"
 }
 
 report_snapshot() {
-    local name line
+    local name mode line
     grep -q "bench=snapshot " "$results" || return 0
     echo
     echo "Snapshots on xcb (Xvfb), $(field "$(grep -m1 "bench=snapshot " "$results")" count) per case, picture: $picture"
-    printf '%-14s %9s %9s %7s %9s %8s %8s %8s\n' case "click ms" "max ms" "PNG MB" delivered \
-        dropped "max" idle
+    printf '%-14s %-6s %9s %9s %9s %9s %7s %9s %8s %8s %8s\n' case mode "blocked" "max" \
+        "file ms" "max" "PNG MB" delivered skipped "max" "idle"
     for name in $snapshot_cases; do
-        line=$(grep "bench=snapshot case=$name " "$results" | tail -1) || continue
-        printf '%-14s %9s %9s %7s %9s %8s %8s %8s\n' "$name" "$(field "$line" click_ms_median)" \
-            "$(field "$line" click_ms_max)" "$(field "$line" png_mb_median)" \
-            "$(field "$line" delivered_median)" "$(field "$line" dropped_median)" \
-            "$(field "$line" dropped_max)" "$(field "$line" idle_dropped_max)"
+        for mode in before after; do
+            line=$(grep "bench=snapshot case=$name mode=$mode " "$results" | tail -1) || continue
+            printf '%-14s %-6s %9s %9s %9s %9s %7s %9s %8s %8s %8s\n' "$name" "$mode" \
+                "$(field "$line" blocked_ms_median)" "$(field "$line" blocked_ms_max)" \
+                "$(field "$line" file_ms_median)" "$(field "$line" file_ms_max)" \
+                "$(field "$line" png_mb_median)" "$(field "$line" delivered_median)" \
+                "$(field "$line" skipped_median)" "$(field "$line" skipped_max)" \
+                "$(field "$line" idle_blocked_ms_max)"
+        done
     done
     echo
-    echo "click ms: wall time of the snapshot button's click(), which returns once the PNG is"
-    echo "written (median, max); delivered: frames the camera pushed from the click until 1 s after"
-    echo "it returned; dropped: of those, frames the preview never painted (median, max); idle:"
-    echo "the same count over an equal stretch without a snapshot (largest of three)."
+    echo "before: converted and written inside the click, as the window did without a writer"
+    echo "thread; after: the snapshot button. blocked: the longest stall of the event loop from"
+    echo "100 ms before the click until 1 s after the file was written, in ms (median, max); file"
+    echo "ms: click to file written; delivered: frames the camera pushed meanwhile; skipped: frames"
+    echo "the preview never painted beyond what it drops by itself at that rate (median, max);"
+    echo "idle: the longest stall with no snapshot. Targets at 4K: blocked at most 60 ms, at most"
+    echo "1 frame skipped, file within 1 s."
+    grep -q "bench=snapshot-png " "$results" || return 0
+    echo
+    echo "PNG settings on a camera-like picture (noise $(field "$(grep -m1 "bench=snapshot-png " "$results")" noise) levels)"
+    printf '%-10s %8s %10s %8s %9s %9s\n' size quality "encode ms" "PNG MB" "÷default" "time ÷"
+    grep "bench=snapshot-png " "$results" | while read -r line; do
+        printf '%-10s %8s %10s %8s %9s %9s%s\n' "$(field "$line" size)" \
+            "$(field "$line" quality)" "$(field "$line" encode_ms)" "$(field "$line" png_mb)" \
+            "$(field "$line" size_vs_default)" "$(field "$line" time_vs_default)" \
+            "$([ "$(field "$line" chosen)" = 1 ] && echo "  <- the program's")"
+    done
+    echo "quality -1 is QImageWriter's default; size and time are against it."
 }
 
 # --- recording: 1080p30 YUY2 and 4K30 MJPEG against the preview alone, in cpusets ---------

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 std::optional<YuvLayout> yuvLayoutOf(QVideoFrameFormat::PixelFormat format, bool *uvSwapped)
@@ -120,6 +121,52 @@ void convertYuvToRgb32(const YuvFrameView &source, QImage *target)
             out[x] = 0xff000000u | (red << 16) | (green << 8) | blue;
         }
     }
+}
+
+std::optional<YuvFrameView> yuvFrameViewOf(const QVideoFrame &mappedFrame)
+{
+    bool uvSwapped = false;
+    const std::optional<YuvLayout> layout = yuvLayoutOf(mappedFrame.pixelFormat(), &uvSwapped);
+    if (!layout || !mappedFrame.isMapped())
+        return std::nullopt;
+    YuvFrameView view;
+    view.layout = *layout;
+    view.size = mappedFrame.size();
+    for (int plane = 0; plane < mappedFrame.planeCount() && plane < 3; ++plane) {
+        view.planes[plane] = mappedFrame.bits(plane);
+        view.strides[plane] = mappedFrame.bytesPerLine(plane);
+    }
+    if (uvSwapped) {
+        std::swap(view.planes[1], view.planes[2]);
+        std::swap(view.strides[1], view.strides[2]);
+    }
+    const QVideoFrameFormat format = mappedFrame.surfaceFormat();
+    view.coefficients = yuvCoefficientsFor(format.colorSpace(), format.colorRange());
+    return view;
+}
+
+bool carriesItsOwnTurn(const QVideoFrame &frame)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+    return frame.rotation() != QtVideo::Rotation::None || frame.mirrored();
+#else
+    return frame.rotationAngle() != QVideoFrame::Rotation0 || frame.mirrored();
+#endif
+}
+
+QImage fullSizeImage(QVideoFrame frame)
+{
+    bool uvSwapped = false;
+    if (!yuvLayoutOf(frame.pixelFormat(), &uvSwapped) || carriesItsOwnTurn(frame)
+        || !frame.map(QVideoFrame::ReadOnly))
+        return frame.toImage();
+    QImage image;
+    if (const std::optional<YuvFrameView> view = yuvFrameViewOf(frame)) {
+        image = QImage(frame.size(), QImage::Format_RGB32);
+        convertYuvToRgb32(*view, &image);
+    }
+    frame.unmap();
+    return image;
 }
 
 QSize devicePictureSize(const QSizeF &rect, const QTransform &deviceTransform, const QSize &frame)

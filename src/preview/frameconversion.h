@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <QTransform>
+#include <QVideoFrame>
 #include <QVideoFrameFormat>
 
 #include <optional>
@@ -47,6 +48,16 @@ std::optional<YuvLayout> yuvLayoutOf(QVideoFrameFormat::PixelFormat format, bool
 // BT.601 unless the frame says BT.709; video range unless it says full range.
 YuvCoefficients yuvCoefficientsFor(QVideoFrameFormat::ColorSpace space,
                                    QVideoFrameFormat::ColorRange range);
+
+// The planes of a mapped frame in a layout of ours; nothing for other pixel formats.
+std::optional<YuvFrameView> yuvFrameViewOf(const QVideoFrame &mappedFrame);
+
+// Frames that carry a turn or mirror of their own are left to Qt, which knows how to apply it.
+bool carriesItsOwnTurn(const QVideoFrame &frame);
+
+// The frame as an RGB picture at its full size: converted by us where we know the layout, by
+// QVideoFrame::toImage() otherwise. Null when neither can read it.
+QImage fullSizeImage(QVideoFrame frame);
 
 // Converts the frame into `target` (Format_RGB32, any size), picking the nearest source sample
 // for every target pixel, so a downscaled preview costs its own size and not the camera's.

@@ -23,3 +23,13 @@ QTransform stillImageTransform(bool mirrored, bool flippedVertically, int rotati
     transform.rotate(rotation);
     return transform;
 }
+
+QImage orientedStillImage(const QImage &image, const StillOrientation &orientation)
+{
+    if (image.isNull())
+        return {};
+    return image.transformed(stillImageTransform(orientation.mirrored,
+                                                 orientation.flippedVertically,
+                                                 orientation.rotation),
+                             Qt::SmoothTransformation);
+}

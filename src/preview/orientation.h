@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QImage>
 #include <QPointF>
 #include <QTransform>
 
@@ -13,3 +14,13 @@ QTransform previewTransform(QPointF centre, bool mirrored, bool flippedVerticall
 // The still image turns first and mirrors/flips afterwards. At 90° and 270° with exactly one of
 // mirror and flip on, it is therefore the previewed picture turned by 180°.
 QTransform stillImageTransform(bool mirrored, bool flippedVertically, int rotation);
+
+// How the user turned the picture, as the still image applies it.
+struct StillOrientation
+{
+    bool mirrored = false;
+    bool flippedVertically = false;
+    int rotation = 0;
+};
+
+QImage orientedStillImage(const QImage &image, const StillOrientation &orientation);

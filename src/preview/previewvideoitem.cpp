@@ -21,15 +21,6 @@ QRectF pictureRect(const QRectF &itemRect, const QSize &frameSize)
     return rect;
 }
 
-bool carriesItsOwnTurn(const QVideoFrame &frame)
-{
-#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
-    return frame.rotation() != QtVideo::Rotation::None || frame.mirrored();
-#else
-    return frame.rotationAngle() != QVideoFrame::Rotation0 || frame.mirrored();
-#endif
-}
-
 } // namespace
 
 void PreviewVideoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
@@ -73,29 +64,17 @@ bool PreviewVideoItem::convert(QVideoFrame frame, const QSize &pictureSize)
     // Repaints of the same frame (an overlapping widget, a resize) reuse the picture.
     if (frame == m_convertedFrame && m_picture.size() == pictureSize)
         return true;
-    bool uvSwapped = false;
-    const std::optional<YuvLayout> layout = yuvLayoutOf(frame.pixelFormat(), &uvSwapped);
-    if (!layout || !frame.map(QVideoFrame::ReadOnly))
+    if (!frame.map(QVideoFrame::ReadOnly))
         return false;
-
-    YuvFrameView view;
-    view.layout = *layout;
-    view.size = frame.size();
-    for (int plane = 0; plane < frame.planeCount() && plane < 3; ++plane) {
-        view.planes[plane] = frame.bits(plane);
-        view.strides[plane] = frame.bytesPerLine(plane);
+    const std::optional<YuvFrameView> view = yuvFrameViewOf(frame);
+    if (view) {
+        if (m_picture.size() != pictureSize)
+            m_picture = QImage(pictureSize, QImage::Format_RGB32);
+        convertYuvToRgb32(*view, &m_picture);
     }
-    if (uvSwapped) {
-        std::swap(view.planes[1], view.planes[2]);
-        std::swap(view.strides[1], view.strides[2]);
-    }
-    const QVideoFrameFormat format = frame.surfaceFormat();
-    view.coefficients = yuvCoefficientsFor(format.colorSpace(), format.colorRange());
-
-    if (m_picture.size() != pictureSize)
-        m_picture = QImage(pictureSize, QImage::Format_RGB32);
-    convertYuvToRgb32(view, &m_picture);
     frame.unmap();
+    if (!view)
+        return false;
     m_convertedFrame = frame;
     return true;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/videopreviewwidget.h"
 
+#include "preview/frameconversion.h"
 #include "preview/orientation.h"
 #include "preview/previewvideoitem.h"
 #include "theme/stylesheet.h"
@@ -64,13 +65,14 @@ void VideoPreviewWidget::setRotation(int degrees)
     applyTransform();
 }
 
+StillOrientation VideoPreviewWidget::stillOrientation() const
+{
+    return {m_mirrored, m_flippedVertically, m_rotation};
+}
+
 QImage VideoPreviewWidget::currentImage() const
 {
-    const QImage image = m_lastFrame.toImage();
-    if (image.isNull())
-        return {};
-    return image.transformed(stillImageTransform(m_mirrored, m_flippedVertically, m_rotation),
-                             Qt::SmoothTransformation);
+    return orientedStillImage(fullSizeImage(m_lastFrame), stillOrientation());
 }
 
 void VideoPreviewWidget::clear()

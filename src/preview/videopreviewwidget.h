@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "preview/orientation.h"
+
 #include <QVideoFrame>
 #include <QWidget>
 
@@ -22,6 +24,9 @@ public:
     void setMirrored(bool mirrored);
     void setFlippedVertically(bool flipped);
     void setRotation(int degrees);
+    // The frame shown last and how a still of it is turned: cheap to take, converted elsewhere.
+    QVideoFrame currentFrame() const { return m_lastFrame; }
+    StillOrientation stillOrientation() const;
     QImage currentImage() const;
     void clear();
 

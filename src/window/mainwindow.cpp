@@ -4,6 +4,7 @@
 #include "app/appidentity.h"
 #include "backend/backendquirks.h"
 #include "backend/previewsink.h"
+#include "capture/snapshotwriter.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
 #include "window/layouthelpers.h"
@@ -37,6 +38,7 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
     , m_cameraList(activeBackendQuirks().repeatsStartupCameras, timings.deviceSettleMs)
     , m_nativeControls(std::move(nativeControls))
     , m_recorder(std::make_unique<QMediaRecorder>())
+    , m_snapshotWriter(std::make_unique<SnapshotWriter>())
     , m_requestedCamera(requestedCamera)
 {
     preparePreviewPipelines();

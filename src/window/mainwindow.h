@@ -27,6 +27,7 @@ class QPushButton;
 class QSlider;
 class QVBoxLayout;
 class QVideoFrame;
+class SnapshotWriter;
 class VideoPreviewWidget;
 
 class MainWindow : public QMainWindow
@@ -100,12 +101,15 @@ private:
     bool isRecording() const;
     void stopRecording();
     void showRecordingWidgets(bool recording);
+    void showSnapshotWritten(const QString &path, bool ok);
 
     CameraList m_cameraList;
     QMediaCaptureSession m_captureSession;
     std::unique_ptr<CameraConnection> m_connection;
     std::unique_ptr<NativeCameraControls> m_nativeControls;
     std::unique_ptr<QMediaRecorder> m_recorder;
+    // Destroyed before the widgets, once the snapshots still queued are written.
+    std::unique_ptr<SnapshotWriter> m_snapshotWriter;
     VideoPreviewWidget *m_preview = nullptr;
     QComboBox *m_deviceCombo = nullptr;
     QComboBox *m_formatCombo = nullptr;

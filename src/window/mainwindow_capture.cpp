@@ -8,6 +8,7 @@
 #include "capture/mp4file.h"
 #include "capture/recordingformat.h"
 #include "capture/recordingtime.h"
+#include "capture/snapshotwriter.h"
 #include "preview/videopreviewwidget.h"
 #include "theme/stylesheet.h"
 #include "window/layouthelpers.h"
@@ -21,11 +22,9 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QMediaRecorder>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -65,8 +64,9 @@ void MainWindow::openVideosFolder()
 
 void MainWindow::takeSnapshot()
 {
-    const QImage image = m_preview->currentImage();
-    if (image.isNull()) {
+    // The frame is shared, not copied: converting and encoding it happens off this thread.
+    const QVideoFrame frame = m_preview->currentFrame();
+    if (!frame.isValid()) {
         m_statusCard->setText(tr("截图失败：当前还没有可用画面"));
         return;
     }
@@ -77,16 +77,17 @@ void MainWindow::takeSnapshot()
         return;
     }
     const QString path = QDir(folder).filePath(snapshotFileName(QDateTime::currentDateTime()));
-    // Written beside its final name and renamed when complete: a snapshot exists whole or not at
-    // all, even on a full disk. Qt 6.4's commit() misses a failed write of the last buffer.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.flush()
-        && file.commit()) {
+    m_snapshotWriter->write(frame, m_preview->stillOrientation(), path);
+}
+
+void MainWindow::showSnapshotWritten(const QString &path, bool ok)
+{
+    if (ok) {
         m_statusCard->setText(tr("截图已保存：%1").arg(QDir::toNativeSeparators(path)));
-    } else {
-        qCWarning(lcCapture) << "snapshot not written to" << path;
-        m_statusCard->setText(tr("截图失败：无法写入文件"));
+        return;
     }
+    qCWarning(lcCapture) << "snapshot not written to" << path;
+    m_statusCard->setText(tr("截图失败：无法写入文件"));
 }
 
 bool MainWindow::isRecording() const
@@ -297,6 +298,8 @@ QWidget *MainWindow::buildCapturePage()
     captureLayout->addStretch();
 
     connect(m_snapshotButton, &QPushButton::clicked, this, &MainWindow::takeSnapshot);
+    connect(m_snapshotWriter.get(), &SnapshotWriter::written, this,
+            &MainWindow::showSnapshotWritten);
     connect(m_recordButton, &QPushButton::clicked, this, &MainWindow::toggleRecording);
     connect(picturesFolderButton, &QPushButton::clicked, this, [this] { openPicturesFolder(); });
     connect(videosFolderButton, &QPushButton::clicked, this, [this] { openVideosFolder(); });

@@ -155,6 +155,7 @@ private slots:
     void snapshotFileCannotBeWritten();
     void snapshotOnAFullDisk_data();
     void snapshotOnAFullDisk();
+    void snapshotJustBeforeTheWindowCloses();
 
     void recordingStartAndStop();
     void recordingEnds_data();
@@ -387,6 +388,7 @@ void TestCaptureWindow::snapshotOrientation()
     const QDateTime before = QDateTime::currentDateTime();
     probe.snapshotButton()->click();
 
+    QTRY_VERIFY2(statusText().startsWith(QStringLiteral("截图已保存：")), qPrintable(statusText()));
     const QString path = savedPath(QStringLiteral("截图已保存："));
     QVERIFY2(!path.isEmpty(), qPrintable(statusText()));
     QCOMPARE(QFileInfo(path).absolutePath(), m_home->filePath("Pictures/Lumivia"));
@@ -435,7 +437,7 @@ void TestCaptureWindow::snapshotFileCannotBeWritten()
     QVERIFY(QFile::link("/proc/self", m_home->filePath("Pictures/Lumivia")));
     MainWindowProbe(*m_window).snapshotButton()->click();
 
-    QCOMPARE(statusText(), QStringLiteral("截图失败：无法写入文件"));
+    QTRY_COMPARE(statusText(), QStringLiteral("截图失败：无法写入文件"));
 }
 
 void TestCaptureWindow::snapshotOnAFullDisk_data()
@@ -457,10 +459,24 @@ void TestCaptureWindow::snapshotOnAFullDisk()
     QVERIFY(fillDisk(disk, freeBytes) >= 0);
     MainWindowProbe(*m_window).snapshotButton()->click();
 
-    QCOMPARE(statusText(), QStringLiteral("截图失败：无法写入文件"));
+    QTRY_COMPARE(statusText(), QStringLiteral("截图失败：无法写入文件"));
     QCOMPARE(QDir(disk + "/Pictures/Lumivia")
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
+}
+
+// The picture is written after the click returns; a window destroyed meanwhile still leaves it.
+void TestCaptureWindow::snapshotJustBeforeTheWindowCloses()
+{
+    QVERIFY(openWindowWithPicture());
+    MainWindowProbe(*m_window).snapshotButton()->click();
+    QVERIFY(!statusText().startsWith(QStringLiteral("截图已保存")));
+    m_window.reset();
+
+    const QDir folder(m_home->filePath("Pictures/Lumivia"));
+    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(QImage(folder.filePath(files.first())).size(), QSize(1920, 1080));
 }
 
 void TestCaptureWindow::recordingStartAndStop()

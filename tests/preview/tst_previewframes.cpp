@@ -12,87 +12,6 @@ namespace {
 
 using PixelFormat = QVideoFrameFormat::PixelFormat;
 
-struct Yuv
-{
-    int y, u, v;
-};
-
-// BT.601 video range, the way a camera encodes.
-Yuv encode(QRgb rgb)
-{
-    const double r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
-    return {qRound(16 + 0.257 * r + 0.504 * g + 0.098 * b),
-            qRound(128 - 0.148 * r - 0.291 * g + 0.439 * b),
-            qRound(128 + 0.439 * r - 0.368 * g - 0.071 * b)};
-}
-
-// The image as a camera frame of `format`; chroma comes from the top-left pixel of each block.
-QVideoFrame yuvFrameFromImage(const QImage &image, PixelFormat format)
-{
-    const QImage source = image.convertToFormat(QImage::Format_RGB32);
-    QVideoFrame frame(QVideoFrameFormat(source.size(), format));
-    frame.map(QVideoFrame::WriteOnly);
-    bool uvSwapped = false;
-    const YuvLayout layout = *yuvLayoutOf(format, &uvSwapped);
-    const int uPlane = uvSwapped ? 2 : 1;
-    const int vPlane = uvSwapped ? 1 : 2;
-    const bool halfHeight
-        = layout != YuvLayout::Planar422 && layout != YuvLayout::Yuyv && layout != YuvLayout::Uyvy;
-    for (int y = 0; y < source.height(); ++y) {
-        for (int x = 0; x < source.width(); ++x) {
-            const Yuv p = encode(source.pixel(x, y));
-            const Yuv c = encode(source.pixel(x & ~1, halfHeight ? y & ~1 : y));
-            uchar *row0 = frame.bits(0) + y * frame.bytesPerLine(0);
-            const int cy = halfHeight ? y / 2 : y;
-            switch (layout) {
-            case YuvLayout::Yuyv:
-                row0[2 * x] = p.y;
-                row0[2 * x + 1] = x % 2 ? c.v : c.u;
-                break;
-            case YuvLayout::Uyvy:
-                row0[2 * x + 1] = p.y;
-                row0[2 * x] = x % 2 ? c.v : c.u;
-                break;
-            case YuvLayout::Planar420:
-            case YuvLayout::Planar422:
-                row0[x] = p.y;
-                frame.bits(uPlane)[cy * frame.bytesPerLine(uPlane) + x / 2] = c.u;
-                frame.bits(vPlane)[cy * frame.bytesPerLine(vPlane) + x / 2] = c.v;
-                break;
-            case YuvLayout::Nv12:
-            case YuvLayout::Nv21: {
-                row0[x] = p.y;
-                uchar *chroma = frame.bits(1) + cy * frame.bytesPerLine(1) + (x & ~1);
-                const bool uFirst = layout == YuvLayout::Nv12;
-                chroma[uFirst ? 0 : 1] = c.u;
-                chroma[uFirst ? 1 : 0] = c.v;
-                break;
-            }
-            }
-        }
-    }
-    frame.unmap();
-    return frame;
-}
-
-YuvFrameView viewOf(QVideoFrame &frame)
-{
-    bool uvSwapped = false;
-    YuvFrameView view;
-    view.layout = *yuvLayoutOf(frame.pixelFormat(), &uvSwapped);
-    view.size = frame.size();
-    frame.map(QVideoFrame::ReadOnly);
-    for (int plane = 0; plane < frame.planeCount(); ++plane) {
-        view.planes[plane] = frame.bits(plane);
-        view.strides[plane] = frame.bytesPerLine(plane);
-    }
-    if (uvSwapped) {
-        std::swap(view.planes[1], view.planes[2]);
-        std::swap(view.strides[1], view.strides[2]);
-    }
-    return view;
-}
-
 void addCameraFormats()
 {
     QTest::addColumn<PixelFormat>("format");
@@ -128,10 +47,12 @@ void TestPreviewFrames::downscaledConversionKeepsColoursAndPlaces()
 {
     QFETCH(PixelFormat, format);
     QVideoFrame frame = yuvFrameFromImage(quadrantImage(640, 360), format);
-    const YuvFrameView view = viewOf(frame);
+    QVERIFY(frame.map(QVideoFrame::ReadOnly));
+    const std::optional<YuvFrameView> view = yuvFrameViewOf(frame);
+    QVERIFY(view);
     QImage picture(QSize(213, 120), QImage::Format_RGB32);
     picture.fill(Qt::magenta);
-    convertYuvToRgb32(view, &picture);
+    convertYuvToRgb32(*view, &picture);
     frame.unmap();
 
     QCOMPARE(quadrantLayout(picture), QStringLiteral("TL TR / BL BR"));
@@ -148,8 +69,8 @@ void TestPreviewFrames::downscaledConversionKeepsColoursAndPlaces()
 void TestPreviewFrames::planar422KeepsChromaPerRow()
 {
     // Built by hand: Qt 6.4 lays out its own YUV422P frames with 4:2:0 chroma strides.
-    const Yuv red = encode(qRgb(255, 0, 0));
-    const Yuv blue = encode(qRgb(0, 0, 255));
+    const Yuv red = cameraYuv(qRgb(255, 0, 0));
+    const Yuv blue = cameraYuv(qRgb(0, 0, 255));
     const uchar luma[8] = {uchar(red.y),  uchar(red.y),  uchar(red.y),  uchar(red.y),
                            uchar(blue.y), uchar(blue.y), uchar(blue.y), uchar(blue.y)};
     const uchar u[4] = {uchar(red.u), uchar(red.u), uchar(blue.u), uchar(blue.u)};

@@ -19,6 +19,7 @@ struct MainWindowProbe
     QCamera *camera() { return w.m_connection->camera(); }
     NativeCameraControls *nativeControls() { return w.m_nativeControls.get(); }
     QMediaRecorder *recorder() { return w.m_recorder.get(); }
+    SnapshotWriter *snapshotWriter() { return w.m_snapshotWriter.get(); }
     VideoPreviewWidget *preview() { return w.m_preview; }
     QComboBox *deviceCombo() { return w.m_deviceCombo; }
     QComboBox *formatCombo() { return w.m_formatCombo; }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/testframes.h"
 
+#include "preview/frameconversion.h"
+
 #include <QPainter>
 #include <QVideoFrameFormat>
 
@@ -27,6 +29,62 @@ QVideoFrame videoFrameFromImage(const QImage &image)
     for (int y = 0; y < source.height(); ++y)
         std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), source.constScanLine(y),
                     size_t(source.width()) * 4);
+    frame.unmap();
+    return frame;
+}
+
+Yuv cameraYuv(QRgb rgb)
+{
+    const double r = qRed(rgb), g = qGreen(rgb), b = qBlue(rgb);
+    return {qRound(16 + 0.257 * r + 0.504 * g + 0.098 * b),
+            qRound(128 - 0.148 * r - 0.291 * g + 0.439 * b),
+            qRound(128 + 0.439 * r - 0.368 * g - 0.071 * b)};
+}
+
+QVideoFrame yuvFrameFromImage(const QImage &image, QVideoFrameFormat::PixelFormat format)
+{
+    const QImage source = image.convertToFormat(QImage::Format_RGB32);
+    QVideoFrame frame(QVideoFrameFormat(source.size(), format));
+    frame.map(QVideoFrame::WriteOnly);
+    bool uvSwapped = false;
+    const YuvLayout layout = *yuvLayoutOf(format, &uvSwapped);
+    const int uPlane = uvSwapped ? 2 : 1;
+    const int vPlane = uvSwapped ? 1 : 2;
+    const bool halfHeight
+        = layout != YuvLayout::Planar422 && layout != YuvLayout::Yuyv && layout != YuvLayout::Uyvy;
+    for (int y = 0; y < source.height(); ++y) {
+        for (int x = 0; x < source.width(); ++x) {
+            const Yuv p = cameraYuv(source.pixel(x, y));
+            const Yuv c = cameraYuv(source.pixel(x & ~1, halfHeight ? y & ~1 : y));
+            uchar *row0 = frame.bits(0) + y * frame.bytesPerLine(0);
+            const int cy = halfHeight ? y / 2 : y;
+            switch (layout) {
+            case YuvLayout::Yuyv:
+                row0[2 * x] = p.y;
+                row0[2 * x + 1] = x % 2 ? c.v : c.u;
+                break;
+            case YuvLayout::Uyvy:
+                row0[2 * x + 1] = p.y;
+                row0[2 * x] = x % 2 ? c.v : c.u;
+                break;
+            case YuvLayout::Planar420:
+            case YuvLayout::Planar422:
+                row0[x] = p.y;
+                frame.bits(uPlane)[cy * frame.bytesPerLine(uPlane) + x / 2] = c.u;
+                frame.bits(vPlane)[cy * frame.bytesPerLine(vPlane) + x / 2] = c.v;
+                break;
+            case YuvLayout::Nv12:
+            case YuvLayout::Nv21: {
+                row0[x] = p.y;
+                uchar *chroma = frame.bits(1) + cy * frame.bytesPerLine(1) + (x & ~1);
+                const bool uFirst = layout == YuvLayout::Nv12;
+                chroma[uFirst ? 0 : 1] = c.u;
+                chroma[uFirst ? 1 : 0] = c.v;
+                break;
+            }
+            }
+        }
+    }
     frame.unmap();
     return frame;
 }

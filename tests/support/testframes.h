@@ -17,6 +17,18 @@ inline const QColor kBottomRight {240, 240, 240};
 // A CPU-side BGRA frame holding the image.
 QVideoFrame videoFrameFromImage(const QImage &image);
 
+struct Yuv
+{
+    int y, u, v;
+};
+
+// BT.601 video range, the way a camera encodes.
+Yuv cameraYuv(QRgb rgb);
+
+// The image as a camera frame of `format` (one of the YUV layouts), BT.601 video range; chroma
+// comes from the top-left pixel of each block.
+QVideoFrame yuvFrameFromImage(const QImage &image, QVideoFrameFormat::PixelFormat format);
+
 // Which quadrant colour the pixel at the centre of each quadrant of the image has, as
 // "TL TR / BL BR" in terms of the source quadrants (e.g. "TR TL / BR BL" for a mirror).
 QString quadrantLayout(const QImage &image);

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "preview/orientation.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QVideoFrame>
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+class QThread;
+
+// zlib level 1: on a camera's noisy picture 8 % larger than QImageWriter's default at a fifth
+// of its time, which keeps a 4K snapshot within a second (bench/README.md).
+constexpr int kSnapshotPngQuality = 80;
+
+// Writes the image as a PNG beside `path` and renames it when complete, so the file exists whole
+// or not at all, even on a full disk.
+bool writePngFile(const QImage &image, const QString &path, int quality = kSnapshotPngQuality);
+
+// Converts, turns and writes snapshots on a thread of its own, one after another in the order
+// they were asked for, so a click never waits for the encoder.
+class SnapshotWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SnapshotWriter(QObject *parent = nullptr);
+    // Returns once every snapshot asked for is written.
+    ~SnapshotWriter() override;
+
+    // The frame is shared, not copied; it is converted at full size on the writer's thread.
+    void write(const QVideoFrame &frame, const StillOrientation &orientation, const QString &path);
+
+signals:
+    // On the thread the writer lives in, in the order the snapshots were asked for.
+    void written(const QString &path, bool ok);
+
+private:
+    struct Job
+    {
+        QVideoFrame frame;
+        StillOrientation orientation;
+        QString path;
+    };
+
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+    std::unique_ptr<QThread> m_thread;
+};

@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "capture/snapshotwriter.h"
+#include "support/testframes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using PixelFormat = QVideoFrameFormat::PixelFormat;
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TestSnapshotWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void convertsAndTurnsAtFullSize_data();
+    void convertsAndTurnsAtFullSize();
+    void snapshotsAreWrittenInTheOrderAsked();
+    void failedWriteLeavesNoFile_data();
+    void failedWriteLeavesNoFile();
+    void destructionWritesWhatIsQueued();
+};
+
+void TestSnapshotWriter::convertsAndTurnsAtFullSize_data()
+{
+    QTest::addColumn<QVideoFrame>("frame");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<bool>("mirrored");
+    QTest::addColumn<bool>("flipped");
+    QTest::addColumn<QString>("layout");
+    const QImage picture = quadrantImage(640, 360);
+    const struct
+    {
+        const char *name;
+        PixelFormat format;
+    } formats[] = {{"YUYV", QVideoFrameFormat::Format_YUYV},
+                   {"I420", QVideoFrameFormat::Format_YUV420P},
+                   {"NV12", QVideoFrameFormat::Format_NV12}};
+    for (const auto &f : formats) {
+        const QVideoFrame frame = yuvFrameFromImage(picture, f.format);
+        QTest::addRow("%s as seen", f.name) << frame << 0 << false << false << "TL TR / BL BR";
+        QTest::addRow("%s 90 mirror", f.name) << frame << 90 << true << false << "TL BL / TR BR";
+    }
+    // Qt converts what our converter does not know.
+    const QVideoFrame bgra = videoFrameFromImage(picture);
+    QTest::newRow("BGRA as seen") << bgra << 0 << false << false << "TL TR / BL BR";
+    QTest::newRow("BGRA 270 flip") << bgra << 270 << false << true << "TL BL / TR BR";
+    QTest::newRow("BGRA 180 mirror") << bgra << 180 << true << false << "BL BR / TL TR";
+}
+
+void TestSnapshotWriter::convertsAndTurnsAtFullSize()
+{
+    QFETCH(QVideoFrame, frame);
+    QFETCH(int, rotation);
+    QFETCH(bool, mirrored);
+    QFETCH(bool, flipped);
+    QFETCH(QString, layout);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("still.png");
+
+    SnapshotWriter writer;
+    QSignalSpy written(&writer, &SnapshotWriter::written);
+    writer.write(frame, {mirrored, flipped, rotation}, path);
+    QTRY_COMPARE(written.size(), 1);
+    QCOMPARE(written.at(0), QVariantList({path, true}));
+
+    QImage image;
+    QVERIFY(image.load(path, "PNG"));
+    const bool turned = rotation == 90 || rotation == 270;
+    QCOMPARE(image.size(), turned ? QSize(360, 640) : QSize(640, 360));
+    QCOMPARE(quadrantLayout(image), layout);
+    // Full colour, not merely near enough to tell the quadrants apart.
+    const int cell = QString(layout).remove("/ ").split(' ').indexOf("TL");
+    const QColor topLeft = image.pixelColor((cell % 2 ? 3 : 1) * image.width() / 4,
+                                            (cell / 2 ? 3 : 1) * image.height() / 4);
+    QVERIFY2(qAbs(topLeft.red() - kTopLeft.red()) <= 3
+                 && qAbs(topLeft.green() - kTopLeft.green()) <= 3
+                 && qAbs(topLeft.blue() - kTopLeft.blue()) <= 3,
+             qPrintable(topLeft.name()));
+}
+
+// Clicks during a running save queue up behind it; each is reported once written.
+void TestSnapshotWriter::snapshotsAreWrittenInTheOrderAsked()
+{
+    QTemporaryDir folder;
+    const QString large = folder.filePath("large.png");
+    const QString small = folder.filePath("small.png");
+    SnapshotWriter writer;
+    QSignalSpy written(&writer, &SnapshotWriter::written);
+    writer.write(yuvFrameFromImage(quadrantImage(3840, 2160), QVideoFrameFormat::Format_YUYV), {},
+                 large);
+    writer.write(videoFrameFromImage(quadrantImage(64, 36)), {}, small);
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 2, 20000);
+
+    QCOMPARE(written.at(0), QVariantList({large, true}));
+    QCOMPARE(written.at(1), QVariantList({small, true}));
+    QCOMPARE(QImage(large).size(), QSize(3840, 2160));
+    QCOMPARE(QImage(small).size(), QSize(64, 36));
+    QCOMPARE(entriesOf(folder.path()), QStringList({"large.png", "small.png"}));
+}
+
+void TestSnapshotWriter::failedWriteLeavesNoFile_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QVideoFrame>("frame");
+    const QVideoFrame picture = videoFrameFromImage(quadrantImage(64, 36));
+    QTest::newRow("folder missing") << "missing" << picture;
+    // Root writes through permission bits, but nobody creates files in /proc.
+    QTest::newRow("folder in /proc") << "proc" << picture;
+    QTest::newRow("frame nobody can read")
+        << "" << QVideoFrame(QVideoFrameFormat(QSize(64, 36), QVideoFrameFormat::Format_Jpeg));
+}
+
+void TestSnapshotWriter::failedWriteLeavesNoFile()
+{
+    QFETCH(QString, folder);
+    QFETCH(QVideoFrame, frame);
+    QTemporaryDir home;
+    QString target = home.path();
+    if (folder == "proc") {
+        QVERIFY(QFile::link("/proc/self", home.filePath("proc")));
+        target = home.filePath("proc");
+    } else if (!folder.isEmpty()) {
+        target = home.filePath(folder);
+    }
+    const QString path = QDir(target).filePath("still.png");
+
+    SnapshotWriter writer;
+    QSignalSpy written(&writer, &SnapshotWriter::written);
+    writer.write(frame, {}, path);
+    QTRY_COMPARE(written.size(), 1);
+    QCOMPARE(written.at(0), QVariantList({path, false}));
+    QVERIFY(!QFileInfo::exists(path));
+    QCOMPARE(entriesOf(home.path()), folder == "proc" ? QStringList {"proc"} : QStringList());
+}
+
+// A window that closes right after a click still leaves every snapshot on disk.
+void TestSnapshotWriter::destructionWritesWhatIsQueued()
+{
+    QTemporaryDir folder;
+    const QVideoFrame frame
+        = yuvFrameFromImage(quadrantImage(1920, 1080), QVideoFrameFormat::Format_YUYV);
+    auto writer = std::make_unique<SnapshotWriter>();
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        paths << folder.filePath(QStringLiteral("still-%1.png").arg(i));
+        writer->write(frame, {}, paths.last());
+    }
+    writer.reset();
+
+    for (const QString &path : paths) {
+        QImage image;
+        QVERIFY2(image.load(path, "PNG"), qPrintable(path));
+        QCOMPARE(image.size(), QSize(1920, 1080));
+    }
+    QCOMPARE(entriesOf(folder.path()).size(), 3);
+}
+
+QTEST_MAIN(TestSnapshotWriter)
+#include "tst_snapshotwriter.moc"
