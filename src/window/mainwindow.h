@@ -27,6 +27,7 @@ class QPushButton;
 class QSlider;
 class QVBoxLayout;
 class QVideoFrame;
+class RecordingFeed;
 class VideoPreviewWidget;
 
 class MainWindow : public QMainWindow
@@ -106,6 +107,7 @@ private:
     std::unique_ptr<CameraConnection> m_connection;
     std::unique_ptr<NativeCameraControls> m_nativeControls;
     std::unique_ptr<QMediaRecorder> m_recorder;
+    std::unique_ptr<RecordingFeed> m_recordingFeed;
     VideoPreviewWidget *m_preview = nullptr;
     QComboBox *m_deviceCombo = nullptr;
     QComboBox *m_formatCombo = nullptr;
