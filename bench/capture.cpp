@@ -68,6 +68,9 @@ struct CaptureCase
 const CaptureCase kCases[] = {
     {"1080p30-yuy2", {PixelFormat::YUY2, 1920, 1080, 30, 1}},
     {"2160p30-mjpeg", {PixelFormat::MJPEG, 3840, 2160, 30, 1}},
+    {"720p30-yuy2", {PixelFormat::YUY2, 1280, 720, 30, 1}},
+    {"1080p30-mjpeg", {PixelFormat::MJPEG, 1920, 1080, 30, 1}},
+    {"2160p30-yuy2", {PixelFormat::YUY2, 3840, 2160, 30, 1}},
 };
 
 struct Options
@@ -291,12 +294,14 @@ private:
     double m_highest = 0;
 };
 
-// What gst-launch-1.0 reads from the file: the video codec and the number of samples the
-// demuxer hands on (one buffer per frame).
+// What gst-launch-1.0 reads from the file: the video codec, its profile (which says the chroma
+// sampling and bit depth of H.264) and the number of samples the demuxer hands on (one buffer
+// per frame).
 struct FileFrames
 {
     int frames = -1;
     QString codec;
+    QString profile;
 };
 
 FileFrames countFrames(const QString &path)
@@ -311,6 +316,9 @@ FileFrames countFrames(const QString &path)
     FileFrames found;
     found.frames = out.count(QStringLiteral("last-message = chain"));
     found.codec = QRegularExpression(R"(caps = video/x-([a-z0-9]+))").match(out).captured(1);
+    found.profile = QRegularExpression(R"(caps = video/x-[^\n]*profile=\(string\)([a-z0-9:-]+))")
+                        .match(out)
+                        .captured(1);
     return found;
 }
 
@@ -392,21 +400,24 @@ int runRecording(QApplication &app, const Options &options, int camera)
         QFile::copy(path, options.keepFile);
     const double missing = recordingDelivered - file.frames;
     std::printf(
-        "RESULT bench=recording case=%s picture=%s codec=%s file_codec=%s platform=%s cpus=%d "
+        "RESULT bench=recording case=%s picture=%s codec=%s file_codec=%s profile=%s platform=%s "
+        "cpus=%d "
         "seconds=%.1f "
         "delivered=%.0f painted=%.0f file_frames=%d missing=%.0f missing_percent=%.2f "
         "baseline_delivered=%.0f baseline_painted=%.0f baseline_cpu_percent=%.1f "
         "recording_cpu_percent=%.1f extra_cpu_percent=%.1f baseline_rss_mb=%.1f "
         "recording_rss_mb=%.1f extra_rss_mb=%.1f baseline_hwm_mb=%.1f recording_hwm_mb=%.1f "
-        "stop_seconds=%.2f stop_cpu_seconds=%.2f file_mb=%.1f\n",
+        "stop_seconds=%.2f stop_cpu_seconds=%.2f file_mb=%.1f mbit_per_s=%.2f\n",
         options.captureCase->name, pictureName(options.picture),
         options.defaultCodec ? "default" : "program", qPrintable(file.codec),
+        qPrintable(file.profile.isEmpty() ? "-" : file.profile),
         qPrintable(QGuiApplication::platformName()), QThread::idealThreadCount(), recordedSeconds,
         recordingDelivered, recordingPainted, file.frames, missing,
         recordingDelivered > 0 ? 100.0 * missing / recordingDelivered : 0.0, baselineDelivered,
         baselinePainted, baselineCpu, recordingCpu, recordingCpu - baselineCpu, baselineRss,
         recordingRss, recordingRss - baselineRss, baselineHwm, recordingHwm, stopSeconds,
-        stopCpuSeconds, QFileInfo(path).size() / 1e6);
+        stopCpuSeconds, QFileInfo(path).size() / 1e6,
+        recordedSeconds > 0 ? QFileInfo(path).size() * 8 / 1e6 / recordedSeconds : 0.0);
     std::fflush(stdout);
     return 0;
 }
@@ -460,7 +471,10 @@ std::optional<Options> parseOptions(const QStringList &arguments)
     parser.addOptions({
         {"snapshot", "Time snapshots (give --case)."},
         {"synchronous", "Snapshots the old way: converted and written inside the click."},
-        {"case", "Stream: 1080p30-yuy2 (the default for --record) or 2160p30-mjpeg.", "name"},
+        {"case",
+         "Stream: 1080p30-yuy2 (the default for --record), 2160p30-mjpeg, 720p30-yuy2, "
+         "1080p30-mjpeg or 2160p30-yuy2.",
+         "name"},
         {"picture", "What the camera shows: scene (camera-like) or pattern (flat).", "name",
          "scene"},
         {"count", "Snapshots per run.", "n", "7"},

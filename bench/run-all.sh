@@ -338,18 +338,20 @@ report_recording() {
     grep -q "bench=recording " "$results" || return 0
     echo
     echo "Recording on xcb (Xvfb), picture: $picture"
-    printf '%-14s %4s %-8s %5s %6s %9s %7s %6s %6s %6s %6s %7s %7s %7s %6s\n' case CPUs format \
-        codec seconds delivered in-file kept% "CPU %" "+rec" extra "RSS MB" "+rec" extra "stop s"
+    printf '%-14s %4s %-8s %5s %-11s %6s %9s %7s %6s %6s %6s %6s %7s %7s %7s %6s %6s\n' case \
+        CPUs format codec profile seconds delivered in-file kept% "CPU %" "+rec" extra "RSS MB" \
+        "+rec" extra "stop s" Mbit/s
     grep "bench=recording " "$results" | while read -r line; do
-        printf '%-14s %4s %-8s %5s %6s %9s %7s %6s %6s %6s %6s %7s %7s %7s %6s\n' \
+        printf '%-14s %4s %-8s %5s %-11s %6s %9s %7s %6s %6s %6s %6s %7s %7s %7s %6s %6s\n' \
             "$(field "$line" case)" "$(field "$line" cpus)" "$(field "$line" codec)" \
-            "$(field "$line" file_codec)" "$(field "$line" seconds)" "$(field "$line" delivered)" \
+            "$(field "$line" file_codec)" "$(field "$line" profile)" "$(field "$line" seconds)" \
+            "$(field "$line" delivered)" \
             "$(field "$line" file_frames)" \
             "$(awk -v m="$(field "$line" missing_percent)" 'BEGIN { if (m == "-") print "-"; else printf "%.2f", 100 - m }')" \
             "$(field "$line" baseline_cpu_percent)" "$(field "$line" recording_cpu_percent)" \
             "$(field "$line" extra_cpu_percent)" "$(field "$line" baseline_rss_mb)" \
             "$(field "$line" recording_rss_mb)" "$(field "$line" extra_rss_mb)" \
-            "$(field "$line" stop_seconds)"
+            "$(field "$line" stop_seconds)" "$(field "$line" mbit_per_s)"
     done
     echo
     echo "CPUs: those the process may use; format: program (the record button) or default (an"
@@ -357,7 +359,8 @@ report_recording() {
     echo "recording; in-file: frames gst-launch-1.0's qtdemux reads back; kept%: of delivered;"
     echo "CPU %: the preview alone (measured first, same process), +rec while recording, extra the"
     echo "difference (100 = one core); RSS MB: highest VmRSS sample (every 200 ms) likewise;"
-    echo "stop s: from stop to the finished file."
+    echo "stop s: from stop to the finished file; profile: H.264's (high is 4:2:0 8-bit);"
+    echo "Mbit/s: file size per recorded second."
     echo "Targets: at least 99 % kept, extra CPU at most 150 %, extra RSS at most 300 MB."
 }
 

@@ -7,6 +7,7 @@
 BackendQuirks backendQuirks(MediaBackend backend, int qtMajor, int qtMinor)
 {
     BackendQuirks quirks;
+    quirks.encodesCameraSampling = backend == MediaBackend::FFmpeg;
     if (backend != MediaBackend::GStreamer)
         return quirks;
     const bool qt64 = qtMajor == 6 && qtMinor < 5;

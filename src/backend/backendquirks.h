@@ -19,6 +19,10 @@ struct BackendQuirks
     bool tearsEncoderDownOnError = false;
     // GStreamer: camera failures reach only the recorder's error, never QCamera::errorOccurred.
     bool reportsCameraErrorsToRecorderOnly = false;
+    // FFmpeg: the encoder picks the sampling nearest the camera's frames, so a YUYV camera is
+    // recorded as H.264 4:2:2 and a JPEG camera as 10-bit 4:4:4, which browsers and phones do
+    // not play; the recorder is fed 4:2:0 copies of the frames instead (RecordingFeed).
+    bool encodesCameraSampling = false;
 };
 
 BackendQuirks backendQuirks(MediaBackend backend, int qtMajor, int qtMinor);

@@ -4,6 +4,7 @@
 #include "app/appidentity.h"
 #include "backend/backendquirks.h"
 #include "backend/previewsink.h"
+#include "backend/recordingfeed.h"
 #include "capture/snapshotwriter.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
@@ -42,8 +43,9 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
     , m_requestedCamera(requestedCamera)
 {
     preparePreviewPipelines();
-    m_captureSession.setRecorder(m_recorder.get());
     buildUi();
+    m_recordingFeed
+        = std::make_unique<RecordingFeed>(m_captureSession, *m_recorder, *m_preview->videoSink());
 
     const auto listedDevice = [this](const QByteArray &id) {
         m_cameraList.update();

@@ -28,6 +28,7 @@ class QSlider;
 class QVBoxLayout;
 class QVideoFrame;
 class SnapshotWriter;
+class RecordingFeed;
 class VideoPreviewWidget;
 
 class MainWindow : public QMainWindow
@@ -110,6 +111,7 @@ private:
     std::unique_ptr<QMediaRecorder> m_recorder;
     // Destroyed before the widgets, once the snapshots still queued are written.
     std::unique_ptr<SnapshotWriter> m_snapshotWriter;
+    std::unique_ptr<RecordingFeed> m_recordingFeed;
     VideoPreviewWidget *m_preview = nullptr;
     QComboBox *m_deviceCombo = nullptr;
     QComboBox *m_formatCombo = nullptr;

@@ -82,15 +82,18 @@ void TestMediaBackend::quirks_data()
     QTest::addColumn<bool>("previewSinkMayStayPaused");
     QTest::addColumn<bool>("tearsEncoderDownOnError");
     QTest::addColumn<bool>("reportsCameraErrorsToRecorderOnly");
+    QTest::addColumn<bool>("encodesCameraSampling");
 
     QTest::newRow("Qt 6.4 GStreamer")
-        << MediaBackend::GStreamer << 4 << true << true << true << true;
+        << MediaBackend::GStreamer << 4 << true << true << true << true << false;
     QTest::newRow("Qt 6.8 GStreamer")
-        << MediaBackend::GStreamer << 8 << false << false << true << true;
-    QTest::newRow("Qt 6.4 FFmpeg") << MediaBackend::FFmpeg << 4 << false << false << false << false;
-    QTest::newRow("Qt 6.8 FFmpeg") << MediaBackend::FFmpeg << 8 << false << false << false << false;
+        << MediaBackend::GStreamer << 8 << false << false << true << true << false;
+    QTest::newRow("Qt 6.4 FFmpeg")
+        << MediaBackend::FFmpeg << 4 << false << false << false << false << true;
+    QTest::newRow("Qt 6.8 FFmpeg")
+        << MediaBackend::FFmpeg << 8 << false << false << false << false << true;
     QTest::newRow("another backend")
-        << MediaBackend::Other << 4 << false << false << false << false;
+        << MediaBackend::Other << 4 << false << false << false << false << false;
 }
 
 void TestMediaBackend::quirks()
@@ -102,6 +105,7 @@ void TestMediaBackend::quirks()
     QTEST(quirks.previewSinkMayStayPaused, "previewSinkMayStayPaused");
     QTEST(quirks.tearsEncoderDownOnError, "tearsEncoderDownOnError");
     QTEST(quirks.reportsCameraErrorsToRecorderOnly, "reportsCameraErrorsToRecorderOnly");
+    QTEST(quirks.encodesCameraSampling, "encodesCameraSampling");
 }
 
 void TestMediaBackend::theLoadedPluginDecides()

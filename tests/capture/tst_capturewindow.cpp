@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "backend/mediabackend.h"
 #include "capture/capturepaths.h"
 #include "capture/mp4file.h"
 #include "preview/videopreviewwidget.h"
@@ -522,6 +523,11 @@ void TestCaptureWindow::recordingStartAndStop()
     QCOMPARE(file.height, 1080);
     // The layer's own H.265 drops frames on small machines; this platform records H.264.
     QVERIFY2(file.videoCodec.startsWith("H.264"), qPrintable(file.videoCodec));
+    if (activeMediaBackend() == MediaBackend::FFmpeg) {
+        // 4:2:0 in 8 bits, which browsers and phones play, though the camera sends 4:2:2.
+        QCOMPARE(file.videoChroma, QStringLiteral("4:2:0"));
+        QCOMPARE(file.videoBitDepth, 8);
+    }
     QVERIFY2(
         qAbs(file.durationS - recordedS) <= 0.5,
         qPrintable(

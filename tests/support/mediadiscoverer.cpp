@@ -18,6 +18,10 @@ Discovered discover(const QString &path)
     };
     found.hasVideo = capture(R"(^\s*video #\d+:)").hasMatch();
     found.videoCodec = capture(R"(^\s*video codec: (.+)$)").captured(1).trimmed();
+    found.videoChroma
+        = capture(R"(^\s*video #\d+:.*chroma-format=\(string\)([0-9:]+))").captured(1);
+    found.videoBitDepth
+        = capture(R"(^\s*video #\d+:.*bit-depth-luma=\(uint\)(\d+))").captured(1).toInt();
     found.width = capture(R"(^\s*Width: (\d+))").captured(1).toInt();
     found.height = capture(R"(^\s*Height: (\d+))").captured(1).toInt();
     const QRegularExpressionMatch duration

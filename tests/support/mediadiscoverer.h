@@ -9,6 +9,8 @@ struct Discovered
     bool readable = false;
     bool hasVideo = false;
     QString videoCodec;
+    QString videoChroma; // "4:2:0", "4:2:2", ... where the demuxer says
+    int videoBitDepth = 0; // of the luma, where the demuxer says
     int width = 0;
     int height = 0;
     double durationS = 0;

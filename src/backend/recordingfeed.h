@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+class QMediaCaptureSession;
+class QMediaRecorder;
+class QVideoSink;
+
+// Connects the recorder to the camera. Normally the recorder joins the camera's capture session;
+// where the backend would record the camera's own sampling (BackendQuirks::encodesCameraSampling)
+// and Qt can take frames from the program, the recorder gets a session of its own that is sent a
+// 4:2:0 copy (recordingFrame) of every frame the preview's sink receives while it records.
+class RecordingFeed : public QObject
+{
+public:
+    RecordingFeed(QMediaCaptureSession &cameraSession, QMediaRecorder &recorder,
+                  QVideoSink &previewSink, QObject *parent = nullptr);
+    ~RecordingFeed() override;
+
+    // Whether frames reach the recorder through the program (a copy of each) or through Qt.
+    bool copiesFrames() const;
+
+private:
+    struct Copier;
+    std::unique_ptr<Copier> m_copier;
+};

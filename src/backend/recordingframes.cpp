@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "backend/recordingframes.h"
+
+#include <QImage>
+
+#include <algorithm>
+
+namespace {
+
+using PixelFormat = QVideoFrameFormat::PixelFormat;
+
+bool isPacked422(PixelFormat format)
+{
+    return format == PixelFormat::Format_YUYV || format == PixelFormat::Format_UYVY;
+}
+
+bool isRgb8(PixelFormat format)
+{
+    switch (format) {
+    case PixelFormat::Format_ARGB8888:
+    case PixelFormat::Format_ARGB8888_Premultiplied:
+    case PixelFormat::Format_XRGB8888:
+    case PixelFormat::Format_BGRA8888:
+    case PixelFormat::Format_BGRA8888_Premultiplied:
+    case PixelFormat::Format_BGRX8888:
+    case PixelFormat::Format_ABGR8888:
+    case PixelFormat::Format_XBGR8888:
+    case PixelFormat::Format_RGBA8888:
+    case PixelFormat::Format_RGBX8888:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct Nv12Planes
+{
+    uchar *luma;
+    qsizetype lumaStride;
+    uchar *chroma;
+    qsizetype chromaStride;
+};
+
+// Rows y and y + 1 of a packed 4:2:2 picture (the last row pairs with itself).
+void packed422RowPair(const uchar *row0, const uchar *row1, int width, bool yuyv, uchar *luma0,
+                      uchar *luma1, uchar *chroma)
+{
+    const int y0 = yuyv ? 0 : 1;
+    const int u = yuyv ? 1 : 0;
+    const int v = u + 2;
+    for (int x = 0; x < width; x += 2) {
+        const int i = x * 2;
+        luma0[x] = row0[i + y0];
+        luma1[x] = row1[i + y0];
+        if (x + 1 < width) {
+            luma0[x + 1] = row0[i + y0 + 2];
+            luma1[x + 1] = row1[i + y0 + 2];
+        }
+        chroma[x] = uchar((row0[i + u] + row1[i + u] + 1) / 2);
+        chroma[x + 1] = uchar((row0[i + v] + row1[i + v] + 1) / 2);
+    }
+}
+
+uchar lumaOf(QRgb p)
+{
+    return uchar(16 + ((66 * qRed(p) + 129 * qGreen(p) + 25 * qBlue(p) + 128) >> 8));
+}
+
+// BT.601 chroma of the mean of up to four pixels (r, g, b are sums of n pixels).
+void chromaOf(int r, int g, int b, int n, uchar *uv)
+{
+    r /= n;
+    g /= n;
+    b /= n;
+    uv[0] = uchar(128 + ((-38 * r - 74 * g + 112 * b + 128) >> 8));
+    uv[1] = uchar(128 + ((112 * r - 94 * g - 18 * b + 128) >> 8));
+}
+
+void rgbRowPair(const QRgb *row0, const QRgb *row1, int width, uchar *luma0, uchar *luma1,
+                uchar *chroma)
+{
+    for (int x = 0; x < width; x += 2) {
+        const int x1 = std::min(x + 1, width - 1);
+        const QRgb quad[4] = {row0[x], row0[x1], row1[x], row1[x1]};
+        luma0[x] = lumaOf(quad[0]);
+        luma1[x] = lumaOf(quad[2]);
+        if (x1 != x) {
+            luma0[x1] = lumaOf(quad[1]);
+            luma1[x1] = lumaOf(quad[3]);
+        }
+        int r = 0, g = 0, b = 0;
+        for (QRgb p : quad) {
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+        }
+        chromaOf(r, g, b, 4, chroma + x);
+    }
+}
+
+// Runs convertRowPair(y0, y1, luma0, luma1, chroma) for each pair of rows of the NV12 picture.
+template<typename RowPair> void fillNv12(const Nv12Planes &out, int height, RowPair convertRowPair)
+{
+    for (int y = 0; y < height; y += 2) {
+        const int y1 = std::min(y + 1, height - 1);
+        uchar *luma0 = out.luma + y * out.lumaStride;
+        // The last odd row is written twice with the same values.
+        uchar *luma1 = out.luma + y1 * out.lumaStride;
+        convertRowPair(y, y1, luma0, luma1, out.chroma + (y / 2) * out.chromaStride);
+    }
+}
+
+} // namespace
+
+bool recordsAs420Copy(QVideoFrameFormat::PixelFormat format)
+{
+    return isPacked422(format) || format == PixelFormat::Format_Jpeg || isRgb8(format);
+}
+
+QVideoFrame recordingFrame(const QVideoFrame &frame)
+{
+    const PixelFormat sourceFormat = frame.pixelFormat();
+    if (!frame.isValid() || !recordsAs420Copy(sourceFormat))
+        return frame;
+
+    const QSize size = frame.size();
+    QVideoFrameFormat format(size, PixelFormat::Format_NV12);
+    format.setStreamFrameRate(frame.surfaceFormat().streamFrameRate());
+    format.setColorSpace(QVideoFrameFormat::ColorSpace_BT601);
+    format.setColorRange(QVideoFrameFormat::ColorRange_Video);
+    QVideoFrame copy(format);
+    if (!copy.map(QVideoFrame::WriteOnly))
+        return frame;
+    const Nv12Planes out {copy.bits(0), copy.bytesPerLine(0), copy.bits(1), copy.bytesPerLine(1)};
+
+    bool converted = false;
+    if (isPacked422(sourceFormat)) {
+        QVideoFrame source = frame;
+        if (source.map(QVideoFrame::ReadOnly)) {
+            const uchar *bits = source.bits(0);
+            const qsizetype stride = source.bytesPerLine(0);
+            const bool yuyv = sourceFormat == PixelFormat::Format_YUYV;
+            fillNv12(out, size.height(), [&](int y0, int y1, uchar *l0, uchar *l1, uchar *c) {
+                packed422RowPair(bits + y0 * stride, bits + y1 * stride, size.width(), yuyv, l0, l1,
+                                 c);
+            });
+            source.unmap();
+            converted = true;
+        }
+    } else {
+        const QImage image = frame.toImage().convertToFormat(QImage::Format_RGB32);
+        if (image.size() == size) {
+            fillNv12(out, size.height(), [&](int y0, int y1, uchar *l0, uchar *l1, uchar *c) {
+                rgbRowPair(reinterpret_cast<const QRgb *>(image.constScanLine(y0)),
+                           reinterpret_cast<const QRgb *>(image.constScanLine(y1)), size.width(),
+                           l0, l1, c);
+            });
+            converted = true;
+        }
+    }
+    copy.unmap();
+    if (!converted)
+        return frame;
+    copy.setStartTime(frame.startTime());
+    copy.setEndTime(frame.endTime());
+    return copy;
+}

@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "backend/recordingframes.h"
+
+#include <QImage>
+#include <QTest>
+
+namespace {
+
+using PixelFormat = QVideoFrameFormat::PixelFormat;
+
+// A packed 4:2:2 frame from its bytes, row by row (two bytes per pixel, no padding).
+QVideoFrame packedFrame(PixelFormat format, int width, int height, const QByteArray &bytes)
+{
+    QVideoFrameFormat frameFormat(QSize(width, height), format);
+    frameFormat.setStreamFrameRate(30);
+    QVideoFrame frame(frameFormat);
+    if (!frame.map(QVideoFrame::WriteOnly))
+        return {};
+    for (int y = 0; y < height; ++y)
+        memcpy(frame.bits(0) + y * frame.bytesPerLine(0), bytes.constData() + y * width * 2,
+               width * 2);
+    frame.unmap();
+    frame.setStartTime(1000);
+    frame.setEndTime(34333);
+    return frame;
+}
+
+// The NV12 planes of a frame, packed: luma rows, then the interleaved chroma rows.
+QByteArray nv12Bytes(QVideoFrame frame)
+{
+    if (frame.pixelFormat() != PixelFormat::Format_NV12 || !frame.map(QVideoFrame::ReadOnly))
+        return {};
+    QByteArray bytes;
+    const int width = frame.width();
+    const int height = frame.height();
+    for (int y = 0; y < height; ++y)
+        bytes.append(reinterpret_cast<const char *>(frame.bits(0) + y * frame.bytesPerLine(0)),
+                     width);
+    const int chromaWidth = (width + 1) / 2 * 2;
+    for (int y = 0; y < (height + 1) / 2; ++y)
+        bytes.append(reinterpret_cast<const char *>(frame.bits(1) + y * frame.bytesPerLine(1)),
+                     chromaWidth);
+    frame.unmap();
+    return bytes;
+}
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray result;
+    for (int value : values)
+        result.append(char(value));
+    return result;
+}
+
+} // namespace
+
+class TestRecordingFrames : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void packed422_data();
+    void packed422();
+    void rgb();
+    void otherFramesPassThrough_data();
+    void otherFramesPassThrough();
+};
+
+void TestRecordingFrames::packed422_data()
+{
+    QTest::addColumn<PixelFormat>("format");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("nv12");
+
+    // Two rows of four pixels: luma kept, each chroma pair the rounded mean of the two rows.
+    QTest::newRow("YUYV") << PixelFormat::Format_YUYV << 4 << 2
+                          << bytes({10, 100, 20, 200, 30, 50, 40, 60, //
+                                    11, 101, 21, 201, 31, 53, 41, 62})
+                          << bytes({10, 20, 30, 40, 11, 21, 31, 41, //
+                                    101, 201, 52, 61});
+    QTest::newRow("UYVY") << PixelFormat::Format_UYVY << 4 << 2
+                          << bytes({100, 10, 200, 20, 50, 30, 60, 40, //
+                                    101, 11, 201, 21, 53, 31, 62, 41})
+                          << bytes({10, 20, 30, 40, 11, 21, 31, 41, //
+                                    101, 201, 52, 61});
+    // An odd last row pairs with itself.
+    QTest::newRow("YUYV, three rows") << PixelFormat::Format_YUYV << 2 << 3
+                                      << bytes({1, 100, 2, 200, //
+                                                3, 102, 4, 202, //
+                                                5, 90, 6, 80})
+                                      << bytes({1, 2, 3, 4, 5, 6, //
+                                                101, 201, 90, 80});
+}
+
+void TestRecordingFrames::packed422()
+{
+    QFETCH(PixelFormat, format);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QByteArray, source);
+    QVERIFY(recordsAs420Copy(format));
+    const QVideoFrame frame = packedFrame(format, width, height, source);
+    QVERIFY(frame.isValid());
+
+    const QVideoFrame copy = recordingFrame(frame);
+    QCOMPARE(copy.pixelFormat(), PixelFormat::Format_NV12);
+    QCOMPARE(copy.size(), QSize(width, height));
+    QTEST(nv12Bytes(copy), "nv12");
+    // The encoder times the frame and picks its rate from these.
+    QCOMPARE(copy.startTime(), 1000);
+    QCOMPARE(copy.endTime(), 34333);
+    QCOMPARE(copy.surfaceFormat().streamFrameRate(), 30.0);
+    QCOMPARE(copy.surfaceFormat().colorRange(), QVideoFrameFormat::ColorRange_Video);
+}
+
+void TestRecordingFrames::rgb()
+{
+    // Black, white, red and blue in BT.601 video range; the chroma is that of their mean.
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.setPixel(0, 0, qRgb(0, 0, 0));
+    image.setPixel(1, 0, qRgb(255, 255, 255));
+    image.setPixel(0, 1, qRgb(255, 0, 0));
+    image.setPixel(1, 1, qRgb(0, 0, 255));
+    QVideoFrame frame(image);
+    QVERIFY(recordsAs420Copy(frame.pixelFormat()));
+    const QByteArray nv12 = nv12Bytes(recordingFrame(frame));
+    QCOMPARE(nv12.size(), 6);
+    const auto near = [](char actual, int expected) { return qAbs(uchar(actual) - expected) <= 1; };
+    QVERIFY2(near(nv12[0], 16) && near(nv12[1], 235) && near(nv12[2], 82) && near(nv12[3], 41),
+             nv12.toHex(' ').constData());
+    // Their mean (127, 63, 127) gives U and V.
+    QVERIFY2(near(nv12[4], 147) && near(nv12[5], 152), nv12.toHex(' ').constData());
+}
+
+void TestRecordingFrames::otherFramesPassThrough_data()
+{
+    QTest::addColumn<PixelFormat>("format");
+    QTest::newRow("NV12") << PixelFormat::Format_NV12;
+    QTest::newRow("YUV420P") << PixelFormat::Format_YUV420P;
+    QTest::newRow("P010") << PixelFormat::Format_P010;
+}
+
+void TestRecordingFrames::otherFramesPassThrough()
+{
+    QFETCH(PixelFormat, format);
+    QVERIFY(!recordsAs420Copy(format));
+    const QVideoFrame frame(QVideoFrameFormat(QSize(4, 2), format));
+    QCOMPARE(recordingFrame(frame), frame);
+    QVERIFY(!recordingFrame(QVideoFrame()).isValid());
+}
+
+QTEST_GUILESS_MAIN(TestRecordingFrames)
+#include "tst_recordingframes.moc"
