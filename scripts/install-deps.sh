@@ -57,9 +57,10 @@ for group in "$@"; do
     debian-root) wanted+=(mmdebstrap) ;;
     format) wanted+=(clang-format) ;;
     package) wanted+=("${package_packages[@]}") ;;
-    # perf only helps to profile; Ubuntu ships it under another name.
+    # perf only helps to profile; Ubuntu ships it under another name. ffmpeg compares recordings
+    # with their source (PSNR, SSIM) and reads them as players do.
     bench)
-        wanted+=("${test_packages[@]}")
+        wanted+=("${test_packages[@]}" ffmpeg)
         if in_archive linux-perf; then wanted+=(linux-perf); fi
         ;;
     *) echo "install-deps: unknown group '$group'" >&2; exit 2 ;;

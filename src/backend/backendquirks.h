@@ -19,6 +19,13 @@ struct BackendQuirks
     bool tearsEncoderDownOnError = false;
     // GStreamer: camera failures reach only the recorder's error, never QCamera::errorOccurred.
     bool reportsCameraErrorsToRecorderOnly = false;
+    // GStreamer: the recorder's H.264 encoder keeps its defaults, made for files rather than a
+    // live camera, never hears the recorder's quality, and turns a YUY2 camera into High 4:2:2,
+    // which browsers and phones do not play (prepareRecordingPipelines).
+    bool recordsWithFileEncoderSettings = false;
+    // GStreamer: the MP4 muxer writes its index only at the end, so a recording whose program
+    // dies leaves a file nothing opens (prepareRecordingPipelines).
+    bool writesMp4IndexOnlyAtEnd = false;
 };
 
 BackendQuirks backendQuirks(MediaBackend backend, int qtMajor, int qtMinor);

@@ -4,6 +4,7 @@
 #include "app/appidentity.h"
 #include "backend/backendquirks.h"
 #include "backend/previewsink.h"
+#include "backend/recordingpipeline.h"
 #include "capture/snapshotwriter.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
@@ -42,6 +43,7 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
     , m_requestedCamera(requestedCamera)
 {
     preparePreviewPipelines();
+    prepareRecordingPipelines(*m_recorder);
     m_captureSession.setRecorder(m_recorder.get());
     buildUi();
 

@@ -82,15 +82,19 @@ void TestMediaBackend::quirks_data()
     QTest::addColumn<bool>("previewSinkMayStayPaused");
     QTest::addColumn<bool>("tearsEncoderDownOnError");
     QTest::addColumn<bool>("reportsCameraErrorsToRecorderOnly");
+    // The recorder's encoder and muxer settings: the same GStreamer code in both Qt versions.
+    QTest::addColumn<bool>("gstreamerRecorder");
 
     QTest::newRow("Qt 6.4 GStreamer")
-        << MediaBackend::GStreamer << 4 << true << true << true << true;
+        << MediaBackend::GStreamer << 4 << true << true << true << true << true;
     QTest::newRow("Qt 6.8 GStreamer")
-        << MediaBackend::GStreamer << 8 << false << false << true << true;
-    QTest::newRow("Qt 6.4 FFmpeg") << MediaBackend::FFmpeg << 4 << false << false << false << false;
-    QTest::newRow("Qt 6.8 FFmpeg") << MediaBackend::FFmpeg << 8 << false << false << false << false;
+        << MediaBackend::GStreamer << 8 << false << false << true << true << true;
+    QTest::newRow("Qt 6.4 FFmpeg")
+        << MediaBackend::FFmpeg << 4 << false << false << false << false << false;
+    QTest::newRow("Qt 6.8 FFmpeg")
+        << MediaBackend::FFmpeg << 8 << false << false << false << false << false;
     QTest::newRow("another backend")
-        << MediaBackend::Other << 4 << false << false << false << false;
+        << MediaBackend::Other << 4 << false << false << false << false << false;
 }
 
 void TestMediaBackend::quirks()
@@ -102,6 +106,8 @@ void TestMediaBackend::quirks()
     QTEST(quirks.previewSinkMayStayPaused, "previewSinkMayStayPaused");
     QTEST(quirks.tearsEncoderDownOnError, "tearsEncoderDownOnError");
     QTEST(quirks.reportsCameraErrorsToRecorderOnly, "reportsCameraErrorsToRecorderOnly");
+    QTEST(quirks.recordsWithFileEncoderSettings, "gstreamerRecorder");
+    QTEST(quirks.writesMp4IndexOnlyAtEnd, "gstreamerRecorder");
 }
 
 void TestMediaBackend::theLoadedPluginDecides()

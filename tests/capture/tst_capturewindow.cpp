@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "backend/mediabackend.h"
 #include "capture/capturepaths.h"
 #include "capture/mp4file.h"
 #include "preview/videopreviewwidget.h"
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMediaRecorder>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStorageInfo>
@@ -162,6 +164,8 @@ private slots:
     void recordingEnds();
     void recordingWhilePreviewStopped();
     void recordingThatLostFrames();
+    void recordingFromAYuy2Camera();
+    void recordingOfAKilledProgram();
     void recordingFolderCannotBeCreated();
     void recordingFileCannotBeCreated_data();
     void recordingFileCannotBeCreated();
@@ -636,6 +640,64 @@ void TestCaptureWindow::recordingThatLostFrames()
                  .arg(QDir::toNativeSeparators(path))
                  .arg(delivered)
                  .arg(delivered - kept));
+}
+
+// Browsers and phones play H.264 in 4:2:0 only; a YUY2 camera's picture is 4:2:2.
+void TestCaptureWindow::recordingFromAYuy2Camera()
+{
+    if (activeMediaBackend() == MediaBackend::FFmpeg)
+        QSKIP("the FFmpeg backend's encoder settings are not handled yet");
+    QVERIFY(openWindowWithPicture());
+    MainWindowProbe probe(*m_window);
+    startRecording(1000);
+    if (QTest::currentTestFailed())
+        return;
+    const QString path = probe.recorder()->actualLocation().toLocalFile();
+    probe.recordButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(probe.recorder()->recorderState(), QMediaRecorder::StoppedState,
+                              10000);
+
+    const Discovered file = discover(path);
+    QVERIFY2(file.videoCodec.startsWith("H.264"), qPrintable(file.videoCodec));
+    QCOMPARE(mp4H264ChromaFormatOfFile(path), 1);
+}
+
+// A program killed while it records leaves a file that holds all but its last moments.
+void TestCaptureWindow::recordingOfAKilledProgram()
+{
+    // The other process plugs a camera of its own; ours would be a second one there.
+    VirtualCamera::unplug(m_camera);
+    m_camera = -1;
+    QProcess recording;
+    QString path;
+    qint64 durationMs = 0;
+    QElapsedTimer recorded;
+    connect(&recording, &QProcess::readyReadStandardOutput, [&] {
+        while (recording.canReadLine()) {
+            const QString line = QString::fromLocal8Bit(recording.readLine()).trimmed();
+            if (line.startsWith("recording ")) {
+                path = line.mid(10);
+                recorded.start();
+            } else if (line.startsWith("duration ")) {
+                durationMs = line.mid(9).toLongLong();
+            }
+        }
+    });
+    recording.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    recording.start(QStringLiteral(LUMIVIA_RECORDING_UNTIL_KILLED));
+    QTRY_VERIFY_WITH_TIMEOUT(durationMs >= 3500 || recording.state() == QProcess::NotRunning,
+                             30000);
+    QCOMPARE(recording.state(), QProcess::Running);
+    const double recordedS = recorded.elapsed() / 1000.0;
+    recording.kill();
+    QTRY_COMPARE(recording.state(), QProcess::NotRunning);
+    QCOMPARE(recording.exitStatus(), QProcess::CrashExit);
+
+    QVERIFY(!path.isEmpty());
+    const qint64 frames = mp4VideoFrameCountOfFile(path);
+    QVERIFY2(frames >= (recordedS - 1.5) * 30,
+             qPrintable(QStringLiteral("%1 frames kept of %2 s").arg(frames).arg(recordedS)));
+    QVERIFY(discover(path).readable);
 }
 
 void TestCaptureWindow::recordingFolderCannotBeCreated()
