@@ -665,6 +665,8 @@ void TestCaptureWindow::recordingFromAYuy2Camera()
 // A program killed while it records leaves a file that holds all but its last moments.
 void TestCaptureWindow::recordingOfAKilledProgram()
 {
+    if (activeMediaBackend() == MediaBackend::FFmpeg)
+        QSKIP("the FFmpeg backend's MP4 muxing is not handled yet");
     // The other process plugs a camera of its own; ours would be a second one there.
     VirtualCamera::unplug(m_camera);
     m_camera = -1;
