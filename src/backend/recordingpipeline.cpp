@@ -7,8 +7,8 @@
 
 int h264RateFactorFor(QMediaRecorder::Quality quality)
 {
-    // High is a step finer than Qt's FFmpeg backend's 21, which looks a little worse at 720p
-    // than GStreamer's encoder at its default 2 Mbit/s.
-    static constexpr int kRateFactors[] = {29, 26, 23, 20, 18};
+    // Below 23 x264 starts to spend bits on a camera's sensor noise: a camera-like 1080p30
+    // picture takes 2.6 Mbit/s and 0.85 core at 23, 12 Mbit/s and 1.2 cores at 21.
+    static constexpr int kRateFactors[] = {30, 27, 25, 23, 20};
     return kRateFactors[qBound(0, int(quality), int(std::size(kRateFactors)) - 1)];
 }

@@ -4,8 +4,7 @@
 #include <QMediaRecorder>
 
 // The constant-quality level of a live H.264 recording at a recorder quality: x264's rate factor,
-// lower is finer and larger. The steps are close to those of Qt's FFmpeg backend, so that both
-// backends make like files.
+// lower is finer and larger.
 int h264RateFactorFor(QMediaRecorder::Quality quality);
 
 // Prepares the multimedia backend for recorder's files: encoder settings that keep up with a live
