@@ -806,7 +806,7 @@ void TestCaptureWindow::recordingStopsBeforeTheDiskIsFull()
     QVERIFY2(file.durationS >= 2, qPrintable(QString::number(file.durationS)));
 }
 
-// Nothing is left for the index: the window says so at once and goes on working.
+// The disk fills at once: the window says at once what became of the file and goes on working.
 void TestCaptureWindow::recordingWhenTheDiskFillsAtOnce()
 {
     const QString disk = useSmallDisk();
@@ -832,7 +832,13 @@ void TestCaptureWindow::recordingWhenTheDiskFillsAtOnce()
     QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 15000);
     ticker.stop();
 
-    QCOMPARE(statusText(), QStringLiteral("录像错误：磁盘已满，录像文件无法写完"));
+    // Written in fragments, the file may have had all it needed on the disk already, and the
+    // short index of its end fit into the last page: then it is saved, and says so.
+    const QString saved = savedPath(QStringLiteral("磁盘空间不足，录像已停止并保存："));
+    if (saved.isEmpty())
+        QCOMPARE(statusText(), QStringLiteral("录像错误：磁盘已满，录像文件无法写完"));
+    else
+        QVERIFY2(discover(saved).readable, qPrintable(saved));
     QVERIFY2(longestStallMs < 1000,
              qPrintable(QStringLiteral("stalled for %1 ms").arg(longestStallMs)));
     QCOMPARE(probe.recordButton()->text(), QStringLiteral("开始录像"));
