@@ -57,8 +57,8 @@ for group in "$@"; do
     debian-root) wanted+=(mmdebstrap) ;;
     format) wanted+=(clang-format) ;;
     package) wanted+=("${package_packages[@]}") ;;
-    # perf only helps to profile; Ubuntu ships it under another name. ffmpeg encodes and
-    # measures for bench/recording-quality.sh.
+    # perf only helps to profile; Ubuntu ships it under another name. ffmpeg compares recordings
+    # with their source (PSNR, SSIM) and reads them as players do.
     bench)
         wanted+=("${test_packages[@]}" ffmpeg)
         if in_archive linux-perf; then wanted+=(linux-perf); fi

@@ -15,6 +15,8 @@ BackendQuirks backendQuirks(MediaBackend backend, int qtMajor, int qtMinor)
     quirks.previewSinkMayStayPaused = qt64;
     quirks.tearsEncoderDownOnError = true;
     quirks.reportsCameraErrorsToRecorderOnly = true;
+    quirks.recordsWithFileEncoderSettings = true;
+    quirks.writesMp4IndexOnlyAtEnd = true;
     return quirks;
 }
 

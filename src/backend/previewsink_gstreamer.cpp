@@ -2,11 +2,10 @@
 #include "backend/previewsink.h"
 
 #include "backend/backendquirks.h"
+#include "backend/gstreamerhooks.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-
-#include <gst/gst.h>
 
 namespace {
 
@@ -44,36 +43,21 @@ GstPadProbeReturn watchCaps(GstPad *, GstPadProbeInfo *info, gpointer sink)
 // finish going to PLAYING once it has prerolled. Now and then that never happens: the picture
 // freezes on the first frame, and stopping the camera then hangs on the blocked stream. A sink
 // that changes state at once has nothing left to finish.
-gboolean makePreviewSinkSynchronous(GSignalInvocationHint *, guint count, const GValue *values,
-                                    gpointer)
+void makePreviewSinkSynchronous(GstBin *, GstElement *element)
 {
-    if (count < 2 || !G_VALUE_HOLDS_OBJECT(&values[1]))
-        return TRUE;
-    auto *element = static_cast<GObject *>(g_value_get_object(&values[1]));
-    if (!element || g_strcmp0(G_OBJECT_TYPE_NAME(element), "QGstVideoRendererSink") != 0)
-        return TRUE;
+    if (g_strcmp0(G_OBJECT_TYPE_NAME(element), "QGstVideoRendererSink") != 0)
+        return;
     g_object_set(element, "async", FALSE, nullptr);
-    if (GstPad *pad = gst_element_get_static_pad(GST_ELEMENT(element), "sink")) {
+    if (GstPad *pad = gst_element_get_static_pad(element, "sink")) {
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, watchCaps, element, nullptr);
         gst_object_unref(pad);
     }
-    return TRUE;
 }
 
 } // namespace
 
 void preparePreviewPipelines()
 {
-    if (!activeBackendQuirks().previewSinkMayStayPaused)
-        return;
-    static const bool prepared = [] {
-        if (!gst_init_check(nullptr, nullptr, nullptr))
-            return false;
-        // Hooks need the class, whose creation defines its signals.
-        g_type_class_ref(GST_TYPE_BIN);
-        g_signal_add_emission_hook(g_signal_lookup("element-added", GST_TYPE_BIN), 0,
-                                   makePreviewSinkSynchronous, nullptr, nullptr);
-        return true;
-    }();
-    Q_UNUSED(prepared);
+    if (activeBackendQuirks().previewSinkMayStayPaused)
+        watchAddedElements(makePreviewSinkSynchronous);
 }

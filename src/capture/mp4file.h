@@ -4,14 +4,24 @@
 #include <QByteArray>
 #include <QString>
 
-// An MP4 is finished once its top-level boxes cover the whole file and one of them is the index
-// ("moov"); until then the media box is open-ended or the index is still being written.
+// An MP4 is finished once its top-level boxes cover the whole file, one of them is the index
+// ("moov") and no fragment ("moof") follows; until then the media box is open-ended, the index
+// is still being written, or the file is written in fragments that get one index at the end.
 bool isFinishedMp4(const QByteArray &topLevelBoxes, qint64 fileSize);
 bool isFinishedMp4File(const QString &path);
 
 // Blocks until the file at path is a finished MP4 or timeoutMs has passed; true when finished.
 bool waitForFinishedMp4(const QString &path, int timeoutMs);
 
-// The number of frames in the video track of a finished MP4 (its "stsz" sample count), read from
-// the index alone; -1 when the file has no readable index or no video track.
+// The number of frames in the video track of an MP4: the samples of its index ("stsz") and of the
+// fragments after it, up to the last complete box, so that the file of a writer that died counts
+// what it kept; -1 when the file has no readable index or no video track.
 qint64 mp4VideoFrameCountOfFile(const QString &path);
+
+// The chroma format of an H.264 sequence parameter set (a NAL unit with its header):
+// 0 monochrome, 1 4:2:0, 2 4:2:2, 3 4:4:4; -1 when it cannot be read.
+int h264ChromaFormatOfSps(const QByteArray &sps);
+
+// The chroma format of the first sequence parameter set in the H.264 video track of an MP4
+// (its "avcC" box), as h264ChromaFormatOfSps; -1 when there is none.
+int mp4H264ChromaFormatOfFile(const QString &path);

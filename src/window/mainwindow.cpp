@@ -5,6 +5,7 @@
 #include "backend/backendquirks.h"
 #include "backend/previewsink.h"
 #include "backend/recordingfeed.h"
+#include "backend/recordingpipeline.h"
 #include "capture/snapshotwriter.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
@@ -43,6 +44,7 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
     , m_requestedCamera(requestedCamera)
 {
     preparePreviewPipelines();
+    prepareRecordingPipelines(*m_recorder);
     buildUi();
     m_recordingFeed
         = std::make_unique<RecordingFeed>(m_captureSession, *m_recorder, *m_preview->videoSink());

@@ -83,17 +83,19 @@ void TestMediaBackend::quirks_data()
     QTest::addColumn<bool>("tearsEncoderDownOnError");
     QTest::addColumn<bool>("reportsCameraErrorsToRecorderOnly");
     QTest::addColumn<bool>("encodesCameraSampling");
+    // The recorder's encoder and muxer settings: the same GStreamer code in both Qt versions.
+    QTest::addColumn<bool>("gstreamerRecorder");
 
     QTest::newRow("Qt 6.4 GStreamer")
-        << MediaBackend::GStreamer << 4 << true << true << true << true << false;
+        << MediaBackend::GStreamer << 4 << true << true << true << true << false << true;
     QTest::newRow("Qt 6.8 GStreamer")
-        << MediaBackend::GStreamer << 8 << false << false << true << true << false;
+        << MediaBackend::GStreamer << 8 << false << false << true << true << false << true;
     QTest::newRow("Qt 6.4 FFmpeg")
-        << MediaBackend::FFmpeg << 4 << false << false << false << false << true;
+        << MediaBackend::FFmpeg << 4 << false << false << false << false << true << false;
     QTest::newRow("Qt 6.8 FFmpeg")
-        << MediaBackend::FFmpeg << 8 << false << false << false << false << true;
+        << MediaBackend::FFmpeg << 8 << false << false << false << false << true << false;
     QTest::newRow("another backend")
-        << MediaBackend::Other << 4 << false << false << false << false << false;
+        << MediaBackend::Other << 4 << false << false << false << false << false << false;
 }
 
 void TestMediaBackend::quirks()
@@ -106,6 +108,8 @@ void TestMediaBackend::quirks()
     QTEST(quirks.tearsEncoderDownOnError, "tearsEncoderDownOnError");
     QTEST(quirks.reportsCameraErrorsToRecorderOnly, "reportsCameraErrorsToRecorderOnly");
     QTEST(quirks.encodesCameraSampling, "encodesCameraSampling");
+    QTEST(quirks.recordsWithFileEncoderSettings, "gstreamerRecorder");
+    QTEST(quirks.writesMp4IndexOnlyAtEnd, "gstreamerRecorder");
 }
 
 void TestMediaBackend::theLoadedPluginDecides()

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMediaRecorder>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStorageInfo>
@@ -163,6 +164,8 @@ private slots:
     void recordingEnds();
     void recordingWhilePreviewStopped();
     void recordingThatLostFrames();
+    void recordingFromAYuy2Camera();
+    void recordingOfAKilledProgram();
     void recordingFolderCannotBeCreated();
     void recordingFileCannotBeCreated_data();
     void recordingFileCannotBeCreated();
@@ -644,6 +647,66 @@ void TestCaptureWindow::recordingThatLostFrames()
                  .arg(delivered - kept));
 }
 
+// Browsers and phones play H.264 in 4:2:0 only; a YUY2 camera's picture is 4:2:2.
+void TestCaptureWindow::recordingFromAYuy2Camera()
+{
+    if (activeMediaBackend() == MediaBackend::FFmpeg)
+        QSKIP("the FFmpeg backend's encoder settings are not handled yet");
+    QVERIFY(openWindowWithPicture());
+    MainWindowProbe probe(*m_window);
+    startRecording(1000);
+    if (QTest::currentTestFailed())
+        return;
+    const QString path = probe.recorder()->actualLocation().toLocalFile();
+    probe.recordButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(probe.recorder()->recorderState(), QMediaRecorder::StoppedState,
+                              10000);
+
+    const Discovered file = discover(path);
+    QVERIFY2(file.videoCodec.startsWith("H.264"), qPrintable(file.videoCodec));
+    QCOMPARE(mp4H264ChromaFormatOfFile(path), 1);
+}
+
+// A program killed while it records leaves a file that holds all but its last moments.
+void TestCaptureWindow::recordingOfAKilledProgram()
+{
+    if (activeMediaBackend() == MediaBackend::FFmpeg)
+        QSKIP("the FFmpeg backend's MP4 muxing is not handled yet");
+    // The other process plugs a camera of its own; ours would be a second one there.
+    VirtualCamera::unplug(m_camera);
+    m_camera = -1;
+    QProcess recording;
+    QString path;
+    qint64 durationMs = 0;
+    QElapsedTimer recorded;
+    connect(&recording, &QProcess::readyReadStandardOutput, [&] {
+        while (recording.canReadLine()) {
+            const QString line = QString::fromLocal8Bit(recording.readLine()).trimmed();
+            if (line.startsWith("recording ")) {
+                path = line.mid(10);
+                recorded.start();
+            } else if (line.startsWith("duration ")) {
+                durationMs = line.mid(9).toLongLong();
+            }
+        }
+    });
+    recording.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    recording.start(QStringLiteral(LUMIVIA_RECORDING_UNTIL_KILLED));
+    QTRY_VERIFY_WITH_TIMEOUT(durationMs >= 3500 || recording.state() == QProcess::NotRunning,
+                             30000);
+    QCOMPARE(recording.state(), QProcess::Running);
+    const double recordedS = recorded.elapsed() / 1000.0;
+    recording.kill();
+    QTRY_COMPARE(recording.state(), QProcess::NotRunning);
+    QCOMPARE(recording.exitStatus(), QProcess::CrashExit);
+
+    QVERIFY(!path.isEmpty());
+    const qint64 frames = mp4VideoFrameCountOfFile(path);
+    QVERIFY2(frames >= (recordedS - 1.5) * 30,
+             qPrintable(QStringLiteral("%1 frames kept of %2 s").arg(frames).arg(recordedS)));
+    QVERIFY(discover(path).readable);
+}
+
 void TestCaptureWindow::recordingFolderCannotBeCreated()
 {
     QVERIFY(openWindowWithPicture());
@@ -748,7 +811,7 @@ void TestCaptureWindow::recordingStopsBeforeTheDiskIsFull()
     QVERIFY2(file.durationS >= 2, qPrintable(QString::number(file.durationS)));
 }
 
-// Nothing is left for the index: the window says so at once and goes on working.
+// The disk fills at once: the window says at once what became of the file and goes on working.
 void TestCaptureWindow::recordingWhenTheDiskFillsAtOnce()
 {
     const QString disk = useSmallDisk();
@@ -774,7 +837,13 @@ void TestCaptureWindow::recordingWhenTheDiskFillsAtOnce()
     QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 15000);
     ticker.stop();
 
-    QCOMPARE(statusText(), QStringLiteral("录像错误：磁盘已满，录像文件无法写完"));
+    // Written in fragments, the file may have had all it needed on the disk already, and the
+    // short index of its end fit into the last page: then it is saved, and says so.
+    const QString saved = savedPath(QStringLiteral("磁盘空间不足，录像已停止并保存："));
+    if (saved.isEmpty())
+        QCOMPARE(statusText(), QStringLiteral("录像错误：磁盘已满，录像文件无法写完"));
+    else
+        QVERIFY2(discover(saved).readable, qPrintable(saved));
     QVERIFY2(longestStallMs < 1000,
              qPrintable(QStringLiteral("stalled for %1 ms").arg(longestStallMs)));
     QCOMPARE(probe.recordButton()->text(), QStringLiteral("开始录像"));

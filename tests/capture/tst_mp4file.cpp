@@ -45,19 +45,40 @@ QByteArray payloadBox(const char *type, const QByteArray &payload)
     return container(type, payload);
 }
 
-// A track whose handler is handlerType and whose sample table holds frameCount samples.
-QByteArray track(const char *handlerType, quint32 frameCount)
+QByteArray uint32Bytes(quint32 value)
 {
+    QByteArray bytes(4, '\0');
+    qToBigEndian<quint32>(value, bytes.data());
+    return bytes;
+}
+
+// A track whose handler is handlerType and whose sample table holds frameCount samples.
+QByteArray track(const char *handlerType, quint32 frameCount, quint32 id = 1)
+{
+    // Version 0: version and flags, two 32-bit times, then the track id.
+    const QByteArray trackHeader = QByteArray(12, '\0') + uint32Bytes(id) + QByteArray(68, '\0');
     QByteArray handler(12, '\0');
     handler.replace(8, 4, handlerType);
     QByteArray sizes(12, '\0');
     qToBigEndian<quint32>(frameCount, sizes.data() + 8);
     const QByteArray table = container("stbl", payloadBox("stsd", "x") + payloadBox("stsz", sizes));
     return container("trak",
-                     box("tkhd", 84)
+                     payloadBox("tkhd", trackHeader)
                          + container("mdia",
                                      box("mdhd", 24) + payloadBox("hdlr", handler + "name")
                                          + container("minf", table)));
+}
+
+// A fragment holding sampleCount samples of the track with the given id, in two runs.
+QByteArray fragment(quint32 id, quint32 sampleCount)
+{
+    const QByteArray flags(4, '\0');
+    const quint32 first = sampleCount / 2;
+    const QByteArray runs = payloadBox("trun", flags + uint32Bytes(first))
+        + payloadBox("trun", flags + uint32Bytes(sampleCount - first));
+    return container("moof",
+                     box("mfhd", 8)
+                         + container("traf", payloadBox("tfhd", flags + uint32Bytes(id)) + runs));
 }
 
 QString writeClip(const QTemporaryDir &dir, const QByteArray &bytes)
@@ -80,6 +101,8 @@ private slots:
     void waitingEndsWhenTheIndexIsWritten();
     void videoFrameCount_data();
     void videoFrameCount();
+    void h264ChromaFormat_data();
+    void h264ChromaFormat();
 };
 
 void TestMp4File::finished_data()
@@ -99,6 +122,8 @@ void TestMp4File::finished_data()
         << ftyp + openBox("mdat", 500) + box("moov", 80) << false;
     QTest::newRow("box smaller than its header") << ftyp + QByteArray("\0\0\0\4moov", 8) << false;
     QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("fragments after the index")
+        << ftyp + box("mdat", 500) + box("moov", 80) + box("moof", 60) + box("mdat", 500) << false;
 }
 
 void TestMp4File::finished()
@@ -144,6 +169,19 @@ void TestMp4File::videoFrameCount_data()
     QTest::newRow("index cut short")
         << head + container("moov", track("vide", 195)).left(60) << qint64(-1);
     QTest::newRow("empty file") << QByteArray() << qint64(-1);
+    // The index covers the first fragment; the rest follow, each with its own.
+    const QByteArray fragmentedIndex
+        = container("moov", header + track("soun", 40, 2) + track("vide", 30, 1));
+    QTest::newRow("fragments after the index") << head + fragmentedIndex + fragment(1, 30)
+            + box("mdat", 500) + fragment(2, 40) + box("mdat", 500) + fragment(1, 15)
+            + box("mdat", 500) << qint64(75);
+    QTest::newRow("writer died in a fragment's media") << head + fragmentedIndex + fragment(1, 30)
+            + box("mdat", 500) + fragment(1, 30)
+            + box("mdat", 500).left(100) << qint64(90);
+    QTest::newRow("writer died in a fragment's index")
+        << head + fragmentedIndex + fragment(1, 30) + box("mdat", 500) + fragment(1, 30).left(30)
+        << qint64(60);
+    QTest::newRow("fragments without an index") << head + fragment(1, 30) << qint64(-1);
 }
 
 void TestMp4File::videoFrameCount()
@@ -152,6 +190,31 @@ void TestMp4File::videoFrameCount()
     QFETCH(qint64, frames);
     QTemporaryDir dir;
     QCOMPARE(mp4VideoFrameCountOfFile(writeClip(dir, bytes)), frames);
+}
+
+void TestMp4File::h264ChromaFormat_data()
+{
+    QTest::addColumn<QByteArray>("sps");
+    QTest::addColumn<int>("chromaFormat");
+    // NAL header, profile_idc, constraint flags, level_idc, then seq_parameter_set_id and, for
+    // the High profiles, chroma_format_idc as Exp-Golomb codes ("1" is 0, "010" 1, "011" 2).
+    QTest::newRow("High, 4:2:0") << QByteArray::fromHex("6764002aa0") << 1;
+    QTest::newRow("High 4:2:2, 4:2:2") << QByteArray::fromHex("677a0028b0") << 2;
+    QTest::newRow("High 4:4:4, 4:4:4") << QByteArray::fromHex("67f4002890") << 3;
+    QTest::newRow("High, set id 5") << QByteArray::fromHex("6764002a3280") << 1;
+    QTest::newRow("Baseline says nothing: 4:2:0") << QByteArray::fromHex("6742c01ef0") << 1;
+    QTest::newRow("High, monochrome") << QByteArray::fromHex("67640028c0") << 0;
+    // After two zero bytes a 3 only keeps the stream from looking like a start code.
+    QTest::newRow("emulation prevention") << QByteArray::fromHex("6764000003b0") << 2;
+    QTest::newRow("not a parameter set") << QByteArray::fromHex("6864002aa0") << -1;
+    QTest::newRow("cut short") << QByteArray::fromHex("676400") << -1;
+    QTest::newRow("chroma code past the end") << QByteArray::fromHex("6764002a80") << -1;
+}
+
+void TestMp4File::h264ChromaFormat()
+{
+    QFETCH(QByteArray, sps);
+    QTEST(h264ChromaFormatOfSps(sps), "chromaFormat");
 }
 
 QTEST_GUILESS_MAIN(TestMp4File)

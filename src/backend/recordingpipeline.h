@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QMediaRecorder>
+
+// The constant-quality level of a live H.264 recording at a recorder quality: x264's rate factor,
+// lower is finer and larger.
+int h264RateFactorFor(QMediaRecorder::Quality quality);
+
+// Prepares the multimedia backend for recorder's files: encoder settings that keep up with a live
+// camera at the recorder's quality (followed from now on), 4:2:0 H.264 that players accept, and an
+// MP4 that stays readable when the program dies while recording. Call before the first recording.
+void prepareRecordingPipelines(QMediaRecorder &recorder);

@@ -1,0 +1,151 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "backend/recordingpipeline.h"
+
+#include "backend/backendquirks.h"
+#include "backend/gstreamerhooks.h"
+
+#include <QByteArray>
+#include <QThread>
+
+#include <gst/pbutils/encoding-profile.h>
+
+#include <atomic>
+
+namespace {
+
+// A recording cut off by a crash loses at most the fragment being written.
+constexpr guint kFragmentMs = 500;
+// A keyframe every two seconds at 30 fps: seeking stays quick, and the picture mends soon
+// after a lost frame.
+constexpr const char *kKeyframeInterval = "60";
+// Far above what a camera's picture takes at any of the qualities.
+constexpr const char *kMaxKbitPerSecond = "100000";
+// Sliced threads beyond four add slices, not speed, at camera resolutions.
+constexpr int kMaxEncoderThreads = 4;
+
+std::atomic<int> g_quality {QMediaRecorder::NormalQuality};
+std::atomic<bool> g_liveEncoder {false};
+std::atomic<bool> g_fragmentedMp4 {false};
+
+bool isRecorderEncodeBin(GstElement *element)
+{
+    // Qt's recorder makes the only encodebin, under this name.
+    return g_strcmp0(G_OBJECT_TYPE_NAME(element), "GstEncodeBin") == 0
+        && g_strcmp0(GST_OBJECT_NAME(element), "encodebin") == 0;
+}
+
+// Qt adds the recorder's file sink next to its encodebin.
+bool isRecorderFileSink(GstBin *bin, GstElement *element)
+{
+    if (g_strcmp0(factoryNameOf(element), "filesink") != 0)
+        return false;
+    GstElement *encodeBin = gst_bin_get_by_name(bin, "encodebin");
+    if (!encodeBin)
+        return false;
+    const bool sibling
+        = isRecorderEncodeBin(encodeBin) && GST_OBJECT_PARENT(encodeBin) == GST_OBJECT_CAST(bin);
+    gst_object_unref(encodeBin);
+    return sibling;
+}
+
+void setProperty(GstElement *element, const char *name, const char *value)
+{
+    gst_util_set_object_arg(G_OBJECT(element), name, value);
+}
+
+// x264enc's defaults suit files: preset medium with a 40-frame look-ahead and a thread for every
+// CPU hold hundreds of MB of raw frames and fall behind a 1080p camera on two CPUs. Without
+// look-ahead or B-frames it encodes each frame as it comes, at a constant quality in place of
+// the fixed 2 Mbit/s that starves 4K and wastes bits on a still picture.
+void setUpLiveH264Encoder(GstElement *encoder)
+{
+    const int threads = qBound(1, QThread::idealThreadCount(), kMaxEncoderThreads);
+    const auto quality = QMediaRecorder::Quality(g_quality.load());
+    setProperty(encoder, "speed-preset", "veryfast");
+    setProperty(encoder, "tune", "zerolatency");
+    setProperty(encoder, "key-int-max", kKeyframeInterval);
+    setProperty(encoder, "pass", "qual");
+    // At a constant quality the bit rate is only a ceiling; the default 2 Mbit/s would hold 4K
+    // and a busy picture far below the quality asked for.
+    setProperty(encoder, "bitrate", kMaxKbitPerSecond);
+    setProperty(encoder, "quantizer", QByteArray::number(h264RateFactorFor(quality)).constData());
+    setProperty(encoder, "threads", QByteArray::number(threads).constData());
+}
+
+// Asked for nothing, x264 keeps the camera's chroma and makes High 4:2:2 of a YUY2 camera (and
+// of most MJPEG ones); asked for High, it takes 4:2:0, converted inside the encodebin. The
+// stream profile still holds the format here: the muxer comes first, the streams on request.
+void requestHighProfile(GstBin *encodeBin)
+{
+    GstEncodingProfile *profile = nullptr;
+    g_object_get(encodeBin, "profile", &profile, nullptr);
+    if (!profile)
+        return;
+    if (GST_IS_ENCODING_CONTAINER_PROFILE(profile)) {
+        for (const GList *item
+             = gst_encoding_container_profile_get_profiles(GST_ENCODING_CONTAINER_PROFILE(profile));
+             item; item = item->next) {
+            auto *stream = static_cast<GstEncodingProfile *>(item->data);
+            GstCaps *format = gst_encoding_profile_get_format(stream);
+            if (!format)
+                continue;
+            const GstStructure *structure
+                = gst_caps_get_size(format) == 1 ? gst_caps_get_structure(format, 0) : nullptr;
+            if (structure && gst_structure_has_name(structure, "video/x-h264")
+                && !gst_structure_has_field(structure, "profile")) {
+                GstCaps *high = gst_caps_copy(format);
+                gst_caps_set_simple(high, "profile", G_TYPE_STRING, "high", nullptr);
+                gst_encoding_profile_set_format(stream, high);
+                gst_caps_unref(high);
+            }
+            gst_caps_unref(format);
+        }
+    }
+    gst_encoding_profile_unref(profile);
+}
+
+// Fragments, each with its own index, reach the disk as the recording goes, so a crash keeps all
+// but the last one; at the end the muxer writes one index for the whole file, as players expect.
+void setUpFragmentedMuxer(GstElement *muxer)
+{
+    g_object_set(muxer, "fragment-duration", kFragmentMs, nullptr);
+    setProperty(muxer, "fragment-mode", "first-moov-then-finalise");
+}
+
+void configureRecorderElement(GstBin *bin, GstElement *element)
+{
+    if (g_fragmentedMp4 && isRecorderFileSink(bin, element)) {
+        // Buffered, the index of the last fragment would wait in memory for the next one.
+        setProperty(element, "buffer-mode", "unbuffered");
+        return;
+    }
+    if (!isRecorderEncodeBin(GST_ELEMENT_CAST(bin)))
+        return;
+    const char *factory = factoryNameOf(element);
+    if (g_liveEncoder && g_strcmp0(factory, "x264enc") == 0) {
+        setUpLiveH264Encoder(element);
+    } else if (g_strcmp0(factory, "mp4mux") == 0 || g_strcmp0(factory, "qtmux") == 0) {
+        if (g_liveEncoder)
+            requestHighProfile(bin);
+        if (g_fragmentedMp4)
+            setUpFragmentedMuxer(element);
+    }
+}
+
+} // namespace
+
+void prepareRecordingPipelines(QMediaRecorder &recorder)
+{
+    const BackendQuirks &quirks = activeBackendQuirks();
+    if (!quirks.recordsWithFileEncoderSettings && !quirks.writesMp4IndexOnlyAtEnd)
+        return;
+    g_liveEncoder = quirks.recordsWithFileEncoderSettings;
+    g_fragmentedMp4 = quirks.writesMp4IndexOnlyAtEnd;
+    if (!watchAddedElements(configureRecorderElement))
+        return;
+    // Qt hands the quality to no GStreamer element; the encoder is made inside record(), after
+    // the window has set it.
+    g_quality = recorder.quality();
+    QObject::connect(&recorder, &QMediaRecorder::qualityChanged, &recorder,
+                     [&recorder] { g_quality = recorder.quality(); });
+}
