@@ -526,11 +526,6 @@ void TestCaptureWindow::recordingStartAndStop()
     QCOMPARE(file.height, 1080);
     // The layer's own H.265 drops frames on small machines; this platform records H.264.
     QVERIFY2(file.videoCodec.startsWith("H.264"), qPrintable(file.videoCodec));
-    if (activeMediaBackend() == MediaBackend::FFmpeg) {
-        // 4:2:0 in 8 bits, which browsers and phones play, though the camera sends 4:2:2.
-        QCOMPARE(file.videoChroma, QStringLiteral("4:2:0"));
-        QCOMPARE(file.videoBitDepth, 8);
-    }
     QVERIFY2(
         qAbs(file.durationS - recordedS) <= 0.5,
         qPrintable(
@@ -650,8 +645,6 @@ void TestCaptureWindow::recordingThatLostFrames()
 // Browsers and phones play H.264 in 4:2:0 only; a YUY2 camera's picture is 4:2:2.
 void TestCaptureWindow::recordingFromAYuy2Camera()
 {
-    if (activeMediaBackend() == MediaBackend::FFmpeg)
-        QSKIP("the FFmpeg backend's encoder settings are not handled yet");
     QVERIFY(openWindowWithPicture());
     MainWindowProbe probe(*m_window);
     startRecording(1000);
@@ -664,6 +657,8 @@ void TestCaptureWindow::recordingFromAYuy2Camera()
 
     const Discovered file = discover(path);
     QVERIFY2(file.videoCodec.startsWith("H.264"), qPrintable(file.videoCodec));
+    QCOMPARE(file.videoChroma, QStringLiteral("4:2:0"));
+    QCOMPARE(file.videoBitDepth, 8);
     QCOMPARE(mp4H264ChromaFormatOfFile(path), 1);
 }
 
@@ -671,7 +666,8 @@ void TestCaptureWindow::recordingFromAYuy2Camera()
 void TestCaptureWindow::recordingOfAKilledProgram()
 {
     if (activeMediaBackend() == MediaBackend::FFmpeg)
-        QSKIP("the FFmpeg backend's MP4 muxing is not handled yet");
+        QSKIP("Qt's FFmpeg recorder writes the MP4 index only at the end and takes no muxer "
+              "options");
     // The other process plugs a camera of its own; ours would be a second one there.
     VirtualCamera::unplug(m_camera);
     m_camera = -1;
