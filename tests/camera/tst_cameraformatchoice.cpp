@@ -73,7 +73,10 @@ bool TestCameraFormatChoice::openPreview()
     CameraTimings timings;
     timings.noPictureMs = 600000;
     timings.formatCheckMs = 150;
-    m_window = std::make_unique<MainWindow>(createNativeCameraControls(), QString(), timings);
+    // No hardware controls: they keep a descriptor of their own on the camera's node, which
+    // would hide whether the camera itself closed it.
+    m_window
+        = std::make_unique<MainWindow>(std::unique_ptr<NativeCameraControls>(), QString(), timings);
     MainWindowProbe probe(*m_window);
     m_badge = std::make_unique<BadgeRecorder>(probe.connectionBadge());
     const auto running = [&probe] { return probe.connectionBadge()->text() == "●  预览正常"; };
@@ -152,10 +155,7 @@ void TestCameraFormatChoice::choosingAFormatWhileStoppedKeepsThePreviewStopped()
     probe.startButton()->click();
     // Stopped means closed: the device is free and its light goes out.
     QVERIFY(!probe.camera());
-    // Under load Qt 6.4's GStreamer pipeline keeps the stopped node open until the session goes,
-    // though it no longer streams.
-    if (activeMediaBackend() == MediaBackend::FFmpeg)
-        QTRY_VERIFY(!VirtualCamera::isOpen(m_camera));
+    QTRY_VERIFY(!VirtualCamera::isOpen(m_camera));
     QCOMPARE(probe.connectionBadge()->text(), QString("●  已停止"));
     const int starts = VirtualCamera::startCount(m_camera);
 
