@@ -361,7 +361,7 @@ report_recording() {
     echo "difference (100 = one core); RSS MB: highest VmRSS sample (every 200 ms) likewise;"
     echo "stop s: from stop to the finished file; profile: H.264's (high is 4:2:0 8-bit);"
     echo "Mbit/s: file size per recorded second."
-    echo "Targets: at least 99 % kept, extra CPU at most 150 %, extra RSS at most 300 MB."
+    echo "Targets: 100 % kept at 1080p30 on 2 CPUs; extra CPU at most 60 % and extra RSS at most 80 MB at 1080p, at most 250 MB at 4K."
 }
 
 # --- driver ------------------------------------------------------------------------------
