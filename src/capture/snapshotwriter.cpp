@@ -3,6 +3,8 @@
 
 #include "preview/frameconversion.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImageWriter>
 #include <QSaveFile>
 #include <QThread>
@@ -11,13 +13,19 @@ bool writePngFile(const QImage &image, const QString &path, int quality)
 {
     if (image.isNull())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, "png");
+    // Encoded in memory first: a write that fails inside Qt's PNG encoder (a full disk) leaks
+    // the encoder's row buffer, and the file is written whole or not at all either way.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     writer.setQuality(quality);
+    if (!writer.write(image))
+        return false;
+    QSaveFile file(path);
     // Qt 6.4's commit() misses a failed write of the last buffer; flush() reports it.
-    return writer.write(image) && file.flush() && file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.flush()
+        && file.commit();
 }
 
 SnapshotWriter::SnapshotWriter(QObject *parent)
