@@ -20,9 +20,6 @@ public:
                   QVideoSink &previewSink, QObject *parent = nullptr);
     ~RecordingFeed() override;
 
-    // Whether frames reach the recorder through the program (a copy of each) or through Qt.
-    bool copiesFrames() const;
-
 private:
     struct Copier;
     std::unique_ptr<Copier> m_copier;

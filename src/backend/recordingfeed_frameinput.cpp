@@ -61,8 +61,3 @@ RecordingFeed::RecordingFeed(QMediaCaptureSession &cameraSession, QMediaRecorder
 }
 
 RecordingFeed::~RecordingFeed() = default;
-
-bool RecordingFeed::copiesFrames() const
-{
-    return m_copier != nullptr;
-}

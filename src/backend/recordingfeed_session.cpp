@@ -16,8 +16,3 @@ RecordingFeed::RecordingFeed(QMediaCaptureSession &cameraSession, QMediaRecorder
 }
 
 RecordingFeed::~RecordingFeed() = default;
-
-bool RecordingFeed::copiesFrames() const
-{
-    return false;
-}

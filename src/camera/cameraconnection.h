@@ -88,6 +88,12 @@ public:
     const QCameraDevice &device() const { return m_device; }
     QCameraFormat format() const { return m_format; }
     State state() const { return m_state; }
+    // The camera reported an error, vanished or gave no picture after its restarts.
+    bool hasFailed() const
+    {
+        return m_state == State::Error || m_state == State::Disconnected
+            || m_state == State::NoVideo;
+    }
     QSize pictureSize() const { return m_pictureSize; }
     int restarts() const { return m_restarts; }
     quint64 generation() const { return m_generation; }

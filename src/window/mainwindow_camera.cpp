@@ -178,11 +178,8 @@ void MainWindow::settleDeviceChange()
     const QList<QCameraDevice> shown = m_cameraList.devices();
     m_cameraList.update();
     // A camera in trouble starts again: it may have been replugged within the settling time.
-    const CameraConnection::State state = m_connection->state();
-    const bool cameraFine = state != CameraConnection::State::Error
-        && state != CameraConnection::State::Disconnected
-        && state != CameraConnection::State::NoVideo;
-    if (!m_devicesChanging && cameraFine && sameCameras(shown, m_cameraList.devices()))
+    if (!m_devicesChanging && !m_connection->hasFailed()
+        && sameCameras(shown, m_cameraList.devices()))
         return;
     if (!m_devicesChanging)
         leaveChangedCamera();
