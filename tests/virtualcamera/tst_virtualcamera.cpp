@@ -30,7 +30,6 @@ namespace {
 constexpr int kColourTolerance = 40;
 constexpr int kConvertedFrames = 12;
 constexpr int kFrameTimeoutMs = 20000;
-constexpr int kStartAttempts = 3;
 constexpr int kFirstFrameTimeoutMs = 5000;
 constexpr int kStreamingFrames = 4;
 
@@ -105,10 +104,12 @@ struct Capture
     explicit Capture(const QCameraDevice &device, const QCameraFormat &format = {})
     {
         camera = std::make_unique<QCamera>(device);
-        session.setCamera(camera.get());
-        session.setVideoSink(&sink);
+        // The order of the program's connection: Qt 6.4 streams a camera as soon as it joins the
+        // session, and a format set after that renegotiates the running stream.
         if (!format.isNull())
             camera->setCameraFormat(format);
+        session.setVideoSink(&sink);
+        session.setCamera(camera.get());
         QObject::connect(&sink, &QVideoSink::videoFrameChanged, &sink,
                          [this](const QVideoFrame &frame) {
                              if (!frame.isValid())
@@ -134,27 +135,20 @@ struct Capture
     }
 };
 
-// Qt 6.4 sets a capture pipeline's elements to PLAYING one by one, and now and then its preview
-// sink stays in PAUSED, so no frame ever arrives (with real cameras too). Like the program's
-// watchdog, start again with a fresh camera then.
-std::unique_ptr<Capture> startStreaming(const QCameraDevice &device, int *attempts,
+// Starts the camera and returns once it streams. One frame proves nothing: a sink stuck in
+// PAUSED still shows the frame it prerolled with.
+std::unique_ptr<Capture> startStreaming(const QCameraDevice &device,
                                         const QCameraFormat &format = {},
                                         QMediaRecorder *recorder = nullptr)
 {
-    for (int attempt = 1; attempt <= kStartAttempts; ++attempt) {
-        auto capture = std::make_unique<Capture>(device, format);
-        if (recorder)
-            capture->session.setRecorder(recorder);
-        capture->start();
-        // The stuck sink still shows the frame it prerolled with, so one frame proves nothing.
-        if (QTest::qWaitFor([&] { return capture->frameSizes.size() >= kStreamingFrames; },
-                            kFirstFrameTimeoutMs)) {
-            *attempts = attempt;
-            return capture;
-        }
-    }
-    *attempts = kStartAttempts;
-    return nullptr;
+    auto capture = std::make_unique<Capture>(device, format);
+    if (recorder)
+        capture->session.setRecorder(recorder);
+    capture->start();
+    if (!QTest::qWaitFor([&] { return capture->frameSizes.size() >= kStreamingFrames; },
+                         kFirstFrameTimeoutMs))
+        return nullptr;
+    return capture;
 }
 
 } // namespace
@@ -326,8 +320,7 @@ void TestVirtualCamera::streamsChosenFormat()
     const QCameraFormat chosen = findFormat(findDevice("Stream Camera"), format);
     QVERIFY(!chosen.isNull());
 
-    int attempts = 0;
-    auto capture = startStreaming(findDevice("Stream Camera"), &attempts, chosen);
+    auto capture = startStreaming(findDevice("Stream Camera"), chosen);
     QVERIFY(capture);
     QVERIFY(capture->camera->isActive());
     // Decoding 4K JPEG frames is heavy on a busy machine.
@@ -353,7 +346,7 @@ void TestVirtualCamera::streamsChosenFormat()
                              kFrameTimeoutMs);
     // Qt may show a frame twice, so the sink's count is no count of buffers.
     QTRY_VERIFY(VirtualCamera::framesDelivered(handle) >= 3);
-    QCOMPARE(VirtualCamera::startCount(handle), attempts);
+    QCOMPARE(VirtualCamera::startCount(handle), 1);
 }
 
 void TestVirtualCamera::showsAMovingNoisyScene_data()
@@ -373,8 +366,7 @@ void TestVirtualCamera::showsAMovingNoisyScene()
     const QCameraFormat chosen = findFormat(findDevice("Scene Camera"), format);
     QVERIFY(!chosen.isNull());
 
-    int attempts = 0;
-    auto capture = startStreaming(findDevice("Scene Camera"), &attempts, chosen);
+    auto capture = startStreaming(findDevice("Scene Camera"), chosen);
     QVERIFY(capture);
     QTRY_VERIFY_WITH_TIMEOUT(capture->markerColumns.size() >= 2, kFrameTimeoutMs);
     QCOMPARE(capture->frameSizes.first(), QSize(format.width, format.height));
@@ -391,8 +383,7 @@ void TestVirtualCamera::showsAMovingNoisyScene()
 void TestVirtualCamera::streamsAutomaticFormat()
 {
     const int handle = plugAndWait({"Auto Camera", false, {}, Behaviour::Streaming, 0});
-    int attempts = 0;
-    auto capture = startStreaming(findDevice("Auto Camera"), &attempts);
+    auto capture = startStreaming(findDevice("Auto Camera"));
     QVERIFY(capture);
     QTRY_VERIFY(capture->frameSizes.size() >= 2);
     QVERIFY(capture->frameSizes.first().isValid());
@@ -410,8 +401,7 @@ void TestVirtualCamera::silentCameraIsActiveWithoutFrames()
     QTRY_COMPARE(VirtualCamera::startCount(silent), 1);
 
     // A streaming camera started after it measures the time that passes.
-    int attempts = 0;
-    auto clock = startStreaming(findDevice("Reference Camera"), &attempts);
+    auto clock = startStreaming(findDevice("Reference Camera"));
     QVERIFY(clock);
     QTRY_VERIFY(clock->frameSizes.size() >= 10);
     QVERIFY(VirtualCamera::framesDelivered(reference) >= 10);
@@ -424,11 +414,10 @@ void TestVirtualCamera::silentCameraIsActiveWithoutFrames()
 void TestVirtualCamera::firstFrameComesAfterTheDelay()
 {
     const int handle = plugAndWait({"Late Camera", false, {}, Behaviour::Streaming, 700});
-    int attempts = 0;
-    auto capture = startStreaming(findDevice("Late Camera"), &attempts);
+    auto capture = startStreaming(findDevice("Late Camera"));
     QVERIFY(capture);
     QVERIFY2(capture->firstFrameMs >= 700, qPrintable(QString::number(capture->firstFrameMs)));
-    QCOMPARE(VirtualCamera::startCount(handle), attempts);
+    QCOMPARE(VirtualCamera::startCount(handle), 1);
 }
 
 void TestVirtualCamera::failingCameraReportsAnError()
@@ -452,16 +441,15 @@ void TestVirtualCamera::failingCameraReportsAnError()
 void TestVirtualCamera::behaviourChangeAppliesToNextStart()
 {
     const int handle = plugAndWait({"Moody Camera", false, {}, Behaviour::Streaming, 0});
-    int attempts = 0;
     {
-        auto first = startStreaming(findDevice("Moody Camera"), &attempts);
+        auto first = startStreaming(findDevice("Moody Camera"));
         QVERIFY(first);
         VirtualCamera::setBehaviour(handle, Behaviour::Failing);
         // The running source is not affected.
         const int before = first->frameSizes.size();
         QTRY_VERIFY(first->frameSizes.size() > before);
     }
-    QCOMPARE(VirtualCamera::startCount(handle), attempts);
+    QCOMPARE(VirtualCamera::startCount(handle), 1);
 
     Capture second(findDevice("Moody Camera"));
     QMediaRecorder recorder;
@@ -473,18 +461,16 @@ void TestVirtualCamera::behaviourChangeAppliesToNextStart()
     QTRY_VERIFY(cameraErrors.count() + recorderErrors.count() >= 1);
 
     VirtualCamera::setBehaviour(handle, Behaviour::Streaming);
-    int thirdAttempts = 0;
-    auto third = startStreaming(findDevice("Moody Camera"), &thirdAttempts);
+    auto third = startStreaming(findDevice("Moody Camera"));
     QVERIFY(third);
-    QCOMPARE(VirtualCamera::startCount(handle), attempts + thirdAttempts);
+    QCOMPARE(VirtualCamera::startCount(handle), 2);
 }
 
 void TestVirtualCamera::unplugWhileStreamingFailsBeforeRemoval()
 {
     const int handle = plugAndWait({"Pulled Camera", false, {}, Behaviour::Streaming, 0});
     QMediaRecorder recorder;
-    int attempts = 0;
-    auto capture = startStreaming(findDevice("Pulled Camera"), &attempts, {}, &recorder);
+    auto capture = startStreaming(findDevice("Pulled Camera"), {}, &recorder);
     QVERIFY(capture);
     QTRY_VERIFY(capture->frameSizes.size() >= 3);
 
