@@ -2,12 +2,20 @@
 #pragma once
 
 #include <QMediaRecorder>
+#include <QSize>
 
 // The constant-quality level of a live H.264 recording at a recorder quality: x264's rate factor,
 // lower is finer and larger.
 int h264RateFactorFor(QMediaRecorder::Quality quality);
 
+// The threads a live H.264 encoder gets for pictures of this size on this many CPUs; an empty
+// size counts as 1080p.
+int h264EncoderThreadsFor(const QSize &picture, int cpus);
+
 // Prepares the multimedia backend for recorder's files: encoder settings that keep up with a live
 // camera at the recorder's quality (followed from now on), 4:2:0 H.264 that players accept, and an
 // MP4 that stays readable when the program dies while recording. Call before the first recording.
 void prepareRecordingPipelines(QMediaRecorder &recorder);
+
+// The camera's picture size for the recordings started from now on; call before record().
+void setRecordingPictureSize(const QSize &size);

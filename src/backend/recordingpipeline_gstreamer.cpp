@@ -20,10 +20,9 @@ constexpr guint kFragmentMs = 500;
 constexpr const char *kKeyframeInterval = "60";
 // Far above what a camera's picture takes at any of the qualities.
 constexpr const char *kMaxKbitPerSecond = "100000";
-// Sliced threads beyond four add slices, not speed, at camera resolutions.
-constexpr int kMaxEncoderThreads = 4;
-
 std::atomic<int> g_quality {QMediaRecorder::NormalQuality};
+std::atomic<int> g_pictureWidth {0};
+std::atomic<int> g_pictureHeight {0};
 std::atomic<bool> g_liveEncoder {false};
 std::atomic<bool> g_fragmentedMp4 {false};
 
@@ -59,7 +58,8 @@ void setProperty(GstElement *element, const char *name, const char *value)
 // the fixed 2 Mbit/s that starves 4K and wastes bits on a still picture.
 void setUpLiveH264Encoder(GstElement *encoder)
 {
-    const int threads = qBound(1, QThread::idealThreadCount(), kMaxEncoderThreads);
+    const QSize picture(g_pictureWidth.load(), g_pictureHeight.load());
+    const int threads = h264EncoderThreadsFor(picture, QThread::idealThreadCount());
     const auto quality = QMediaRecorder::Quality(g_quality.load());
     setProperty(encoder, "speed-preset", "veryfast");
     setProperty(encoder, "tune", "zerolatency");
@@ -148,4 +148,10 @@ void prepareRecordingPipelines(QMediaRecorder &recorder)
     g_quality = recorder.quality();
     QObject::connect(&recorder, &QMediaRecorder::qualityChanged, &recorder,
                      [&recorder] { g_quality = recorder.quality(); });
+}
+
+void setRecordingPictureSize(const QSize &size)
+{
+    g_pictureWidth = size.width();
+    g_pictureHeight = size.height();
 }

@@ -2,3 +2,5 @@
 #include "backend/recordingpipeline.h"
 
 void prepareRecordingPipelines(QMediaRecorder &) { }
+
+void setRecordingPictureSize(const QSize &) { }

@@ -3,6 +3,7 @@
 
 #include "app/logging.h"
 #include "backend/backendquirks.h"
+#include "backend/recordingpipeline.h"
 #include "capture/capturepaths.h"
 #include "capture/memorytrim.h"
 #include "capture/mp4file.h"
@@ -143,6 +144,7 @@ void MainWindow::toggleRecording()
     m_recorder->setMediaFormat(recordingMediaFormat());
     m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
     m_recorder->setQuality(QMediaRecorder::HighQuality);
+    setRecordingPictureSize(m_connection->pictureSize());
     m_recordingRequest = RecordingRequest::Pending;
     m_recorder->record();
     if (m_recordingRequest == RecordingRequest::Pending) {
