@@ -15,6 +15,7 @@
 #include <memory>
 
 class NativeCameraControls;
+struct PresetOutcome;
 class QCameraDevice;
 class QCheckBox;
 class QCloseEvent;
@@ -88,6 +89,8 @@ private:
     void rebuildControlsPanel();
     void clearControlsPanel();
     void refreshControlRows();
+    void showPresetOutcome(const PresetOutcome &outcome, const QString &partlyFailed,
+                           const QString &succeeded);
     QString controlPresetGroup() const;
     void saveControlPreset();
     void applyControlPreset();

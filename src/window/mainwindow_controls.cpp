@@ -156,15 +156,8 @@ void MainWindow::applyControlPreset()
     }
     const PresetOutcome outcome = applyStoredPreset(*m_nativeControls, settings);
     settings.endGroup();
-    refreshControlRows();
-    if (!outcome.failedNames.isEmpty()) {
-        qCWarning(lcControls) << "not applied:" << outcome.failedNames;
-        m_statusCard->setText(
-            tr("部分参数未应用：%1（成功 %2 项）")
-                .arg(joinedControlNames(outcome.failedNames), QString::number(outcome.succeeded)));
-    } else {
-        m_statusCard->setText(tr("应用成功：已更新 %1 项参数").arg(outcome.succeeded));
-    }
+    showPresetOutcome(outcome, tr("部分参数未应用：%1（成功 %2 项）"),
+                      tr("应用成功：已更新 %1 项参数"));
 }
 
 void MainWindow::restoreInitialControls()
@@ -172,14 +165,21 @@ void MainWindow::restoreInitialControls()
     if (!m_nativeControls)
         return;
     const PresetOutcome outcome = restoreInitialSettings(*m_nativeControls);
+    showPresetOutcome(outcome, tr("部分参数未恢复：%1（成功 %2 项）"),
+                      tr("恢复成功：已恢复 %1 项初始设置"));
+}
+
+// The rows show what the device took; the status card what failed, or how many succeeded.
+void MainWindow::showPresetOutcome(const PresetOutcome &outcome, const QString &partlyFailed,
+                                   const QString &succeeded)
+{
     refreshControlRows();
     if (!outcome.failedNames.isEmpty()) {
-        qCWarning(lcControls) << "not restored:" << outcome.failedNames;
-        m_statusCard->setText(
-            tr("部分参数未恢复：%1（成功 %2 项）")
-                .arg(joinedControlNames(outcome.failedNames), QString::number(outcome.succeeded)));
+        qCWarning(lcControls) << "not written:" << outcome.failedNames;
+        m_statusCard->setText(partlyFailed.arg(joinedControlNames(outcome.failedNames),
+                                               QString::number(outcome.succeeded)));
     } else {
-        m_statusCard->setText(tr("恢复成功：已恢复 %1 项初始设置").arg(outcome.succeeded));
+        m_statusCard->setText(succeeded.arg(outcome.succeeded));
     }
 }
 
