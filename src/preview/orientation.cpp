@@ -24,6 +24,12 @@ QTransform stillImageTransform(bool mirrored, bool flippedVertically, int rotati
     return transform;
 }
 
+QSize orientedStillSize(const QSize &size, int rotation)
+{
+    const int angle = normalizedAngle(rotation);
+    return angle == 90 || angle == 270 ? size.transposed() : size;
+}
+
 QImage orientedStillImage(const QImage &image, const StillOrientation &orientation)
 {
     if (image.isNull())

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QSize>
 #include <QTransform>
 
 // Any angle in degrees to 0..359 (−90 gives 270, 450 gives 90).
@@ -24,3 +25,5 @@ struct StillOrientation
 };
 
 QImage orientedStillImage(const QImage &image, const StillOrientation &orientation);
+// The size orientedStillImage() gives an image of this size: a quarter turn swaps the sides.
+QSize orientedStillSize(const QSize &size, int rotation);

@@ -75,6 +75,13 @@ QImage VideoPreviewWidget::currentImage() const
     return orientedStillImage(fullSizeImage(m_lastFrame), stillOrientation());
 }
 
+QSize VideoPreviewWidget::currentPictureSize() const
+{
+    if (!m_lastFrame.isValid())
+        return {};
+    return orientedStillSize(m_lastFrame.size(), stillOrientation().rotation);
+}
+
 void VideoPreviewWidget::clear()
 {
     m_lastFrame = QVideoFrame();

@@ -28,6 +28,8 @@ public:
     QVideoFrame currentFrame() const { return m_lastFrame; }
     StillOrientation stillOrientation() const;
     QImage currentImage() const;
+    // currentImage()'s size, without converting the frame; invalid when there is none.
+    QSize currentPictureSize() const;
     void clear();
 
 protected:

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QImage>
 #include <QLabel>
 #include <QLocale>
 #include <QMediaRecorder>
@@ -49,9 +48,8 @@ void MainWindow::exportDiagnostics()
     state.cameraCreated = camera != nullptr;
     state.cameraActive = m_connection->isActive();
     state.frameReceived = m_connection->frameReceived();
-    const QImage image = m_preview->currentImage();
-    if (!image.isNull())
-        state.lastFrameSize = image.size();
+    // Only its size: converting a 4K frame here would stall the window.
+    state.lastFrameSize = m_preview->currentPictureSize();
     if (camera) {
         state.cameraErrorCode = camera->error();
         state.cameraErrorText = camera->errorString();

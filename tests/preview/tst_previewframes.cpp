@@ -234,6 +234,7 @@ void TestPreviewFrames::cameraFramesArePreviewedInEveryOrientation()
     QCOMPARE(quadrantLayout(previewed), layout);
     // The still image is still made from the frame itself, at full size.
     QCOMPARE(widget.currentImage().size(), turned ? QSize(360, 640) : QSize(640, 360));
+    QCOMPARE(widget.currentPictureSize(), widget.currentImage().size());
 }
 
 void TestPreviewFrames::previewFollowsFrameSizeChanges()

@@ -94,6 +94,7 @@ void TestVideoPreview::stillImageOrientation()
     widget.setMirrored(mirrored);
     widget.setFlippedVertically(flipped);
     QVERIFY(widget.currentImage().isNull());
+    QVERIFY(!widget.currentPictureSize().isValid());
 
     widget.videoSink()->setVideoFrame(videoFrameFromImage(quadrantImage(320, 180)));
     const QImage still = widget.currentImage();
@@ -143,6 +144,7 @@ void TestVideoPreview::turnedLandscapeFrameFitsTheViewHeight()
     // Turned about the frame's centre (640, 360).
     QCOMPARE(probe.scene()->sceneRect(), QRectF(280, -280, 720, 1280));
     QCOMPARE(widget.currentImage().size(), QSize(720, 1280));
+    QCOMPARE(widget.currentPictureSize(), QSize(720, 1280));
 
     const QRect viewport = probe.view()->viewport()->rect();
     const QRectF onScreen = probe.view()->mapFromScene(probe.scene()->sceneRect()).boundingRect();
