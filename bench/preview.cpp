@@ -21,7 +21,6 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QProcess>
@@ -205,53 +204,38 @@ double ownStartBootSeconds()
     return fields.value(19).toDouble() / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Notes when the window's badge first reports a working preview (its "ready" state, shown as
-// "●  预览正常"): the property changes right after the text, in the same call.
-class BadgeWatch : public QObject
+// When the window's badge first reported a working preview (its "ready" state, shown as
+// "●  预览正常").
+struct BadgeWatch
 {
-public:
-    explicit BadgeWatch(QLabel *badge)
-        : m_badge(badge)
-    {
-        badge->installEventFilter(this);
-    }
-
     double readyAt = -1; // boot seconds
     QString text;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::DynamicPropertyChange && readyAt < 0
-            && m_badge->property("state").toString() == QLatin1String("ready")) {
-            readyAt = bootSeconds();
-            text = m_badge->text();
-        }
-        return false;
-    }
-
-private:
-    QLabel *m_badge;
 };
 
 int runStartup(QApplication &app, const Options &options)
 {
     const double started = ownStartBootSeconds();
     ProgramUnderTest p;
-    std::unique_ptr<BadgeWatch> badge;
+    BadgeWatch badge;
     double windowShown = -1;
     double firstFrame = -1;
     const bool framed = startProgram(app, p, [&](ProgramUnderTest &program) {
         windowShown = bootSeconds();
+        QObject::connect(program.window.get(), &MainWindow::connectionBadgeChanged,
+                         program.window.get(), [&badge](const QString &text, const QString &state) {
+                             if (badge.readyAt < 0 && state == QLatin1String("ready")) {
+                                 badge.readyAt = bootSeconds();
+                                 badge.text = text;
+                             }
+                         });
         MainWindowProbe probe(*program.window);
-        badge = std::make_unique<BadgeWatch>(probe.connectionBadge());
-        QObject::connect(probe.preview()->videoSink(), &QVideoSink::videoFrameChanged, badge.get(),
-                         [&firstFrame](const QVideoFrame &frame) {
+        QObject::connect(probe.preview()->videoSink(), &QVideoSink::videoFrameChanged,
+                         program.window.get(), [&firstFrame](const QVideoFrame &frame) {
                              if (frame.isValid() && firstFrame < 0)
                                  firstFrame = bootSeconds();
                          });
     });
-    if (!framed || !waitFor([&badge] { return badge->readyAt >= 0; }, 15000)) {
+    if (!framed || !waitFor([&badge] { return badge.readyAt >= 0; }, 15000)) {
         std::fprintf(stderr, "preview: the badge never reported a working preview\n");
         return 1;
     }
@@ -259,8 +243,8 @@ int runStartup(QApplication &app, const Options &options)
                 "first_frame_ms=%.0f badge_ms=%.0f badge=\"%s\"\n",
                 options.benchCase->name, pictureName(options.picture),
                 qPrintable(QGuiApplication::platformName()), 1000 * (windowShown - started),
-                1000 * (firstFrame - started), 1000 * (badge->readyAt - started),
-                badge->text.toUtf8().constData());
+                1000 * (firstFrame - started), 1000 * (badge.readyAt - started),
+                badge.text.toUtf8().constData());
     std::fflush(stdout);
     return 0;
 }

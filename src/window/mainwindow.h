@@ -46,6 +46,10 @@ public:
                         const CameraTimings &timings = CameraTimings(), QWidget *parent = nullptr);
     ~MainWindow() override;
 
+signals:
+    // The connection badge took a new text; state is its style state ("ready", "waiting", ...).
+    void connectionBadgeChanged(const QString &text, const QString &state);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -324,6 +324,7 @@ void MainWindow::setConnectionBadge(const QString &text, const QString &state)
     m_connectionBadge->setText(text);
     m_connectionBadge->setProperty("state", state);
     repolish(m_connectionBadge);
+    emit connectionBadgeChanged(text, state);
 }
 
 QGroupBox *MainWindow::buildCameraGroup()

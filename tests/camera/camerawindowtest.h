@@ -10,8 +10,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMediaDevices>
-#include <QPointer>
-#include <QProxyStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -27,31 +25,19 @@ struct TimedText
     QString state;
 };
 
-// Records every badge change as it happens: the window re-polishes the badge on each change, so a
-// style on the label sees even texts that are replaced within the same call.
-class BadgeRecorder : public QProxyStyle
+// Records every badge change as it happens, even texts replaced within the same call.
+class BadgeRecorder
 {
 public:
-    explicit BadgeRecorder(QLabel *badge)
-        : m_badge(badge)
+    explicit BadgeRecorder(MainWindow &window)
     {
         m_clock.start();
-        m_badge->setStyle(this);
+        m_connection = QObject::connect(&window, &MainWindow::connectionBadgeChanged,
+                                        [this](const QString &text, const QString &state) {
+                                            m_entries.append({m_clock.elapsed(), text, state});
+                                        });
     }
-    ~BadgeRecorder() override
-    {
-        if (m_badge)
-            m_badge->setStyle(nullptr);
-    }
-
-    void polish(QWidget *widget) override
-    {
-        if (widget == m_badge)
-            m_entries.append(
-                {m_clock.elapsed(), m_badge->text(), widget->property("state").toString()});
-        QProxyStyle::polish(widget);
-    }
-    using QProxyStyle::polish;
+    ~BadgeRecorder() { QObject::disconnect(m_connection); }
 
     // Badge changes in order, a repeat of the same text folded into its first showing.
     QList<TimedText> folded() const
@@ -83,7 +69,7 @@ public:
     void clear() { m_entries.clear(); }
 
 private:
-    QPointer<QLabel> m_badge;
+    QMetaObject::Connection m_connection;
     QElapsedTimer m_clock;
     QList<TimedText> m_entries;
 };

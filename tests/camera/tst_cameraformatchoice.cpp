@@ -78,7 +78,7 @@ bool TestCameraFormatChoice::openPreview()
     m_window
         = std::make_unique<MainWindow>(std::unique_ptr<NativeCameraControls>(), QString(), timings);
     MainWindowProbe probe(*m_window);
-    m_badge = std::make_unique<BadgeRecorder>(probe.connectionBadge());
+    m_badge = std::make_unique<BadgeRecorder>(*m_window);
     const auto running = [&probe] { return probe.connectionBadge()->text() == "●  预览正常"; };
     if (!QTest::qWaitFor(running, kStartTimeoutMs)) {
         qWarning("The preview never ran; badge: %s", qPrintable(m_badge->timeline()));

@@ -86,7 +86,7 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
         = VirtualCamera::plug(cameraSpec("Silent camera", VirtualCamera::Behaviour::Silent));
     QVERIFY(openWhenListed());
     MainWindowProbe probe(*m_window);
-    BadgeRecorder badge(probe.connectionBadge());
+    BadgeRecorder badge(*m_window);
     StatusRecorder status(probe.statusCard());
 
     QTRY_COMPARE_WITH_TIMEOUT(probe.noFrameRetries(), 1, 6000);
@@ -238,7 +238,7 @@ void TestCameraWatchdog::aCameraErrorIsReported()
     // A busy camera reports its error at once; the watchdog must not restart it meanwhile.
     QVERIFY(openWhenListed(busy ? CameraTimings() : quickTimings()));
     MainWindowProbe probe(*m_window);
-    BadgeRecorder badge(probe.connectionBadge());
+    BadgeRecorder badge(*m_window);
     if (!busy)
         QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::errorCount(handle), 1, 3000);
 
