@@ -7,16 +7,64 @@
 
 #include <QMediaCaptureSession>
 #include <QMediaRecorder>
+#include <QThread>
 #include <QVideoFrameInput>
 #include <QVideoSink>
+
+#include <utility>
 
 struct RecordingFeed::Copier
 {
     QMediaCaptureSession session;
     QVideoFrameInput input;
     bool recording = false;
-    // A frame the recorder's queue refused, sent again once it has room.
+    // A copy the recorder's queue refused, sent again once it has room.
     QVideoFrame waiting;
+
+    // Copies are made on a thread of their own: a 4K frame takes tens of milliseconds, and Qt
+    // reads the camera on the GUI thread. One frame is copied at a time; of the frames that come
+    // meanwhile only the newest waits, as a camera would drop them.
+    QThread thread;
+    QObject worker; // lives in thread
+    QObject replies; // the GUI thread's end; deleting it drops the copies still on their way
+    bool copying = false;
+    QVideoFrame next;
+    quint64 recordingNumber = 0; // copies of an earlier recording are dropped
+
+    Copier()
+    {
+        worker.moveToThread(&thread);
+        thread.start();
+    }
+
+    ~Copier()
+    {
+        thread.quit();
+        thread.wait();
+    }
+
+    void take(const QVideoFrame &frame)
+    {
+        if (copying) {
+            next = frame;
+            return;
+        }
+        copying = true;
+        const quint64 number = recordingNumber;
+        QMetaObject::invokeMethod(&worker, [this, frame, number] {
+            const QVideoFrame copy = recordingFrame(frame);
+            QMetaObject::invokeMethod(&replies, [this, copy, number] { copied(copy, number); });
+        });
+    }
+
+    void copied(const QVideoFrame &copy, quint64 number)
+    {
+        copying = false;
+        if (number == recordingNumber && recording)
+            send(copy);
+        if (next.isValid())
+            take(std::exchange(next, QVideoFrame()));
+    }
 
     void send(const QVideoFrame &frame)
     {
@@ -31,6 +79,16 @@ struct RecordingFeed::Copier
     {
         if (waiting.isValid() && recording && input.sendVideoFrame(waiting))
             waiting = QVideoFrame();
+    }
+
+    void setRecording(bool on)
+    {
+        recording = on;
+        if (!recording) {
+            ++recordingNumber;
+            waiting = QVideoFrame();
+            next = QVideoFrame();
+        }
     }
 };
 
@@ -48,15 +106,13 @@ RecordingFeed::RecordingFeed(QMediaCaptureSession &cameraSession, QMediaRecorder
     copier->session.setRecorder(&recorder);
     connect(&recorder, &QMediaRecorder::recorderStateChanged, this,
             [copier](QMediaRecorder::RecorderState state) {
-                copier->recording = state == QMediaRecorder::RecordingState;
-                if (!copier->recording)
-                    copier->waiting = QVideoFrame();
+                copier->setRecording(state == QMediaRecorder::RecordingState);
             });
     connect(&copier->input, &QVideoFrameInput::readyToSendVideoFrame, this,
             [copier] { copier->sendWaiting(); });
     connect(&previewSink, &QVideoSink::videoFrameChanged, this, [copier](const QVideoFrame &frame) {
         if (copier->recording && frame.isValid())
-            copier->send(recordingFrame(frame));
+            copier->take(frame);
     });
 }
 
