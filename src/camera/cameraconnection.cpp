@@ -137,14 +137,18 @@ void CameraConnection::setFormat(const QCameraFormat &format)
 {
     m_frameReceived = false;
     m_format = format;
-    if (m_camera) {
-        if (m_camera->isActive()) {
-            m_camera->setActive(false);
-            m_camera->setCameraFormat(format);
-            m_camera->setActive(true);
-        } else {
-            m_camera->setCameraFormat(format);
-        }
+    if (m_camera && m_camera->isActive()) {
+        // A running camera restarts as a new one, formatted before it joins the session: given
+        // another format in place, Qt 6.4's live pipeline renegotiates and now and then stalls
+        // for good ("Internal data stream error").
+        closeCamera();
+        emit cameraReleased();
+        emit activeChanged(false);
+        setState(State::Stopped);
+        openCamera();
+        m_camera->setActive(true);
+    } else if (m_camera) {
+        m_camera->setCameraFormat(format);
     }
     const quint64 token = m_generation;
     QTimer::singleShot(m_timings.formatCheckMs, this, [this, token] {

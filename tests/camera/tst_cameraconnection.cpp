@@ -7,6 +7,7 @@
 
 #include <QCamera>
 #include <QMediaCaptureSession>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QVideoSink>
 
@@ -31,6 +32,7 @@ private slots:
     void staleStepsDropOut_data();
     void staleStepsDropOut();
     void aStoppedCameraIsClosedAndOpensAgain();
+    void aNewFormatStartsAFreshCamera();
     void aCameraNotWantedIsNotOpened();
 
 private:
@@ -226,6 +228,28 @@ void TestCameraConnection::aStoppedCameraIsClosedAndOpensAgain()
     QVERIFY(m_connection->camera());
     QCOMPARE(m_connection->camera()->cameraFormat(), chosen);
     QVERIFY(waitForState(State::Previewing));
+    QCOMPARE(m_connection->pictureSize(), chosen.resolution());
+    QCOMPARE(m_connection->restarts(), 0);
+}
+
+// The running camera is closed and a new one opens with the format already set, so no stream is
+// renegotiated; the preview lets go of the old camera's frames first.
+void TestCameraConnection::aNewFormatStartsAFreshCamera()
+{
+    VirtualCamera::plug(cameraSpec("Working camera"));
+    connectTo("Working camera", 600000);
+    QVERIFY(waitForState(State::Previewing));
+    const QCameraFormat chosen = listedCamera("Working camera").videoFormats().constLast();
+    QPointer<QCamera> old = m_connection->camera();
+    QSignalSpy released(m_connection.get(), &CameraConnection::cameraReleased);
+    m_states->clear();
+
+    m_connection->setFormat(chosen);
+    QVERIFY(!old);
+    QCOMPARE(m_connection->camera()->cameraFormat(), chosen);
+    QCOMPARE(released.size(), 1);
+    QVERIFY(waitForState(State::Previewing));
+    QCOMPARE(states(), QList<State>({State::Stopped, State::WaitingForPicture, State::Previewing}));
     QCOMPARE(m_connection->pictureSize(), chosen.resolution());
     QCOMPARE(m_connection->restarts(), 0);
 }
