@@ -20,6 +20,7 @@ constexpr guint kFragmentMs = 500;
 constexpr const char *kKeyframeInterval = "60";
 // Far above what a camera's picture takes at any of the qualities.
 constexpr const char *kMaxKbitPerSecond = "100000";
+
 std::atomic<int> g_quality {QMediaRecorder::NormalQuality};
 std::atomic<int> g_pictureWidth {0};
 std::atomic<int> g_pictureHeight {0};

@@ -119,18 +119,27 @@ void CameraConnection::setRunning(bool running)
     m_wantActive = running;
     if (running == (m_camera != nullptr))
         return;
-    if (running) {
-        // A picture of its own: frames still queued from before the stop are no proof.
-        m_frameReceived = false;
-        openCamera();
-        m_camera->setActive(true);
-    } else {
-        closeCamera();
-        // A frame still shown holds a buffer of the camera's, and with it the device.
-        emit cameraReleased();
-        emit activeChanged(false);
-        setState(State::Stopped);
-    }
+    if (running)
+        resumeCamera();
+    else
+        pauseCamera();
+}
+
+void CameraConnection::pauseCamera()
+{
+    closeCamera();
+    // A frame still shown holds a buffer of the camera's, and with it the device.
+    emit cameraReleased();
+    emit activeChanged(false);
+    setState(State::Stopped);
+}
+
+void CameraConnection::resumeCamera()
+{
+    // A picture of its own: frames still queued from before the stop are no proof.
+    m_frameReceived = false;
+    openCamera();
+    m_camera->setActive(true);
 }
 
 void CameraConnection::setFormat(const QCameraFormat &format)
@@ -141,12 +150,8 @@ void CameraConnection::setFormat(const QCameraFormat &format)
         // A running camera restarts as a new one, formatted before it joins the session: given
         // another format in place, Qt 6.4's live pipeline renegotiates and now and then stalls
         // for good ("Internal data stream error").
-        closeCamera();
-        emit cameraReleased();
-        emit activeChanged(false);
-        setState(State::Stopped);
-        openCamera();
-        m_camera->setActive(true);
+        pauseCamera();
+        resumeCamera();
     } else if (m_camera) {
         m_camera->setCameraFormat(format);
     }

@@ -112,6 +112,9 @@ private:
     void openCamera();
     void closeCamera();
     void stopCamera();
+    // The user's stop and start: the camera closes, and opens again with what was chosen.
+    void pauseCamera();
+    void resumeCamera();
     void handleNoVideo(quint64 token);
     void handleActiveChanged();
     void handleCameraError();

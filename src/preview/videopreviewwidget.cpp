@@ -79,7 +79,7 @@ QSize VideoPreviewWidget::currentPictureSize() const
 {
     if (!m_lastFrame.isValid())
         return {};
-    return orientedStillSize(m_lastFrame.size(), stillOrientation().rotation);
+    return orientedStillSize(m_lastFrame.size(), m_rotation);
 }
 
 void VideoPreviewWidget::clear()
