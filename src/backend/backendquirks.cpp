@@ -7,7 +7,10 @@
 BackendQuirks backendQuirks(MediaBackend backend, int qtMajor, int qtMinor)
 {
     BackendQuirks quirks;
-    quirks.encodesCameraSampling = backend == MediaBackend::FFmpeg;
+    const bool ffmpeg = backend == MediaBackend::FFmpeg;
+    quirks.encodesCameraSampling = ffmpeg;
+    quirks.recordsWithFileEncoderSettings = ffmpeg;
+    quirks.writesMp4IndexOnlyAtEnd = ffmpeg;
     if (backend != MediaBackend::GStreamer)
         return quirks;
     const bool qt64 = qtMajor == 6 && qtMinor < 5;

@@ -23,12 +23,13 @@ struct BackendQuirks
     // recorded as H.264 4:2:2 and a JPEG camera as 10-bit 4:4:4, which browsers and phones do
     // not play; the recorder is fed 4:2:0 copies of the frames instead (RecordingFeed).
     bool encodesCameraSampling = false;
-    // GStreamer: the recorder's H.264 encoder keeps its defaults, made for files rather than a
-    // live camera, never hears the recorder's quality, and turns a YUY2 camera into High 4:2:2,
-    // which browsers and phones do not play (prepareRecordingPipelines).
+    // Both: the recorder's H.264 encoder keeps its defaults, made for files rather than a live
+    // camera (a look-ahead and a thread for every CPU, each holding frames); on GStreamer it also
+    // never hears the recorder's quality and turns a YUY2 camera into High 4:2:2, which browsers
+    // and phones do not play (prepareRecordingPipelines).
     bool recordsWithFileEncoderSettings = false;
-    // GStreamer: the MP4 muxer writes its index only at the end, so a recording whose program
-    // dies leaves a file nothing opens (prepareRecordingPipelines).
+    // Both: the MP4 muxer writes its index only at the end, so a recording whose program dies
+    // leaves a file nothing opens (prepareRecordingPipelines).
     bool writesMp4IndexOnlyAtEnd = false;
 };
 

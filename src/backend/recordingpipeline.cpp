@@ -1,9 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backend/recordingpipeline.h"
 
+#include "backend/mediabackend.h"
+#include "backend/recordingbackends.h"
+
 #include <QtGlobal>
 
+#include <atomic>
 #include <iterator>
+
+namespace {
+
+std::atomic<int> g_pictureWidth {0};
+std::atomic<int> g_pictureHeight {0};
+
+} // namespace
 
 int h264RateFactorFor(QMediaRecorder::Quality quality)
 {
@@ -21,4 +32,59 @@ int h264EncoderThreadsFor(const QSize &picture, int cpus)
     const qint64 pixels = qint64(picture.width()) * picture.height();
     const int most = pixels > kFullHdPixels ? 8 : 4;
     return qBound(1, cpus, most);
+}
+
+QList<FfmpegOption> ffmpegLiveH264Options(const QSize &picture, int cpus)
+{
+    // x264's medium preset with its 40-frame look-ahead and B-frames, as Qt leaves it, falls
+    // behind a 1080p camera on two CPUs and holds hundreds of MB of frames.
+    return {
+        {"preset", "veryfast"},
+        {"tune", "zerolatency"},
+        {"g", QByteArray::number(kH264KeyframeInterval)},
+        {"threads", QByteArray::number(h264EncoderThreadsFor(picture, cpus))},
+    };
+}
+
+QList<FfmpegOption> ffmpegCrashSafeMp4Options()
+{
+    // GStreamer's demuxer reads a fragmented file's length up to the start of its last fragment,
+    // so short fragments also keep the length that GStreamer-based players show close.
+    constexpr int kFragmentUs = 250'000;
+    return {
+        // The index comes with the first fragment, not before it: Qt's encoder sends its
+        // parameter sets in the stream, and the muxer takes them from the first frame.
+        {"movflags", "+frag_keyframe+default_base_moof"},
+        {"frag_duration", QByteArray::number(kFragmentUs)},
+        // Each fragment leaves FFmpeg's write buffer as soon as it is complete.
+        {"flush_packets", "1"},
+    };
+}
+
+void prepareRecordingPipelines(QMediaRecorder &recorder)
+{
+    const BackendQuirks &quirks = activeBackendQuirks();
+    if (!quirks.recordsWithFileEncoderSettings && !quirks.writesMp4IndexOnlyAtEnd)
+        return;
+    switch (activeMediaBackend()) {
+    case MediaBackend::GStreamer:
+        prepareGStreamerRecordingPipelines(recorder, quirks);
+        break;
+    case MediaBackend::FFmpeg:
+        prepareFfmpegRecordingPipelines(quirks);
+        break;
+    case MediaBackend::Other:
+        break;
+    }
+}
+
+void setRecordingPictureSize(const QSize &size)
+{
+    g_pictureWidth = size.width();
+    g_pictureHeight = size.height();
+}
+
+QSize recordingPictureSize()
+{
+    return {g_pictureWidth.load(), g_pictureHeight.load()};
 }

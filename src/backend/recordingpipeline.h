@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QMediaRecorder>
 #include <QSize>
+
+#include <utility>
 
 // The constant-quality level of a live H.264 recording at a recorder quality: x264's rate factor,
 // lower is finer and larger.
@@ -11,6 +15,20 @@ int h264RateFactorFor(QMediaRecorder::Quality quality);
 // The threads a live H.264 encoder gets for pictures of this size on this many CPUs; an empty
 // size counts as 1080p.
 int h264EncoderThreadsFor(const QSize &picture, int cpus);
+
+// A keyframe every two seconds at 30 fps: seeking stays quick, and the picture mends soon after a
+// lost frame.
+constexpr int kH264KeyframeInterval = 60;
+
+using FfmpegOption = std::pair<QByteArray, QByteArray>;
+
+// What FFmpeg's libx264 gets on top of Qt's options (which keep their rate factor) for a live
+// camera's pictures of this size on this many CPUs.
+QList<FfmpegOption> ffmpegLiveH264Options(const QSize &picture, int cpus);
+
+// What FFmpeg's MP4 muxer gets so that the file stays readable when the program dies: fragments
+// that reach the disk as they are written, each with its own index.
+QList<FfmpegOption> ffmpegCrashSafeMp4Options();
 
 // Prepares the multimedia backend for recorder's files: encoder settings that keep up with a live
 // camera at the recorder's quality (followed from now on), 4:2:0 H.264 that players accept, and an

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "backend/recordingbackends.h"
 #include "backend/recordingpipeline.h"
 
-#include "backend/backendquirks.h"
 #include "backend/gstreamerhooks.h"
 
 #include <QByteArray>
@@ -15,15 +15,10 @@ namespace {
 
 // A recording cut off by a crash loses at most the fragment being written.
 constexpr guint kFragmentMs = 500;
-// A keyframe every two seconds at 30 fps: seeking stays quick, and the picture mends soon
-// after a lost frame.
-constexpr const char *kKeyframeInterval = "60";
 // Far above what a camera's picture takes at any of the qualities.
 constexpr const char *kMaxKbitPerSecond = "100000";
 
 std::atomic<int> g_quality {QMediaRecorder::NormalQuality};
-std::atomic<int> g_pictureWidth {0};
-std::atomic<int> g_pictureHeight {0};
 std::atomic<bool> g_liveEncoder {false};
 std::atomic<bool> g_fragmentedMp4 {false};
 
@@ -59,12 +54,11 @@ void setProperty(GstElement *element, const char *name, const char *value)
 // the fixed 2 Mbit/s that starves 4K and wastes bits on a still picture.
 void setUpLiveH264Encoder(GstElement *encoder)
 {
-    const QSize picture(g_pictureWidth.load(), g_pictureHeight.load());
-    const int threads = h264EncoderThreadsFor(picture, QThread::idealThreadCount());
+    const int threads = h264EncoderThreadsFor(recordingPictureSize(), QThread::idealThreadCount());
     const auto quality = QMediaRecorder::Quality(g_quality.load());
     setProperty(encoder, "speed-preset", "veryfast");
     setProperty(encoder, "tune", "zerolatency");
-    setProperty(encoder, "key-int-max", kKeyframeInterval);
+    setProperty(encoder, "key-int-max", QByteArray::number(kH264KeyframeInterval).constData());
     setProperty(encoder, "pass", "qual");
     // At a constant quality the bit rate is only a ceiling; the default 2 Mbit/s would hold 4K
     // and a busy picture far below the quality asked for.
@@ -135,11 +129,8 @@ void configureRecorderElement(GstBin *bin, GstElement *element)
 
 } // namespace
 
-void prepareRecordingPipelines(QMediaRecorder &recorder)
+void prepareGStreamerRecordingPipelines(QMediaRecorder &recorder, const BackendQuirks &quirks)
 {
-    const BackendQuirks &quirks = activeBackendQuirks();
-    if (!quirks.recordsWithFileEncoderSettings && !quirks.writesMp4IndexOnlyAtEnd)
-        return;
     g_liveEncoder = quirks.recordsWithFileEncoderSettings;
     g_fragmentedMp4 = quirks.writesMp4IndexOnlyAtEnd;
     if (!watchAddedElements(configureRecorderElement))
@@ -149,10 +140,4 @@ void prepareRecordingPipelines(QMediaRecorder &recorder)
     g_quality = recorder.quality();
     QObject::connect(&recorder, &QMediaRecorder::qualityChanged, &recorder,
                      [&recorder] { g_quality = recorder.quality(); });
-}
-
-void setRecordingPictureSize(const QSize &size)
-{
-    g_pictureWidth = size.width();
-    g_pictureHeight = size.height();
 }

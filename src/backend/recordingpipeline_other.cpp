@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "backend/recordingpipeline.h"
+// Builds without Qt's GStreamer backend have nothing to hook there.
+#include "backend/recordingbackends.h"
 
-void prepareRecordingPipelines(QMediaRecorder &) { }
-
-void setRecordingPictureSize(const QSize &) { }
+void prepareGStreamerRecordingPipelines(QMediaRecorder &, const BackendQuirks &) { }

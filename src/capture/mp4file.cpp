@@ -162,6 +162,116 @@ QByteArray indexOfFile(const QString &path)
     return index;
 }
 
+quint64 uint64At(const QByteArray &bytes, qint64 offset)
+{
+    return offset + 8 <= bytes.size() ? qFromBigEndian<quint64>(bytes.constData() + offset) : 0;
+}
+
+// Where the payloads of the child boxes of the given type lie in a parent's payload, in order.
+struct Place
+{
+    qint64 offset = -1;
+    qint64 size = 0;
+};
+QList<Place> childBoxPlaces(const QByteArray &parent, const char *type)
+{
+    QList<Place> found;
+    forEachBox(
+        [&](qint64 offset, qint64 length) { return parent.mid(offset, length); }, parent.size(),
+        [&](const BoxHeader &header, qint64 offset) {
+            if (header.type == type)
+                found.append({offset + header.headerSize, qint64(header.size) - header.headerSize});
+            return true;
+        });
+    return found;
+}
+
+// The place of the first child box of the given type; an offset of -1 when there is none.
+Place childBoxPlace(const QByteArray &parent, const char *type)
+{
+    return childBoxPlaces(parent, type).value(0);
+}
+
+// A duration field in a box payload of the index: where it is, its width, and the timescale it
+// counts in.
+struct DurationField
+{
+    qint64 offset = -1; // in the file
+    bool wide = false; // 64 bits (version 1) rather than 32
+    quint64 value = 0;
+};
+
+// mvhd and mdhd: version and flags, creation and modification times (4 or 8 bytes each), the
+// timescale, then the duration. tkhd: the same times, the track id and 4 reserved bytes, then the
+// duration.
+DurationField durationField(const QByteArray &payload, qint64 fileOffset, bool trackHeader,
+                            quint32 *timescale = nullptr)
+{
+    DurationField field;
+    field.wide = payload.startsWith('\x01');
+    const qint64 times = field.wide ? 16 : 8;
+    const qint64 at = 4 + times + 4 + (trackHeader ? 4 : 0);
+    if (at + (field.wide ? 8 : 4) > payload.size())
+        return field;
+    if (timescale)
+        *timescale = uint32At(payload, 4 + times);
+    field.offset = fileOffset + at;
+    field.value = field.wide ? uint64At(payload, at) : uint32At(payload, at);
+    return field;
+}
+
+// The end of a track's samples in a fragment (the payload of "moof"), in the track's timescale:
+// where its decode time starts (tfdt, else start) plus its samples' durations (from trun, else
+// tfhd's default, else defaultDuration).
+quint64 fragmentEnd(const QByteArray &fragment, quint32 track, quint64 start,
+                    quint32 defaultDuration)
+{
+    quint64 end = start;
+    for (const QByteArray &trackFragment : childBoxes(fragment, "traf")) {
+        const QByteArray header = childBox(trackFragment, "tfhd");
+        if (uint32At(header, 4) != track)
+            continue;
+        // tfhd: version and flags, the track id, then the fields its flags name.
+        const quint32 headerFlags = uint32At(header, 0) & 0xffffff;
+        quint32 duration = defaultDuration;
+        if (headerFlags & 0x08) {
+            const qint64 at = 8 + ((headerFlags & 0x01) ? 8 : 0) + ((headerFlags & 0x02) ? 4 : 0);
+            duration = uint32At(header, at);
+        }
+        const QByteArray decodeTime = childBox(trackFragment, "tfdt");
+        if (!decodeTime.isEmpty())
+            end = decodeTime.startsWith('\x01') ? uint64At(decodeTime, 4) : uint32At(decodeTime, 4);
+        for (const QByteArray &run : childBoxes(trackFragment, "trun")) {
+            // trun: version and flags, the sample count, the fields its flags name, then for each
+            // sample the fields its flags name, the duration first.
+            const quint32 flags = uint32At(run, 0) & 0xffffff;
+            const quint32 samples = uint32At(run, 4);
+            if (!(flags & 0x100)) {
+                end += quint64(samples) * duration;
+                continue;
+            }
+            qint64 at = 8 + ((flags & 0x01) ? 4 : 0) + ((flags & 0x04) ? 4 : 0);
+            const qint64 stride = 4
+                * (1 + ((flags & 0x200) ? 1 : 0) + ((flags & 0x400) ? 1 : 0)
+                   + ((flags & 0x800) ? 1 : 0));
+            for (quint32 i = 0; i < samples && at + 4 <= run.size(); ++i, at += stride)
+                end += uint32At(run, at);
+        }
+    }
+    return end;
+}
+
+// The summed durations of the samples in a sample table's stts.
+quint64 sampleTableDuration(const QByteArray &table)
+{
+    const QByteArray times = childBox(table, "stts");
+    quint64 total = 0;
+    const quint32 entries = uint32At(times, 4);
+    for (quint32 i = 0; i < entries && 8 + 8 * qint64(i) + 8 <= times.size(); ++i)
+        total += quint64(uint32At(times, 8 + 8 * i)) * uint32At(times, 12 + 8 * i);
+    return total;
+}
+
 // Reads an H.264 bitstream without its emulation prevention bytes.
 class BitReader
 {
@@ -305,4 +415,91 @@ int mp4H264ChromaFormatOfFile(const QString &path)
         return -1;
     const int length = qFromBigEndian<quint16>(configuration.constData() + 6);
     return h264ChromaFormatOfSps(configuration.mid(8, length));
+}
+
+bool writeFragmentedMp4Duration(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return false;
+    const auto read = [&](qint64 offset, qint64 length) {
+        return file.seek(offset) ? file.read(length) : QByteArray();
+    };
+    qint64 indexOffset = -1;
+    QByteArray index;
+    quint32 track = 0;
+    quint32 defaultDuration = 0;
+    quint64 end = 0;
+    bool fragmented = false;
+    forEachBox(read, file.size(), [&](const BoxHeader &header, qint64 offset) {
+        const qint64 payloadOffset = offset + header.headerSize;
+        const qint64 payloadSize = qint64(header.size) - header.headerSize;
+        if (header.type == "moov" && indexOffset < 0) {
+            indexOffset = payloadOffset;
+            index = read(payloadOffset, payloadSize);
+            const QByteArray video = videoTrack(index);
+            track = trackId(video);
+            end = sampleTableDuration(sampleTable(video));
+            // trex: version and flags, the track id, the sample description, then the duration.
+            for (const QByteArray &defaults : childBoxes(childBox(index, "mvex"), "trex")) {
+                if (uint32At(defaults, 4) == track)
+                    defaultDuration = uint32At(defaults, 12);
+            }
+        } else if (header.type == "moof" && indexOffset >= 0 && track != 0) {
+            fragmented = true;
+            end = fragmentEnd(read(payloadOffset, payloadSize), track, end, defaultDuration);
+        }
+        return true;
+    });
+    if (!fragmented)
+        return true;
+
+    // The three headers that hold a length, with their places in the index.
+    const Place movieHeader = childBoxPlace(index, "mvhd");
+    Place trackBox;
+    for (const Place &candidate : childBoxPlaces(index, "trak")) {
+        if (trackId(index.mid(candidate.offset, candidate.size)) == track)
+            trackBox = candidate;
+    }
+    if (movieHeader.offset < 0 || trackBox.offset < 0)
+        return false;
+    const QByteArray trackPayload = index.mid(trackBox.offset, trackBox.size);
+    // An edit list would cut the presentation to its own length; such a file is left as it is.
+    if (childBoxPlace(trackPayload, "edts").offset >= 0)
+        return true;
+    const Place media = childBoxPlace(trackPayload, "mdia");
+    const Place mediaHeader = childBoxPlace(trackPayload.mid(media.offset, media.size), "mdhd");
+    const Place trackHeader = childBoxPlace(trackPayload, "tkhd");
+    if (media.offset < 0 || mediaHeader.offset < 0 || trackHeader.offset < 0)
+        return false;
+    const qint64 mediaHeaderAt = trackBox.offset + media.offset + mediaHeader.offset;
+    const qint64 trackHeaderAt = trackBox.offset + trackHeader.offset;
+
+    quint32 movieScale = 0;
+    quint32 mediaScale = 0;
+    const DurationField movieLength = durationField(
+        index.mid(movieHeader.offset), indexOffset + movieHeader.offset, false, &movieScale);
+    const DurationField mediaLength
+        = durationField(index.mid(mediaHeaderAt), indexOffset + mediaHeaderAt, false, &mediaScale);
+    const DurationField trackLength
+        = durationField(index.mid(trackHeaderAt), indexOffset + trackHeaderAt, true);
+    if (movieLength.offset < 0 || mediaLength.offset < 0 || trackLength.offset < 0
+        || movieScale == 0 || mediaScale == 0)
+        return false;
+    // In the movie's timescale, rounded up so that no sample falls outside.
+    const quint64 movieEnd = (end * movieScale + mediaScale - 1) / mediaScale;
+    const auto write = [&](const DurationField &field, quint64 value) {
+        if (value <= field.value)
+            return true;
+        if (!field.wide && value > 0xffffffffu)
+            return false;
+        QByteArray bytes(field.wide ? 8 : 4, Qt::Uninitialized);
+        if (field.wide)
+            qToBigEndian<quint64>(value, bytes.data());
+        else
+            qToBigEndian<quint32>(quint32(value), bytes.data());
+        return file.seek(field.offset) && file.write(bytes) == bytes.size();
+    };
+    return write(mediaLength, end) && write(trackLength, movieEnd) && write(movieLength, movieEnd)
+        && file.flush();
 }

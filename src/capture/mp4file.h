@@ -25,3 +25,9 @@ int h264ChromaFormatOfSps(const QByteArray &sps);
 // The chroma format of the first sequence parameter set in the H.264 video track of an MP4
 // (its "avcC" box), as h264ChromaFormatOfSps; -1 when there is none.
 int mp4H264ChromaFormatOfFile(const QString &path);
+
+// Gives the index of a fragmented MP4 the length of all its fragments. FFmpeg's muxer writes there
+// only the length of what came before the first fragment, which GStreamer's demuxer then reports as
+// the file's; the fragments themselves are not touched. A file without fragments is left alone.
+// False when the file cannot be read or written, or its index is not as expected.
+bool writeFragmentedMp4Duration(const QString &path);

@@ -171,11 +171,12 @@ void MainWindow::updateRecorderState()
     releaseFreedMemory();
     if (m_closingAfterRecording)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    // The error said why the file is incomplete; "saved" would hide it.
-    if (m_recordingDiskFull)
-        return;
     const QUrl location = m_recorder->actualLocation();
-    if (location.isEmpty())
+    // Players that read the length from the index show it whole; the file's size stays.
+    if (!location.isEmpty() && !writeFragmentedMp4Duration(location.toLocalFile()))
+        qCWarning(lcCapture) << "the recording's length could not be written into its index";
+    // The error said why the file is incomplete; "saved" would hide it.
+    if (m_recordingDiskFull || location.isEmpty())
         return;
     const QString path = QDir::toNativeSeparators(location.toLocalFile());
     QString text = m_recordingOutOfSpace ? tr("磁盘空间不足，录像已停止并保存：%1").arg(path)

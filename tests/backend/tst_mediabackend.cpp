@@ -83,17 +83,17 @@ void TestMediaBackend::quirks_data()
     QTest::addColumn<bool>("tearsEncoderDownOnError");
     QTest::addColumn<bool>("reportsCameraErrorsToRecorderOnly");
     QTest::addColumn<bool>("encodesCameraSampling");
-    // The recorder's encoder and muxer settings: the same GStreamer code in both Qt versions.
-    QTest::addColumn<bool>("gstreamerRecorder");
+    // The recorder's encoder and muxer settings, mended on both backends in every Qt version.
+    QTest::addColumn<bool>("recorderSettings");
 
     QTest::newRow("Qt 6.4 GStreamer")
         << MediaBackend::GStreamer << 4 << true << true << true << true << false << true;
     QTest::newRow("Qt 6.8 GStreamer")
         << MediaBackend::GStreamer << 8 << false << false << true << true << false << true;
     QTest::newRow("Qt 6.4 FFmpeg")
-        << MediaBackend::FFmpeg << 4 << false << false << false << false << true << false;
+        << MediaBackend::FFmpeg << 4 << false << false << false << false << true << true;
     QTest::newRow("Qt 6.8 FFmpeg")
-        << MediaBackend::FFmpeg << 8 << false << false << false << false << true << false;
+        << MediaBackend::FFmpeg << 8 << false << false << false << false << true << true;
     QTest::newRow("another backend")
         << MediaBackend::Other << 4 << false << false << false << false << false << false;
 }
@@ -108,8 +108,8 @@ void TestMediaBackend::quirks()
     QTEST(quirks.tearsEncoderDownOnError, "tearsEncoderDownOnError");
     QTEST(quirks.reportsCameraErrorsToRecorderOnly, "reportsCameraErrorsToRecorderOnly");
     QTEST(quirks.encodesCameraSampling, "encodesCameraSampling");
-    QTEST(quirks.recordsWithFileEncoderSettings, "gstreamerRecorder");
-    QTEST(quirks.writesMp4IndexOnlyAtEnd, "gstreamerRecorder");
+    QTEST(quirks.recordsWithFileEncoderSettings, "recorderSettings");
+    QTEST(quirks.writesMp4IndexOnlyAtEnd, "recorderSettings");
 }
 
 void TestMediaBackend::theLoadedPluginDecides()

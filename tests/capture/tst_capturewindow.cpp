@@ -642,7 +642,8 @@ void TestCaptureWindow::recordingThatLostFrames()
                  .arg(delivered - kept));
 }
 
-// Browsers and phones play H.264 in 4:2:0 only; a YUY2 camera's picture is 4:2:2.
+// Browsers and phones play H.264 in 4:2:0 only; a YUY2 camera's picture is 4:2:2. The encoder's
+// own defaults are made for files, not for a camera.
 void TestCaptureWindow::recordingFromAYuy2Camera()
 {
     QVERIFY(openWindowWithPicture());
@@ -660,14 +661,19 @@ void TestCaptureWindow::recordingFromAYuy2Camera()
     QCOMPARE(file.videoChroma, QStringLiteral("4:2:0"));
     QCOMPARE(file.videoBitDepth, 8);
     QCOMPARE(mp4H264ChromaFormatOfFile(path), 1);
+
+    // Set up for a live camera: each frame is encoded as it comes (no B-frames, no look-ahead
+    // for the macroblock tree), on threads that split it.
+    const QMap<QString, QString> x264 = x264SettingsOfFile(path);
+    QCOMPARE(x264.value("bframes"), QStringLiteral("0"));
+    QCOMPARE(x264.value("mbtree"), QStringLiteral("0"));
+    QCOMPARE(x264.value("sliced_threads"), QStringLiteral("1"));
+    QCOMPARE(x264.value("keyint"), QStringLiteral("60"));
 }
 
 // A program killed while it records leaves a file that holds all but its last moments.
 void TestCaptureWindow::recordingOfAKilledProgram()
 {
-    if (activeMediaBackend() == MediaBackend::FFmpeg)
-        QSKIP("Qt's FFmpeg recorder writes the MP4 index only at the end and takes no muxer "
-              "options");
     // The other process plugs a camera of its own; ours would be a second one there.
     VirtualCamera::unplug(m_camera);
     m_camera = -1;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/mp4file.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -89,6 +91,28 @@ QString writeClip(const QTemporaryDir &dir, const QByteArray &bytes)
     return file.fileName();
 }
 
+// The length gst-discoverer-1.0, a reader that is not ours, gives the file; -1 when it gives none.
+double discoveredSeconds(const QString &path)
+{
+    QProcess process;
+    process.start("gst-discoverer-1.0", {path});
+    if (!process.waitForFinished(30000))
+        return -1;
+    const QRegularExpressionMatch match
+        = QRegularExpression(R"(Duration: (\d+):(\d+):(\d+\.\d+))")
+              .match(QString::fromUtf8(process.readAllStandardOutput()));
+    if (!match.hasMatch())
+        return -1;
+    return match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60
+        + match.captured(3).toDouble();
+}
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
 
 class TestMp4File : public QObject
@@ -103,6 +127,8 @@ private slots:
     void videoFrameCount();
     void h264ChromaFormat_data();
     void h264ChromaFormat();
+    void fragmentedFileGetsItsWholeLength();
+    void fileWithoutFragmentsKeepsItsLength();
 };
 
 void TestMp4File::finished_data()
@@ -215,6 +241,40 @@ void TestMp4File::h264ChromaFormat()
 {
     QFETCH(QByteArray, sps);
     QTEST(h264ChromaFormatOfSps(sps), "chromaFormat");
+}
+
+// FFmpeg's fragmented MP4 (6.17 s at 30 fps, 185 frames) names in its index only the length of
+// its first fragment; GStreamer then reads the file up to its last fragment's start.
+void TestMp4File::fragmentedFileGetsItsWholeLength()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("clip.mp4");
+    QVERIFY(QFile::copy(QFINDTESTDATA("data/fragmented-ffmpeg.mp4"), path));
+    const QByteArray before = contentsOf(path);
+    const qint64 frames = mp4VideoFrameCountOfFile(path);
+    QCOMPARE(frames, 185);
+    const double seconds = frames / 30.0;
+    QVERIFY(discoveredSeconds(path) < seconds - 0.1);
+
+    QVERIFY(writeFragmentedMp4Duration(path));
+    QVERIFY(qAbs(discoveredSeconds(path) - seconds) < 0.01);
+    const QByteArray after = contentsOf(path);
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(mp4VideoFrameCountOfFile(path), frames);
+
+    // Once is enough: a second call finds the length already there.
+    QVERIFY(writeFragmentedMp4Duration(path));
+    QCOMPARE(contentsOf(path), after);
+}
+
+void TestMp4File::fileWithoutFragmentsKeepsItsLength()
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = box("ftyp", 16) + box("mdat", 500) + box("moov", 80);
+    const QString path = writeClip(dir, bytes);
+    QVERIFY(writeFragmentedMp4Duration(path));
+    QCOMPARE(contentsOf(path), bytes);
+    QVERIFY(!writeFragmentedMp4Duration(dir.filePath("missing.mp4")));
 }
 
 QTEST_GUILESS_MAIN(TestMp4File)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/mediadiscoverer.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -29,4 +30,28 @@ Discovered discover(const QString &path)
     found.durationS = duration.captured(1).toInt() * 3600 + duration.captured(2).toInt() * 60
         + duration.captured(3).toDouble();
     return found;
+}
+
+QMap<QString, QString> x264SettingsOfFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // x264 writes its note into the first frame, near the start of the media data.
+    constexpr qint64 kSearched = 4 * 1024 * 1024;
+    const QByteArray head = file.read(kSearched);
+    const qsizetype note = head.indexOf("x264 - core ");
+    const qsizetype start = note < 0 ? -1 : head.indexOf(" options: ", note);
+    if (start < 0)
+        return {};
+    const qsizetype end = head.indexOf('\0', start);
+    QMap<QString, QString> settings;
+    const QByteArray text = head.mid(start + 10, end < 0 ? -1 : end - start - 10);
+    for (const QByteArray &item : text.split(' ')) {
+        const qsizetype equals = item.indexOf('=');
+        if (equals > 0)
+            settings.insert(QString::fromLatin1(item.left(equals)),
+                            QString::fromLatin1(item.mid(equals + 1)));
+    }
+    return settings;
 }

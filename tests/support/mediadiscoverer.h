@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QMap>
 #include <QString>
 
 // What gst-discoverer-1.0, a reader that is not ours, makes of a media file.
@@ -17,3 +18,7 @@ struct Discovered
 };
 
 Discovered discover(const QString &path);
+
+// The settings x264 wrote into the stream of an H.264 file ("cabac=1 ref=1 ... keyint=60 ..."),
+// by name; empty when the file holds no such note.
+QMap<QString, QString> x264SettingsOfFile(const QString &path);
