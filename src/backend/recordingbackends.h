@@ -3,15 +3,15 @@
 
 #include "backend/backendquirks.h"
 
+#include <QMediaRecorder>
 #include <QSize>
-
-class QMediaRecorder;
 
 // What prepareRecordingPipelines does for each backend, in that backend's own file; a backend this
 // build has no hooks for does nothing.
-void prepareGStreamerRecordingPipelines(QMediaRecorder &recorder, const BackendQuirks &quirks);
+void prepareGStreamerRecordingPipelines(const BackendQuirks &quirks);
 void prepareFfmpegRecordingPipelines(const BackendQuirks &quirks);
 
-// The picture size last given to setRecordingPictureSize; read from the thread that opens the
-// encoder.
+// The prepared recorder's quality and the picture size last given to setRecordingPictureSize;
+// read from the thread that opens the encoder.
+QMediaRecorder::Quality recordingQuality();
 QSize recordingPictureSize();

@@ -11,6 +11,7 @@
 
 namespace {
 
+std::atomic<int> g_quality {QMediaRecorder::NormalQuality};
 std::atomic<int> g_pictureWidth {0};
 std::atomic<int> g_pictureHeight {0};
 
@@ -34,15 +35,18 @@ int h264EncoderThreadsFor(const QSize &picture, int cpus)
     return qBound(1, cpus, most);
 }
 
-QList<FfmpegOption> ffmpegLiveH264Options(const QSize &picture, int cpus)
+QList<FfmpegOption> ffmpegLiveH264Options(QMediaRecorder::Quality quality, const QSize &picture,
+                                          int cpus)
 {
     // x264's medium preset with its 40-frame look-ahead and B-frames, as Qt leaves it, falls
-    // behind a 1080p camera on two CPUs and holds hundreds of MB of frames.
+    // behind a 1080p camera on two CPUs and holds hundreds of MB of frames. Qt's own rate factor
+    // for HighQuality (21) is where x264 starts to code the sensor noise.
     return {
         {"preset", "veryfast"},
         {"tune", "zerolatency"},
         {"g", QByteArray::number(kH264KeyframeInterval)},
         {"threads", QByteArray::number(h264EncoderThreadsFor(picture, cpus))},
+        {"crf", QByteArray::number(h264RateFactorFor(quality))},
     };
 }
 
@@ -66,9 +70,14 @@ void prepareRecordingPipelines(QMediaRecorder &recorder)
     const BackendQuirks &quirks = activeBackendQuirks();
     if (!quirks.recordsWithFileEncoderSettings && !quirks.writesMp4IndexOnlyAtEnd)
         return;
+    // Neither backend hands the quality to its encoder as the program sets it; the encoder is
+    // made inside record(), after the window has set it.
+    g_quality = recorder.quality();
+    QObject::connect(&recorder, &QMediaRecorder::qualityChanged, &recorder,
+                     [&recorder] { g_quality = recorder.quality(); });
     switch (activeMediaBackend()) {
     case MediaBackend::GStreamer:
-        prepareGStreamerRecordingPipelines(recorder, quirks);
+        prepareGStreamerRecordingPipelines(quirks);
         break;
     case MediaBackend::FFmpeg:
         prepareFfmpegRecordingPipelines(quirks);
@@ -82,6 +91,11 @@ void setRecordingPictureSize(const QSize &size)
 {
     g_pictureWidth = size.width();
     g_pictureHeight = size.height();
+}
+
+QMediaRecorder::Quality recordingQuality()
+{
+    return QMediaRecorder::Quality(g_quality.load());
 }
 
 QSize recordingPictureSize()

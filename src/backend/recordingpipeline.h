@@ -22,9 +22,10 @@ constexpr int kH264KeyframeInterval = 60;
 
 using FfmpegOption = std::pair<QByteArray, QByteArray>;
 
-// What FFmpeg's libx264 gets on top of Qt's options (which keep their rate factor) for a live
-// camera's pictures of this size on this many CPUs.
-QList<FfmpegOption> ffmpegLiveH264Options(const QSize &picture, int cpus);
+// What FFmpeg's libx264 gets in place of Qt's options for a live camera's pictures of this size on
+// this many CPUs, at the recorder's quality.
+QList<FfmpegOption> ffmpegLiveH264Options(QMediaRecorder::Quality quality, const QSize &picture,
+                                          int cpus);
 
 // What FFmpeg's MP4 muxer gets so that the file stays readable when the program dies: fragments
 // that reach the disk as they are written, each with its own index.

@@ -112,7 +112,8 @@ extern "C" int avcodec_open2(AVCodecContext *context, const AVCodec *codec, AVDi
     AVDictionary *own = nullptr;
     AVDictionary **used = options ? options : &own;
     if (!addOptions(functions, used,
-                    ffmpegLiveH264Options(recordingPictureSize(), QThread::idealThreadCount())))
+                    ffmpegLiveH264Options(recordingQuality(), recordingPictureSize(),
+                                          QThread::idealThreadCount())))
         qCWarning(lcFfmpegHooks) << "libx264 keeps Qt's settings: an option was refused";
     const int result = functions.openCodec(context, codec, used);
     if (functions.freeOptions)

@@ -18,7 +18,6 @@ constexpr guint kFragmentMs = 500;
 // Far above what a camera's picture takes at any of the qualities.
 constexpr const char *kMaxKbitPerSecond = "100000";
 
-std::atomic<int> g_quality {QMediaRecorder::NormalQuality};
 std::atomic<bool> g_liveEncoder {false};
 std::atomic<bool> g_fragmentedMp4 {false};
 
@@ -55,7 +54,6 @@ void setProperty(GstElement *element, const char *name, const char *value)
 void setUpLiveH264Encoder(GstElement *encoder)
 {
     const int threads = h264EncoderThreadsFor(recordingPictureSize(), QThread::idealThreadCount());
-    const auto quality = QMediaRecorder::Quality(g_quality.load());
     setProperty(encoder, "speed-preset", "veryfast");
     setProperty(encoder, "tune", "zerolatency");
     setProperty(encoder, "key-int-max", QByteArray::number(kH264KeyframeInterval).constData());
@@ -63,7 +61,8 @@ void setUpLiveH264Encoder(GstElement *encoder)
     // At a constant quality the bit rate is only a ceiling; the default 2 Mbit/s would hold 4K
     // and a busy picture far below the quality asked for.
     setProperty(encoder, "bitrate", kMaxKbitPerSecond);
-    setProperty(encoder, "quantizer", QByteArray::number(h264RateFactorFor(quality)).constData());
+    setProperty(encoder, "quantizer",
+                QByteArray::number(h264RateFactorFor(recordingQuality())).constData());
     setProperty(encoder, "threads", QByteArray::number(threads).constData());
 }
 
@@ -129,15 +128,9 @@ void configureRecorderElement(GstBin *bin, GstElement *element)
 
 } // namespace
 
-void prepareGStreamerRecordingPipelines(QMediaRecorder &recorder, const BackendQuirks &quirks)
+void prepareGStreamerRecordingPipelines(const BackendQuirks &quirks)
 {
     g_liveEncoder = quirks.recordsWithFileEncoderSettings;
     g_fragmentedMp4 = quirks.writesMp4IndexOnlyAtEnd;
-    if (!watchAddedElements(configureRecorderElement))
-        return;
-    // Qt hands the quality to no GStreamer element; the encoder is made inside record(), after
-    // the window has set it.
-    g_quality = recorder.quality();
-    QObject::connect(&recorder, &QMediaRecorder::qualityChanged, &recorder,
-                     [&recorder] { g_quality = recorder.quality(); });
+    watchAddedElements(configureRecorderElement);
 }

@@ -2,4 +2,4 @@
 // Builds without Qt's GStreamer backend have nothing to hook there.
 #include "backend/recordingbackends.h"
 
-void prepareGStreamerRecordingPipelines(QMediaRecorder &, const BackendQuirks &) { }
+void prepareGStreamerRecordingPipelines(const BackendQuirks &) { }

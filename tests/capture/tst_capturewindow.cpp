@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backend/mediabackend.h"
+#include "backend/recordingpipeline.h"
 #include "capture/capturepaths.h"
 #include "capture/mp4file.h"
 #include "preview/videopreviewwidget.h"
@@ -669,6 +670,9 @@ void TestCaptureWindow::recordingFromAYuy2Camera()
     QCOMPARE(x264.value("mbtree"), QStringLiteral("0"));
     QCOMPARE(x264.value("sliced_threads"), QStringLiteral("1"));
     QCOMPARE(x264.value("keyint"), QStringLiteral("60"));
+    // The window's quality reaches the encoder.
+    QCOMPARE(x264.value("rc"), QStringLiteral("crf"));
+    QCOMPARE(x264.value("crf").toDouble(), double(h264RateFactorFor(QMediaRecorder::HighQuality)));
 }
 
 // A program killed while it records leaves a file that holds all but its last moments.

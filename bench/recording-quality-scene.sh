@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Y-PSNR, bit rate and encoder CPU of H.264 on the virtual camera's camera-like scene: what each
+# backend's recorder did on its own, against the program's settings at each quality.
+#   bench/recording-quality-scene.sh BUILD_DIR [SECONDS]      (default 5)
+# The scene is taken from the virtual camera (the GStreamer plugin in BUILD_DIR) as YUY2 and
+# encoded from a file, so the settings decide, not the machine's speed:
+#   gstreamer-stock  x264enc as Qt 6.4 creates it: preset medium, 2 Mbit/s, the camera's 4:2:2
+#   ffmpeg-stock     libx264 as Qt 6.8 opens it: preset medium, CRF 21 at HighQuality, threads
+#                    auto, from the program's NV12 copies
+#   program-Q        both backends now: preset veryfast, tune zerolatency, a keyframe every 60
+#                    frames, the rate factor of quality Q, up to four threads, 4:2:0
+# CPU s/s is the encoder's user and system time per second of video (100 % of a core = 1.00).
+# Needs gst-launch-1.0 and ffmpeg.
+set -euo pipefail
+if [ $# -lt 1 ]; then
+    echo "usage: $0 BUILD_DIR [SECONDS]" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+seconds=${2:-5}
+frames=$((seconds * 30))
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+threads=$(nproc)
+[ "$threads" -le 4 ] || threads=4
+export GST_PLUGIN_PATH=$build/gstreamer-plugins
+
+# QMediaRecorder quality -> the program's rate factor (h264RateFactorFor).
+qualities=("Normal 25" "High 23" "VeryHigh 20")
+sizes=("720p 1280x720" "1080p 1920x1080")
+
+TIMEFORMAT='%U %S'
+# Runs a command and prints its children's CPU seconds per second of video.
+cpu_per_second() {
+    local times
+    times=$({ time "$@" >/dev/null 2>&1; } 2>&1)
+    awk -v t="$times" -v s="$seconds" 'BEGIN { split(t, a, " "); printf "%.2f", (a[1] + a[2]) / s }'
+}
+
+psnr_of() {
+    ffmpeg -f rawvideo -pix_fmt yuyv422 -s "$2" -r 30 -i "$1" -i "$3" \
+        -lavfi "[1:v]format=yuyv422[a];[0:v][a]psnr" -f null - 2>&1 |
+        sed -n 's/.*PSNR y:\([0-9.inf]*\).*/\1/p' | tail -1
+}
+
+report() {
+    awk -v n="$1" -v e="$2" -v p="$3" -v b="$(stat -c %s "$4")" -v c="$5" -v t="$seconds" \
+        'BEGIN { printf "%-6s %-16s %9s %8.2f %8s\n", n, e, p, b * 8 / t / 1e6, c }'
+}
+
+printf '%-6s %-16s %9s %8s %8s\n' size encoder "Y-PSNR dB" "Mbit/s" "CPU s/s"
+for size in "${sizes[@]}"; do
+    name=${size%% *}
+    dims=${size#* }
+    width=${dims%x*}
+    height=${dims#*x}
+    source=$work/$name.yuv
+    LUMIVIA_VIRTUAL_CAMERAS="$name:picture=scene" gst-launch-1.0 -q lumiviavirtualcamsrc camera=1 \
+        num-buffers="$frames" ! "video/x-raw,format=YUY2,width=$width,height=$height" \
+        ! filesink location="$source"
+    raw="rawvideoparse width=$width height=$height format=yuy2 framerate=30/1"
+
+    out=$work/gst-stock.mp4
+    # shellcheck disable=SC2086 # the element lists are meant to split
+    cpu=$(cpu_per_second gst-launch-1.0 -q filesrc location="$source" ! $raw ! videoconvert \
+        ! x264enc ! h264parse ! mp4mux ! filesink location="$out")
+    report "$name" gstreamer-stock "$(psnr_of "$source" "$dims" "$out")" "$out" "$cpu"
+
+    out=$work/ffmpeg-stock.mp4
+    cpu=$(cpu_per_second ffmpeg -v error -f rawvideo -pix_fmt yuyv422 -s "$dims" -r 30 \
+        -i "$source" -pix_fmt nv12 -c:v libx264 -crf 21 -threads 0 "$out")
+    report "$name" ffmpeg-stock "$(psnr_of "$source" "$dims" "$out")" "$out" "$cpu"
+
+    for quality in "${qualities[@]}"; do
+        label=${quality%% *}
+        factor=${quality#* }
+        [ "$label" = High ] || [ "$name" = 1080p ] || continue
+        out=$work/gst-$label.mp4
+        # shellcheck disable=SC2086
+        cpu=$(cpu_per_second gst-launch-1.0 -q filesrc location="$source" ! $raw ! videoconvert \
+            ! x264enc speed-preset=veryfast tune=zerolatency key-int-max=60 pass=qual \
+            quantizer="$factor" bitrate=100000 threads="$threads" ! video/x-h264,profile=high \
+            ! h264parse ! mp4mux ! filesink location="$out")
+        report "$name" "program-$label gst" "$(psnr_of "$source" "$dims" "$out")" "$out" "$cpu"
+        out=$work/ffmpeg-$label.mp4
+        cpu=$(cpu_per_second ffmpeg -v error -f rawvideo -pix_fmt yuyv422 -s "$dims" -r 30 \
+            -i "$source" -pix_fmt nv12 -c:v libx264 -preset veryfast -tune zerolatency -g 60 \
+            -crf "$factor" -threads "$threads" "$out")
+        report "$name" "program-$label ff" "$(psnr_of "$source" "$dims" "$out")" "$out" "$cpu"
+    done
+    rm -f "$source"
+done
