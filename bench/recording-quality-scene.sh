@@ -45,10 +45,10 @@ psnr_of() {
 
 report() {
     awk -v n="$1" -v e="$2" -v p="$3" -v b="$(stat -c %s "$4")" -v c="$5" -v t="$seconds" \
-        'BEGIN { printf "%-6s %-16s %9s %8.2f %8s\n", n, e, p, b * 8 / t / 1e6, c }'
+        'BEGIN { printf "%-6s %-20s %9s %8.2f %8s\n", n, e, p, b * 8 / t / 1e6, c }'
 }
 
-printf '%-6s %-16s %9s %8s %8s\n' size encoder "Y-PSNR dB" "Mbit/s" "CPU s/s"
+printf '%-6s %-20s %9s %8s %8s\n' size encoder "Y-PSNR dB" "Mbit/s" "CPU s/s"
 for size in "${sizes[@]}"; do
     name=${size%% *}
     dims=${size#* }
@@ -67,7 +67,7 @@ for size in "${sizes[@]}"; do
     report "$name" gstreamer-stock "$(psnr_of "$source" "$dims" "$out")" "$out" "$cpu"
 
     out=$work/ffmpeg-stock.mp4
-    cpu=$(cpu_per_second ffmpeg -v error -f rawvideo -pix_fmt yuyv422 -s "$dims" -r 30 \
+    cpu=$(cpu_per_second ffmpeg -v error -y -f rawvideo -pix_fmt yuyv422 -s "$dims" -r 30 \
         -i "$source" -pix_fmt nv12 -c:v libx264 -crf 21 -threads 0 "$out")
     report "$name" ffmpeg-stock "$(psnr_of "$source" "$dims" "$out")" "$out" "$cpu"
 
@@ -83,7 +83,7 @@ for size in "${sizes[@]}"; do
             ! h264parse ! mp4mux ! filesink location="$out")
         report "$name" "program-$label gst" "$(psnr_of "$source" "$dims" "$out")" "$out" "$cpu"
         out=$work/ffmpeg-$label.mp4
-        cpu=$(cpu_per_second ffmpeg -v error -f rawvideo -pix_fmt yuyv422 -s "$dims" -r 30 \
+        cpu=$(cpu_per_second ffmpeg -v error -y -f rawvideo -pix_fmt yuyv422 -s "$dims" -r 30 \
             -i "$source" -pix_fmt nv12 -c:v libx264 -preset veryfast -tune zerolatency -g 60 \
             -crf "$factor" -threads "$threads" "$out")
         report "$name" "program-$label ff" "$(psnr_of "$source" "$dims" "$out")" "$out" "$cpu"

@@ -8,7 +8,8 @@
 #                            the multimedia layer's default (an empty format)
 #   BENCH_RECORDING_CPUSETS  CPU lists the 1080p30 recording runs in (default "0-1 0-7"; "all"
 #                            for no cpuset)
-#   BENCH_4K_CPUS   the CPU list of the 4K30 recording (default 0-7; "none" skips it)
+#   BENCH_4K_CPUS   the CPU list of the 4K30 recordings (default 0-7; "none" skips them)
+#   BENCH_4K_CASES  the 4K30 cases recorded there (default "2160p30-yuy2 2160p30-mjpeg")
 #   BENCH_PICTURE   what the camera shows for snapshots and recordings: "scene" (default, the
 #                   camera-like picture) or "pattern" (the flat test pattern)
 #   BENCH_PREVIEW_PICTURE    the same for the preview, startup and stopped runs (default pattern)
@@ -39,6 +40,7 @@ recording_seconds=${BENCH_RECORDING_SECONDS:-60}
 recording_codecs=${BENCH_RECORDING_CODECS:-program}
 recording_cpusets=${BENCH_RECORDING_CPUSETS:-0-1 0-7}
 fourk_cpus=${BENCH_4K_CPUS:-0-7}
+fourk_cases=${BENCH_4K_CASES:-2160p30-yuy2 2160p30-mjpeg}
 picture=${BENCH_PICTURE:-scene}
 preview_picture=${BENCH_PREVIEW_PICTURE:-pattern}
 startup_runs=${BENCH_STARTUP_RUNS:-5}
@@ -323,13 +325,16 @@ record_in() { # record_in CPUS CASE CODEC
 }
 
 bench_recording() {
-    local platform=$1 codec cpus
+    local platform=$1 codec cpus name
     [ "$platform" = xcb ] || return 0
     for codec in $recording_codecs; do
         for cpus in $recording_cpusets; do
             record_in "$cpus" 1080p30-yuy2 "$codec"
         done
-        [ "$fourk_cpus" = none ] || record_in "$fourk_cpus" 2160p30-mjpeg "$codec"
+        [ "$fourk_cpus" = none ] && continue
+        for name in $fourk_cases; do
+            record_in "$fourk_cpus" "$name" "$codec"
+        done
     done
 }
 
