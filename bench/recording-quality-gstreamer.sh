@@ -2,8 +2,9 @@
 # Y-PSNR and bit rate of H.264 as the program records on the GStreamer backend, against x264enc
 # as Qt 6.4 creates it on its own (speed preset medium, 2 Mbit/s, the camera's 4:2:2 sampling).
 # The program's settings are those of src/backend/recordingpipeline_gstreamer.cpp: preset
-# veryfast, tune zerolatency, a keyframe every 60 frames, constant quality at the recorder's rate
-# factor, up to four threads, High profile (4:2:0). Needs gst-launch-1.0 and ffmpeg.
+# veryfast, tune zerolatency, a keyframe every 60 frames, no 8x8 or 4x4 intra search, constant
+# quality at the recorder's rate factor, up to four threads, High profile (4:2:0). Needs
+# gst-launch-1.0 and ffmpeg.
 #   bench/recording-quality-gstreamer.sh [SECONDS]      (default 10)
 # The source is the one bench/recording-quality.sh uses: ffmpeg's testsrc2 with a little
 # temporal noise, as YUY2, encoded from a file (the settings, not the machine's speed, decide the
@@ -19,7 +20,7 @@ threads=$(nproc)
 stock="x264enc"
 program() {
     echo "x264enc speed-preset=veryfast tune=zerolatency key-int-max=60 pass=qual quantizer=$1" \
-        "bitrate=100000 threads=$threads ! video/x-h264,profile=high"
+        "bitrate=100000 threads=$threads option-string=partitions=none ! video/x-h264,profile=high"
 }
 encoders=("stock|$stock" "High|$(program 23)" "Normal|$(program 25)" "VeryHigh|$(program 20)")
 sizes=("720p 1280x720" "1080p 1920x1080")

@@ -8,7 +8,8 @@
 #   ffmpeg-stock     libx264 as Qt 6.8 opens it: preset medium, CRF 21 at HighQuality, threads
 #                    auto, from the program's NV12 copies
 #   program-Q        both backends now: preset veryfast, tune zerolatency, a keyframe every 60
-#                    frames, the rate factor of quality Q, up to four threads, 4:2:0
+#                    frames, no 8x8 or 4x4 intra search, the rate factor of quality Q, up to four
+#                    threads, 4:2:0
 # CPU s/s is the encoder's user and system time per second of video (100 % of a core = 1.00).
 # Needs gst-launch-1.0 and ffmpeg.
 set -euo pipefail
@@ -79,13 +80,14 @@ for size in "${sizes[@]}"; do
         # shellcheck disable=SC2086
         cpu=$(cpu_per_second gst-launch-1.0 -q filesrc location="$source" ! $raw ! videoconvert \
             ! x264enc speed-preset=veryfast tune=zerolatency key-int-max=60 pass=qual \
-            quantizer="$factor" bitrate=100000 threads="$threads" ! video/x-h264,profile=high \
+            quantizer="$factor" bitrate=100000 threads="$threads" option-string=partitions=none \
+            ! video/x-h264,profile=high \
             ! h264parse ! mp4mux ! filesink location="$out")
         report "$name" "program-$label gst" "$(psnr_of "$source" "$dims" "$out")" "$out" "$cpu"
         out=$work/ffmpeg-$label.mp4
         cpu=$(cpu_per_second ffmpeg -v error -y -f rawvideo -pix_fmt yuyv422 -s "$dims" -r 30 \
             -i "$source" -pix_fmt nv12 -c:v libx264 -preset veryfast -tune zerolatency -g 60 \
-            -crf "$factor" -threads "$threads" "$out")
+            -crf "$factor" -threads "$threads" -x264-params partitions=none "$out")
         report "$name" "program-$label ff" "$(psnr_of "$source" "$dims" "$out")" "$out" "$cpu"
     done
     rm -f "$source"

@@ -47,6 +47,7 @@ QList<FfmpegOption> ffmpegLiveH264Options(QMediaRecorder::Quality quality, const
         {"g", QByteArray::number(kH264KeyframeInterval)},
         {"threads", QByteArray::number(h264EncoderThreadsFor(picture, cpus))},
         {"crf", QByteArray::number(h264RateFactorFor(quality))},
+        {"x264-params", kH264LivePartitions},
     };
 }
 

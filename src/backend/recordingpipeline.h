@@ -20,6 +20,10 @@ int h264EncoderThreadsFor(const QSize &picture, int cpus);
 // lost frame.
 constexpr int kH264KeyframeInterval = 60;
 
+// Without the search for 8x8 and 4x4 intra blocks x264 takes a fifth less CPU on a camera's
+// picture, at 0.02 dB less and a sixth fewer bits (0.1 dB and 7 % on a detailed test pattern).
+constexpr const char *kH264LivePartitions = "partitions=none";
+
 using FfmpegOption = std::pair<QByteArray, QByteArray>;
 
 // What FFmpeg's libx264 gets in place of Qt's options for a live camera's pictures of this size on

@@ -64,6 +64,7 @@ void setUpLiveH264Encoder(GstElement *encoder)
     setProperty(encoder, "quantizer",
                 QByteArray::number(h264RateFactorFor(recordingQuality())).constData());
     setProperty(encoder, "threads", QByteArray::number(threads).constData());
+    setProperty(encoder, "option-string", kH264LivePartitions);
 }
 
 // Asked for nothing, x264 keeps the camera's chroma and makes High 4:2:2 of a YUY2 camera (and
