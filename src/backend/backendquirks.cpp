@@ -16,6 +16,7 @@ BackendQuirks backendQuirks(MediaBackend backend, int qtMajor, int qtMinor)
     const bool qt64 = qtMajor == 6 && qtMinor < 5;
     quirks.repeatsStartupCameras = qt64;
     quirks.previewSinkMayStayPaused = qt64;
+    quirks.previewLatenessSkipsRecordedFrames = true;
     quirks.tearsEncoderDownOnError = true;
     quirks.reportsCameraErrorsToRecorderOnly = true;
     quirks.recordsWithFileEncoderSettings = true;

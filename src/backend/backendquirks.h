@@ -14,6 +14,10 @@ struct BackendQuirks
     // Qt 6.4 GStreamer: the preview's sink joins a playing pipeline and now and then never
     // leaves PAUSED; it is made to change state at once (preparePreviewPipelines).
     bool previewSinkMayStayPaused = false;
+    // GStreamer: a preview that falls late asks the camera's decoder and converter, before the
+    // tee, to skip frames (quality-of-service events), and the recording loses them too; the
+    // preview's sink keeps its lateness to itself (preparePreviewPipelines).
+    bool previewLatenessSkipsRecordedFrames = false;
     // GStreamer: an element error tears the encoder down before the muxer writes the MP4 index,
     // so a recording that ends in an error waits for the index first.
     bool tearsEncoderDownOnError = false;

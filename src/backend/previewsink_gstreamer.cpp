@@ -39,13 +39,18 @@ GstPadProbeReturn watchCaps(GstPad *, GstPadProbeInfo *info, gpointer sink)
     return GST_PAD_PROBE_OK;
 }
 
+bool isPreviewSink(GstElement *element)
+{
+    return g_strcmp0(G_OBJECT_TYPE_NAME(element), "QGstVideoRendererSink") == 0;
+}
+
 // Qt 6.4 adds the preview's sink to a pipeline that is already playing and leaves the sink to
 // finish going to PLAYING once it has prerolled. Now and then that never happens: the picture
 // freezes on the first frame, and stopping the camera then hangs on the blocked stream. A sink
 // that changes state at once has nothing left to finish.
 void makePreviewSinkSynchronous(GstBin *, GstElement *element)
 {
-    if (g_strcmp0(G_OBJECT_TYPE_NAME(element), "QGstVideoRendererSink") != 0)
+    if (!isPreviewSink(element))
         return;
     g_object_set(element, "async", FALSE, nullptr);
     if (GstPad *pad = gst_element_get_static_pad(element, "sink")) {
@@ -54,10 +59,22 @@ void makePreviewSinkSynchronous(GstBin *, GstElement *element)
     }
 }
 
+// The sink still drops the frames it gets too late to show; the camera's elements, which feed the
+// recorder as well, no longer hear of it. A 4K JPEG camera's recording kept a third of its frames
+// while the preview lagged, and keeps them all now.
+void keepPreviewLatenessToTheSink(GstBin *, GstElement *element)
+{
+    if (isPreviewSink(element))
+        g_object_set(element, "qos", FALSE, nullptr);
+}
+
 } // namespace
 
 void preparePreviewPipelines()
 {
-    if (activeBackendQuirks().previewSinkMayStayPaused)
+    const BackendQuirks &quirks = activeBackendQuirks();
+    if (quirks.previewSinkMayStayPaused)
         watchAddedElements(makePreviewSinkSynchronous);
+    if (quirks.previewLatenessSkipsRecordedFrames)
+        watchAddedElements(keepPreviewLatenessToTheSink);
 }

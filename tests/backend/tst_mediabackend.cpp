@@ -80,6 +80,7 @@ void TestMediaBackend::quirks_data()
     QTest::addColumn<int>("qtMinor");
     QTest::addColumn<bool>("repeatsStartupCameras");
     QTest::addColumn<bool>("previewSinkMayStayPaused");
+    QTest::addColumn<bool>("previewLatenessSkipsRecordedFrames");
     QTest::addColumn<bool>("tearsEncoderDownOnError");
     QTest::addColumn<bool>("reportsCameraErrorsToRecorderOnly");
     QTest::addColumn<bool>("encodesCameraSampling");
@@ -87,15 +88,15 @@ void TestMediaBackend::quirks_data()
     QTest::addColumn<bool>("recorderSettings");
 
     QTest::newRow("Qt 6.4 GStreamer")
-        << MediaBackend::GStreamer << 4 << true << true << true << true << false << true;
+        << MediaBackend::GStreamer << 4 << true << true << true << true << true << false << true;
     QTest::newRow("Qt 6.8 GStreamer")
-        << MediaBackend::GStreamer << 8 << false << false << true << true << false << true;
+        << MediaBackend::GStreamer << 8 << false << false << true << true << true << false << true;
     QTest::newRow("Qt 6.4 FFmpeg")
-        << MediaBackend::FFmpeg << 4 << false << false << false << false << true << true;
+        << MediaBackend::FFmpeg << 4 << false << false << false << false << false << true << true;
     QTest::newRow("Qt 6.8 FFmpeg")
-        << MediaBackend::FFmpeg << 8 << false << false << false << false << true << true;
+        << MediaBackend::FFmpeg << 8 << false << false << false << false << false << true << true;
     QTest::newRow("another backend")
-        << MediaBackend::Other << 4 << false << false << false << false << false << false;
+        << MediaBackend::Other << 4 << false << false << false << false << false << false << false;
 }
 
 void TestMediaBackend::quirks()
@@ -105,6 +106,7 @@ void TestMediaBackend::quirks()
     const BackendQuirks quirks = backendQuirks(backend, 6, qtMinor);
     QTEST(quirks.repeatsStartupCameras, "repeatsStartupCameras");
     QTEST(quirks.previewSinkMayStayPaused, "previewSinkMayStayPaused");
+    QTEST(quirks.previewLatenessSkipsRecordedFrames, "previewLatenessSkipsRecordedFrames");
     QTEST(quirks.tearsEncoderDownOnError, "tearsEncoderDownOnError");
     QTEST(quirks.reportsCameraErrorsToRecorderOnly, "reportsCameraErrorsToRecorderOnly");
     QTEST(quirks.encodesCameraSampling, "encodesCameraSampling");
