@@ -86,15 +86,26 @@ const Ffmpeg &ffmpeg()
 // A function FFmpeg lacks here fails as FFmpeg fails an operation it does not implement.
 constexpr int kNotImplemented = -ENOSYS;
 
-bool addOptions(const Ffmpeg &functions, AVDictionary **options, const QList<FfmpegOption> &added)
+// Calls open with the caller's options (or a dictionary of its own where the caller has none) and
+// the added ones; what names the opened encoder or muxer in a warning.
+template<typename Open>
+int openWithOptions(const Ffmpeg &functions, AVDictionary **options,
+                    const QList<FfmpegOption> &added, const char *what, Open open)
 {
-    if (!functions.setOption)
-        return false;
-    for (const auto &[name, value] : added) {
-        if (functions.setOption(options, name.constData(), value.constData(), 0) < 0)
-            return false;
+    AVDictionary *own = nullptr;
+    AVDictionary **used = options ? options : &own;
+    bool accepted = functions.setOption != nullptr;
+    for (auto option = added.begin(); accepted && option != added.end(); ++option) {
+        const int set
+            = functions.setOption(used, option->first.constData(), option->second.constData(), 0);
+        accepted = set >= 0;
     }
-    return true;
+    if (!accepted)
+        qCWarning(lcFfmpegHooks) << what << "keeps Qt's settings: an option was refused";
+    const int result = open(used);
+    if (functions.freeOptions)
+        functions.freeOptions(&own);
+    return result;
 }
 
 } // namespace
@@ -109,16 +120,11 @@ extern "C" int avcodec_open2(AVCodecContext *context, const AVCodec *codec, AVDi
     if (!g_liveEncoder || !codec || !functions.findEncoder
         || codec != functions.findEncoder("libx264"))
         return functions.openCodec(context, codec, options);
-    AVDictionary *own = nullptr;
-    AVDictionary **used = options ? options : &own;
-    if (!addOptions(functions, used,
-                    ffmpegLiveH264Options(recordingQuality(), recordingPictureSize(),
-                                          QThread::idealThreadCount())))
-        qCWarning(lcFfmpegHooks) << "libx264 keeps Qt's settings: an option was refused";
-    const int result = functions.openCodec(context, codec, used);
-    if (functions.freeOptions)
-        functions.freeOptions(&own);
-    return result;
+    return openWithOptions(
+        functions, options,
+        ffmpegLiveH264Options(recordingQuality(), recordingPictureSize(),
+                              QThread::idealThreadCount()),
+        "libx264", [&](AVDictionary **used) { return functions.openCodec(context, codec, used); });
 }
 
 extern "C" int avformat_write_header(AVFormatContext *context, AVDictionary **options)
@@ -131,14 +137,9 @@ extern "C" int avformat_write_header(AVFormatContext *context, AVDictionary **op
     if (!g_crashSafeMp4)
         return functions.writeHeader(context, options);
     // Qt's recorder writes only MP4 in this program; other muxers leave these options unused.
-    AVDictionary *own = nullptr;
-    AVDictionary **used = options ? options : &own;
-    if (!addOptions(functions, used, ffmpegCrashSafeMp4Options()))
-        qCWarning(lcFfmpegHooks) << "the MP4 muxer keeps Qt's settings: an option was refused";
-    const int result = functions.writeHeader(context, used);
-    if (functions.freeOptions)
-        functions.freeOptions(&own);
-    return result;
+    return openWithOptions(
+        functions, options, ffmpegCrashSafeMp4Options(), "the MP4 muxer",
+        [&](AVDictionary **used) { return functions.writeHeader(context, used); });
 }
 
 void prepareFfmpegRecordingPipelines(const BackendQuirks &quirks)

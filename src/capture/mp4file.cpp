@@ -66,18 +66,37 @@ template<typename Reader> bool walkFinishedBoxes(Reader read, qint64 fileSize)
     return wellFormed && hasIndex && !fragmented;
 }
 
+// Where the payloads of the child boxes of the given type lie in a parent's payload, in order.
+struct Place
+{
+    qint64 offset = -1;
+    qint64 size = 0;
+};
+QList<Place> childBoxPlaces(const QByteArray &parent, const char *type)
+{
+    QList<Place> found;
+    forEachBox(
+        [&](qint64 offset, qint64 length) { return parent.mid(offset, length); }, parent.size(),
+        [&](const BoxHeader &header, qint64 offset) {
+            if (header.type == type)
+                found.append({offset + header.headerSize, qint64(header.size) - header.headerSize});
+            return true;
+        });
+    return found;
+}
+
+// The place of the first child box of the given type; an offset of -1 when there is none.
+Place childBoxPlace(const QByteArray &parent, const char *type)
+{
+    return childBoxPlaces(parent, type).value(0);
+}
+
 // The payloads of the child boxes of the given type inside a parent's payload, in order.
 QList<QByteArray> childBoxes(const QByteArray &parent, const char *type)
 {
     QList<QByteArray> found;
-    forEachBox([&](qint64 offset, qint64 length) { return parent.mid(offset, length); },
-               parent.size(),
-               [&](const BoxHeader &header, qint64 offset) {
-                   if (header.type == type)
-                       found.append(parent.mid(offset + header.headerSize,
-                                               qint64(header.size) - header.headerSize));
-                   return true;
-               });
+    for (const Place &place : childBoxPlaces(parent, type))
+        found.append(parent.mid(place.offset, place.size));
     return found;
 }
 
@@ -91,15 +110,24 @@ quint32 uint32At(const QByteArray &bytes, qint64 offset)
     return offset + 4 <= bytes.size() ? qFromBigEndian<quint32>(bytes.constData() + offset) : 0;
 }
 
-// The first video track of an index (the payload of "moov"); empty when there is none.
+// The place of the first video track in an index (the payload of "moov"); an offset of -1 when
+// there is none.
+Place videoTrackPlace(const QByteArray &index)
+{
+    for (const Place &place : childBoxPlaces(index, "trak")) {
+        // hdlr: version and flags, pre_defined, then the handler type.
+        const QByteArray track = index.mid(place.offset, place.size);
+        if (childBox(childBox(track, "mdia"), "hdlr").mid(8, 4) == "vide")
+            return place;
+    }
+    return {};
+}
+
+// The first video track of an index; empty when there is none.
 QByteArray videoTrack(const QByteArray &index)
 {
-    for (const QByteArray &track : childBoxes(index, "trak")) {
-        // hdlr: version and flags, pre_defined, then the handler type.
-        if (childBox(childBox(track, "mdia"), "hdlr").mid(8, 4) == "vide")
-            return track;
-    }
-    return QByteArray();
+    const Place place = videoTrackPlace(index);
+    return place.offset < 0 ? QByteArray() : index.mid(place.offset, place.size);
 }
 
 QByteArray sampleTable(const QByteArray &track)
@@ -131,10 +159,11 @@ qint64 fragmentSampleCount(const QByteArray &fragment, quint32 track)
 }
 
 // Reads the top-level boxes of the file at path whose type is one of types, in order, up to the
-// last complete one; false when the file cannot be opened.
-bool readTopLevelBoxes(
-    const QString &path, const QList<QByteArray> &types,
-    const std::function<void(const QByteArray &type, const QByteArray &payload)> &take)
+// last complete one, each with where its payload starts in the file; false when the file cannot
+// be opened.
+bool readTopLevelBoxes(const QString &path, const QList<QByteArray> &types,
+                       const std::function<void(const QByteArray &type, const QByteArray &payload,
+                                                qint64 payloadOffset)> &take)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -143,9 +172,10 @@ bool readTopLevelBoxes(
         return file.seek(offset) ? file.read(length) : QByteArray();
     };
     forEachBox(read, file.size(), [&](const BoxHeader &header, qint64 offset) {
+        const qint64 payloadOffset = offset + header.headerSize;
         if (types.contains(header.type))
-            take(header.type,
-                 read(offset + header.headerSize, qint64(header.size) - header.headerSize));
+            take(header.type, read(payloadOffset, qint64(header.size) - header.headerSize),
+                 payloadOffset);
         return true;
     });
     return true;
@@ -155,7 +185,7 @@ bool readTopLevelBoxes(
 QByteArray indexOfFile(const QString &path)
 {
     QByteArray index;
-    readTopLevelBoxes(path, {"moov"}, [&](const QByteArray &, const QByteArray &payload) {
+    readTopLevelBoxes(path, {"moov"}, [&](const QByteArray &, const QByteArray &payload, qint64) {
         if (index.isEmpty())
             index = payload;
     });
@@ -165,31 +195,6 @@ QByteArray indexOfFile(const QString &path)
 quint64 uint64At(const QByteArray &bytes, qint64 offset)
 {
     return offset + 8 <= bytes.size() ? qFromBigEndian<quint64>(bytes.constData() + offset) : 0;
-}
-
-// Where the payloads of the child boxes of the given type lie in a parent's payload, in order.
-struct Place
-{
-    qint64 offset = -1;
-    qint64 size = 0;
-};
-QList<Place> childBoxPlaces(const QByteArray &parent, const char *type)
-{
-    QList<Place> found;
-    forEachBox(
-        [&](qint64 offset, qint64 length) { return parent.mid(offset, length); }, parent.size(),
-        [&](const BoxHeader &header, qint64 offset) {
-            if (header.type == type)
-                found.append({offset + header.headerSize, qint64(header.size) - header.headerSize});
-            return true;
-        });
-    return found;
-}
-
-// The place of the first child box of the given type; an offset of -1 when there is none.
-Place childBoxPlace(const QByteArray &parent, const char *type)
-{
-    return childBoxPlaces(parent, type).value(0);
 }
 
 // A duration field in a box payload of the index: where it is, its width, and the timescale it
@@ -360,7 +365,7 @@ qint64 mp4VideoFrameCountOfFile(const QString &path)
     qint64 frames = -1;
     quint32 track = 0;
     readTopLevelBoxes(path, {"moov", "moof"},
-                      [&](const QByteArray &type, const QByteArray &payload) {
+                      [&](const QByteArray &type, const QByteArray &payload, qint64) {
                           if (type == "moov" && frames < 0) {
                               const QByteArray video = videoTrack(payload);
                               // stsz: version and flags, the common sample size, then the sample
@@ -419,57 +424,50 @@ int mp4H264ChromaFormatOfFile(const QString &path)
 
 bool writeFragmentedMp4Duration(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-        return false;
-    const auto read = [&](qint64 offset, qint64 length) {
-        return file.seek(offset) ? file.read(length) : QByteArray();
-    };
     qint64 indexOffset = -1;
     QByteArray index;
+    Place trackBox;
+    QByteArray video;
     quint32 track = 0;
     quint32 defaultDuration = 0;
     quint64 end = 0;
     bool fragmented = false;
-    forEachBox(read, file.size(), [&](const BoxHeader &header, qint64 offset) {
-        const qint64 payloadOffset = offset + header.headerSize;
-        const qint64 payloadSize = qint64(header.size) - header.headerSize;
-        if (header.type == "moov" && indexOffset < 0) {
-            indexOffset = payloadOffset;
-            index = read(payloadOffset, payloadSize);
-            const QByteArray video = videoTrack(index);
-            track = trackId(video);
-            end = sampleTableDuration(sampleTable(video));
-            // trex: version and flags, the track id, the sample description, then the duration.
-            for (const QByteArray &defaults : childBoxes(childBox(index, "mvex"), "trex")) {
-                if (uint32At(defaults, 4) == track)
-                    defaultDuration = uint32At(defaults, 12);
+    const bool readable = readTopLevelBoxes(
+        path, {"moov", "moof"},
+        [&](const QByteArray &type, const QByteArray &payload, qint64 payloadOffset) {
+            if (type == "moov" && indexOffset < 0) {
+                indexOffset = payloadOffset;
+                index = payload;
+                trackBox = videoTrackPlace(index);
+                video = index.mid(trackBox.offset, trackBox.size);
+                track = trackId(video);
+                end = sampleTableDuration(sampleTable(video));
+                // trex: version and flags, the track id, the sample description, then the
+                // duration.
+                for (const QByteArray &defaults : childBoxes(childBox(index, "mvex"), "trex")) {
+                    if (uint32At(defaults, 4) == track)
+                        defaultDuration = uint32At(defaults, 12);
+                }
+            } else if (type == "moof" && indexOffset >= 0 && track != 0) {
+                fragmented = true;
+                end = fragmentEnd(payload, track, end, defaultDuration);
             }
-        } else if (header.type == "moof" && indexOffset >= 0 && track != 0) {
-            fragmented = true;
-            end = fragmentEnd(read(payloadOffset, payloadSize), track, end, defaultDuration);
-        }
-        return true;
-    });
+        });
+    if (!readable)
+        return false;
     if (!fragmented)
         return true;
 
     // The three headers that hold a length, with their places in the index.
     const Place movieHeader = childBoxPlace(index, "mvhd");
-    Place trackBox;
-    for (const Place &candidate : childBoxPlaces(index, "trak")) {
-        if (trackId(index.mid(candidate.offset, candidate.size)) == track)
-            trackBox = candidate;
-    }
     if (movieHeader.offset < 0 || trackBox.offset < 0)
         return false;
-    const QByteArray trackPayload = index.mid(trackBox.offset, trackBox.size);
     // An edit list would cut the presentation to its own length; such a file is left as it is.
-    if (childBoxPlace(trackPayload, "edts").offset >= 0)
+    if (childBoxPlace(video, "edts").offset >= 0)
         return true;
-    const Place media = childBoxPlace(trackPayload, "mdia");
-    const Place mediaHeader = childBoxPlace(trackPayload.mid(media.offset, media.size), "mdhd");
-    const Place trackHeader = childBoxPlace(trackPayload, "tkhd");
+    const Place media = childBoxPlace(video, "mdia");
+    const Place mediaHeader = childBoxPlace(video.mid(media.offset, media.size), "mdhd");
+    const Place trackHeader = childBoxPlace(video, "tkhd");
     if (media.offset < 0 || mediaHeader.offset < 0 || trackHeader.offset < 0)
         return false;
     const qint64 mediaHeaderAt = trackBox.offset + media.offset + mediaHeader.offset;
@@ -488,6 +486,9 @@ bool writeFragmentedMp4Duration(const QString &path)
         return false;
     // In the movie's timescale, rounded up so that no sample falls outside.
     const quint64 movieEnd = (end * movieScale + mediaScale - 1) / mediaScale;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return false;
     const auto write = [&](const DurationField &field, quint64 value) {
         if (value <= field.value)
             return true;

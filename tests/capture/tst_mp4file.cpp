@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/mp4file.h"
+#include "support/mediadiscoverer.h"
 
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -89,22 +88,6 @@ QString writeClip(const QTemporaryDir &dir, const QByteArray &bytes)
     if (file.open(QIODevice::WriteOnly))
         file.write(bytes);
     return file.fileName();
-}
-
-// The length gst-discoverer-1.0, a reader that is not ours, gives the file; -1 when it gives none.
-double discoveredSeconds(const QString &path)
-{
-    QProcess process;
-    process.start("gst-discoverer-1.0", {path});
-    if (!process.waitForFinished(30000))
-        return -1;
-    const QRegularExpressionMatch match
-        = QRegularExpression(R"(Duration: (\d+):(\d+):(\d+\.\d+))")
-              .match(QString::fromUtf8(process.readAllStandardOutput()));
-    if (!match.hasMatch())
-        return -1;
-    return match.captured(1).toInt() * 3600 + match.captured(2).toInt() * 60
-        + match.captured(3).toDouble();
 }
 
 QByteArray contentsOf(const QString &path)
@@ -254,10 +237,10 @@ void TestMp4File::fragmentedFileGetsItsWholeLength()
     const qint64 frames = mp4VideoFrameCountOfFile(path);
     QCOMPARE(frames, 185);
     const double seconds = frames / 30.0;
-    QVERIFY(discoveredSeconds(path) < seconds - 0.1);
+    QVERIFY(discover(path).durationS < seconds - 0.1);
 
     QVERIFY(writeFragmentedMp4Duration(path));
-    QVERIFY(qAbs(discoveredSeconds(path) - seconds) < 0.01);
+    QVERIFY(qAbs(discover(path).durationS - seconds) < 0.01);
     const QByteArray after = contentsOf(path);
     QCOMPARE(after.size(), before.size());
     QCOMPARE(mp4VideoFrameCountOfFile(path), frames);
