@@ -8,10 +8,24 @@
 #include <QMediaCaptureSession>
 #include <QMediaRecorder>
 #include <QThread>
+#include <QThreadPool>
 #include <QVideoFrameInput>
 #include <QVideoSink>
 
+#include <algorithm>
+#include <map>
 #include <utility>
+
+namespace {
+
+// A 4K JPEG takes 60 ms or more to decode and convert, so one thread copies about half of a
+// 4K30 camera's frames; three keep up. Fewer on small machines, where the encoder needs the CPU.
+int copyThreadsFor(int cpus)
+{
+    return std::clamp(cpus / 3, 1, 3);
+}
+
+} // namespace
 
 struct RecordingFeed::Copier
 {
@@ -21,47 +35,47 @@ struct RecordingFeed::Copier
     // A copy the recorder's queue refused, sent again once it has room.
     QVideoFrame waiting;
 
-    // Copies are made on a thread of their own: a 4K frame takes tens of milliseconds, and Qt
-    // reads the camera on the GUI thread. One frame is copied at a time; of the frames that come
-    // meanwhile only the newest waits, as a camera would drop them.
-    QThread thread;
-    QObject worker; // lives in thread
+    // Copies are made off the GUI thread, which Qt uses to read the camera, a few at a time;
+    // they are sent in the order the frames came. While every thread is busy only the newest
+    // frame waits, as a camera would drop them.
+    QThreadPool pool;
     QObject replies; // the GUI thread's end; deleting it drops the copies still on their way
-    bool copying = false;
+    int copying = 0;
     QVideoFrame next;
     quint64 recordingNumber = 0; // copies of an earlier recording are dropped
+    quint64 taken = 0; // frames handed to the pool in this process
+    quint64 toSend = 0; // the number of the copy the recorder gets next
+    std::map<quint64, QVideoFrame> copied; // done, but waiting for an earlier one
 
-    Copier()
-    {
-        worker.moveToThread(&thread);
-        thread.start();
-    }
+    Copier() { pool.setMaxThreadCount(copyThreadsFor(QThread::idealThreadCount())); }
 
-    ~Copier()
-    {
-        thread.quit();
-        thread.wait();
-    }
+    ~Copier() { pool.waitForDone(); }
 
     void take(const QVideoFrame &frame)
     {
-        if (copying) {
+        if (copying == pool.maxThreadCount()) {
             next = frame;
             return;
         }
-        copying = true;
-        const quint64 number = recordingNumber;
-        QMetaObject::invokeMethod(&worker, [this, frame, number] {
+        ++copying;
+        const quint64 recordingNo = recordingNumber;
+        const quint64 number = taken++;
+        pool.start([this, frame, number, recordingNo] {
             const QVideoFrame copy = recordingFrame(frame);
-            QMetaObject::invokeMethod(&replies, [this, copy, number] { copied(copy, number); });
+            QMetaObject::invokeMethod(
+                &replies, [this, copy, number, recordingNo] { done(copy, number, recordingNo); });
         });
     }
 
-    void copied(const QVideoFrame &copy, quint64 number)
+    void done(const QVideoFrame &copy, quint64 number, quint64 recordingNo)
     {
-        copying = false;
-        if (number == recordingNumber && recording)
-            send(copy);
+        --copying;
+        if (recordingNo == recordingNumber && recording) {
+            copied.emplace(number, copy);
+            for (auto first = copied.begin(); first != copied.end() && first->first == toSend;
+                 first = copied.erase(first), ++toSend)
+                send(first->second);
+        }
         if (next.isValid())
             take(std::exchange(next, QVideoFrame()));
     }
@@ -88,6 +102,8 @@ struct RecordingFeed::Copier
             ++recordingNumber;
             waiting = QVideoFrame();
             next = QVideoFrame();
+            copied.clear();
+            toSend = taken;
         }
     }
 };

@@ -23,13 +23,22 @@ QRectF pictureRect(const QRectF &itemRect, const QSize &frameSize)
 
 } // namespace
 
+PreviewVideoItem::PreviewVideoItem(QGraphicsItem *parent)
+    : QGraphicsVideoItem(parent)
+{
+    connect(&m_jpegDecoder, &JpegPreviewDecoder::pictureReady, this, [this] { update(); });
+}
+
 void PreviewVideoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
                              QWidget *widget)
 {
     const QVideoFrame frame = videoSink()->videoFrame();
+    const bool jpeg = frame.pixelFormat() == QVideoFrameFormat::Format_Jpeg;
+    if (!frame.isValid())
+        m_jpegDecoder.clear();
     bool uvSwapped = false;
     if (!frame.isValid() || aspectRatioMode() != Qt::KeepAspectRatio
-        || !yuvLayoutOf(frame.pixelFormat(), &uvSwapped) || carriesItsOwnTurn(frame)) {
+        || !(jpeg || yuvLayoutOf(frame.pixelFormat(), &uvSwapped)) || carriesItsOwnTurn(frame)) {
         QGraphicsVideoItem::paint(painter, option, widget);
         return;
     }
@@ -45,17 +54,26 @@ void PreviewVideoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
         : devicePictureSize(target.size(), world * QTransform::fromScale(ratio, ratio),
                             frame.size());
 
-    if (!convert(frame, pictureSize)) {
+    const QImage *picture = nullptr;
+    if (jpeg) {
+        m_jpegDecoder.decode(frame, pictureSize);
+        picture = &m_jpegDecoder.picture();
+        // Until the first decode comes the picture stays empty.
+        if (picture->isNull())
+            return;
+    } else if (convert(frame, pictureSize)) {
+        picture = &m_picture;
+    } else {
         QGraphicsVideoItem::paint(painter, option, widget);
         return;
     }
     if (upright) {
         painter->save();
         painter->resetTransform();
-        painter->drawImage(QRectF(onDevice), m_picture);
+        painter->drawImage(QRectF(onDevice), *picture);
         painter->restore();
     } else {
-        painter->drawImage(target, m_picture);
+        painter->drawImage(target, *picture);
     }
 }
 

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/frameconversion.h"
+#include "preview/jpegpreviewdecoder.h"
 #include "preview/videopreviewwidget.h"
 #include "support/testframes.h"
 #include "support/videopreviewprobe.h"
 
+#include <QSignalSpy>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
+
+#include <cstring>
 
 namespace {
 
@@ -41,6 +45,9 @@ private slots:
     void cameraFramesArePreviewedInEveryOrientation_data();
     void cameraFramesArePreviewedInEveryOrientation();
     void previewFollowsFrameSizeChanges();
+    void jpegFramesDecodeAtTheAskedSize_data();
+    void jpegFramesDecodeAtTheAskedSize();
+    void unreadableJpegKeepsTheLastPicture();
 };
 
 void TestPreviewFrames::downscaledConversionKeepsColoursAndPlaces()
@@ -188,8 +195,9 @@ void TestPreviewFrames::cameraFramesArePreviewedInEveryOrientation_data()
     {
         const char *name;
         PixelFormat format;
-    } formats[]
-        = {{"YUYV", QVideoFrameFormat::Format_YUYV}, {"I420", QVideoFrameFormat::Format_YUV420P}};
+    } formats[] = {{"YUYV", QVideoFrameFormat::Format_YUYV},
+                   {"I420", QVideoFrameFormat::Format_YUV420P},
+                   {"JPEG", QVideoFrameFormat::Format_Jpeg}};
     // The preview mirrors/flips first, then turns clockwise.
     const struct
     {
@@ -225,13 +233,17 @@ void TestPreviewFrames::cameraFramesArePreviewedInEveryOrientation()
     widget.setRotation(rotation);
     widget.setMirrored(mirrored);
     widget.setFlippedVertically(flipped);
-    widget.videoSink()->setVideoFrame(yuvFrameFromImage(quadrantImage(640, 360), format));
+    const QImage source = quadrantImage(640, 360);
+    widget.videoSink()->setVideoFrame(format == QVideoFrameFormat::Format_Jpeg
+                                          ? jpegFrameFromImage(source)
+                                          : yuvFrameFromImage(source, format));
 
+    // JPEG frames are decoded off the GUI thread and shown a moment later.
+    QTRY_COMPARE(quadrantLayout(previewedPicture(widget)), layout);
     const QImage previewed = previewedPicture(widget);
     const bool turned = rotation == 90 || rotation == 270;
     QVERIFY(turned ? previewed.height() > previewed.width()
                    : previewed.width() > previewed.height());
-    QCOMPARE(quadrantLayout(previewed), layout);
     // The still image is still made from the frame itself, at full size.
     QCOMPARE(widget.currentImage().size(), turned ? QSize(360, 640) : QSize(640, 360));
     QCOMPARE(widget.currentPictureSize(), widget.currentImage().size());
@@ -254,6 +266,54 @@ void TestPreviewFrames::previewFollowsFrameSizeChanges()
     QVERIFY(qAbs(square.width() - square.height()) <= 2);
     QVERIFY(wide.width() > wide.height() * 3 / 2);
     QCOMPARE(quadrantLayout(square), QStringLiteral("TL TR / BL BR"));
+}
+
+void TestPreviewFrames::jpegFramesDecodeAtTheAskedSize_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("full size") << QSize(640, 360);
+    QTest::newRow("a reduced scale") << QSize(320, 180);
+    QTest::newRow("between scales") << QSize(213, 120);
+}
+
+void TestPreviewFrames::jpegFramesDecodeAtTheAskedSize()
+{
+    QFETCH(QSize, size);
+    const QImage picture = decodeJpegFrame(jpegFrameFromImage(quadrantImage(640, 360)), size);
+    QCOMPARE(picture.size(), size);
+    QCOMPARE(picture.format(), QImage::Format_RGB32);
+    QCOMPARE(quadrantLayout(picture), QStringLiteral("TL TR / BL BR"));
+    const QColor topLeft = picture.pixelColor(size.width() / 4, size.height() / 4);
+    QVERIFY2(qAbs(topLeft.red() - kTopLeft.red()) <= 6
+                 && qAbs(topLeft.blue() - kTopLeft.blue()) <= 6,
+             qPrintable(topLeft.name()));
+}
+
+void TestPreviewFrames::unreadableJpegKeepsTheLastPicture()
+{
+    // A frame cut short on its way from the camera, then one that is not a JPEG at all.
+    QVideoFrame good = jpegFrameFromImage(quadrantImage(640, 360));
+    QVideoFrame broken(QVideoFrameFormat(QSize(640, 360), QVideoFrameFormat::Format_Jpeg));
+    QVERIFY(broken.map(QVideoFrame::WriteOnly));
+    std::memset(broken.bits(0), 0, size_t(broken.mappedBytes(0)));
+    broken.unmap();
+    QVERIFY(decodeJpegFrame(broken, QSize(320, 180)).isNull());
+    QVERIFY(
+        decodeJpegFrame(yuvFrameFromImage(quadrantImage(64, 36), QVideoFrameFormat::Format_YUYV),
+                        QSize(32, 18))
+            .isNull());
+
+    JpegPreviewDecoder decoder;
+    QSignalSpy ready(&decoder, &JpegPreviewDecoder::pictureReady);
+    decoder.decode(good, QSize(320, 180));
+    QVERIFY(ready.wait());
+    decoder.decode(broken, QSize(320, 180));
+    decoder.decode(good, QSize(160, 90)); // waits for the broken one
+    QVERIFY(ready.wait());
+    QCOMPARE(ready.count(), 2);
+    QCOMPARE(decoder.picture().size(), QSize(160, 90));
+    decoder.clear();
+    QVERIFY(decoder.picture().isNull());
 }
 
 QTEST_MAIN(TestPreviewFrames)

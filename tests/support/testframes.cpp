@@ -3,6 +3,8 @@
 
 #include "preview/frameconversion.h"
 
+#include <QBuffer>
+#include <QImageWriter>
 #include <QPainter>
 #include <QVideoFrameFormat>
 
@@ -29,6 +31,24 @@ QVideoFrame videoFrameFromImage(const QImage &image)
     for (int y = 0; y < source.height(); ++y)
         std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), source.constScanLine(y),
                     size_t(source.width()) * 4);
+    frame.unmap();
+    return frame;
+}
+
+QVideoFrame jpegFrameFromImage(const QImage &image)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(95);
+    if (!writer.write(image))
+        return {};
+    // Qt sizes a JPEG frame's buffer as for four bytes a pixel, far more than the file needs.
+    QVideoFrame frame(QVideoFrameFormat(image.size(), QVideoFrameFormat::Format_Jpeg));
+    if (!frame.map(QVideoFrame::WriteOnly) || frame.mappedBytes(0) < jpeg.size())
+        return {};
+    std::memcpy(frame.bits(0), jpeg.constData(), size_t(jpeg.size()));
     frame.unmap();
     return frame;
 }

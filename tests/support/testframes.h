@@ -17,6 +17,9 @@ inline const QColor kBottomRight {240, 240, 240};
 // A CPU-side BGRA frame holding the image.
 QVideoFrame videoFrameFromImage(const QImage &image);
 
+// The image as a camera's MJPEG frame (Format_Jpeg), as Qt 6.8's FFmpeg backend hands it on.
+QVideoFrame jpegFrameFromImage(const QImage &image);
+
 struct Yuv
 {
     int y, u, v;
