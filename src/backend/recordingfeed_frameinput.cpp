@@ -19,10 +19,17 @@
 namespace {
 
 // A 4K JPEG takes 60 ms or more to decode and convert, so one thread copies about half of a
-// 4K30 camera's frames; three keep up. Fewer on small machines, where the encoder needs the CPU.
-int copyThreadsFor(int cpus)
+// 4K30 camera's frames. Fewer on small machines, where the encoder needs the CPU.
+int jpegCopyThreadsFor(int cpus)
 {
     return std::clamp(cpus / 3, 1, 3);
+}
+
+// Raw frames are copied one at a time: a raw 4K frame takes a few milliseconds, and copies made
+// ahead of a busy encoder would only fill its queue, at 12 MB each.
+int copiesAtOnce(const QVideoFrame &frame, const QThreadPool &pool)
+{
+    return frame.pixelFormat() == QVideoFrameFormat::Format_Jpeg ? pool.maxThreadCount() : 1;
 }
 
 } // namespace
@@ -47,13 +54,13 @@ struct RecordingFeed::Copier
     quint64 toSend = 0; // the number of the copy the recorder gets next
     std::map<quint64, QVideoFrame> copied; // done, but waiting for an earlier one
 
-    Copier() { pool.setMaxThreadCount(copyThreadsFor(QThread::idealThreadCount())); }
+    Copier() { pool.setMaxThreadCount(jpegCopyThreadsFor(QThread::idealThreadCount())); }
 
     ~Copier() { pool.waitForDone(); }
 
     void take(const QVideoFrame &frame)
     {
-        if (copying == pool.maxThreadCount()) {
+        if (copying >= copiesAtOnce(frame, pool)) {
             next = frame;
             return;
         }
