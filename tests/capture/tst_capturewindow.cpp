@@ -41,7 +41,10 @@ using VirtualCamera::Rgb;
 // Points the user's pictures and videos folders (user-dirs.dirs, read by Qt on every lookup).
 [[nodiscard]] bool setUserFolders(const QString &pictures, const QString &videos)
 {
+    // Without it (a run outside ctest) Qt would read the real user's folders.
     const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (configHome.isEmpty())
+        return false;
     QDir().mkpath(configHome);
     QFile dirs(QDir(configHome).filePath("user-dirs.dirs"));
     return dirs.open(QIODevice::WriteOnly | QIODevice::Truncate)
@@ -201,7 +204,8 @@ void TestCaptureWindow::init()
 {
     m_settings = std::make_unique<TestSettings>();
     m_home = std::make_unique<QTemporaryDir>();
-    QVERIFY(setUserFolders(m_home->filePath("Pictures"), m_home->filePath("Videos")));
+    QVERIFY2(setUserFolders(m_home->filePath("Pictures"), m_home->filePath("Videos")),
+             "could not point the user's folders: run the test through ctest");
     if (m_camera < 0) {
         m_camera = VirtualCamera::plug({"Capture Camera",
                                         true,

@@ -111,7 +111,9 @@ void TestDiagnosticsWindow::init()
     m_settings = std::make_unique<TestSettings>();
     m_home = std::make_unique<QTemporaryDir>();
     // The dialog starts in the documents folder (user-dirs.dirs under XDG_CONFIG_HOME).
+    // Without it (a run outside ctest) Qt would read the real user's folders.
     const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QVERIFY2(!configHome.isEmpty(), "XDG_CONFIG_HOME is not set: run the test through ctest");
     QDir().mkpath(configHome);
     QFile dirs(QDir(configHome).filePath("user-dirs.dirs"));
     QVERIFY(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
