@@ -110,6 +110,20 @@ template<typename RowPair> void fillNv12(const Nv12Planes &out, int height, RowP
     }
 }
 
+// A JPEG frame is decoded here and not by toImage(), which would keep the picture (33 MB at 4K)
+// inside the frame for as long as the preview and its sink still hold it.
+QImage pictureOf(const QVideoFrame &frame)
+{
+    if (frame.pixelFormat() != PixelFormat::Format_Jpeg)
+        return frame.toImage();
+    QVideoFrame mapped = frame;
+    if (!mapped.map(QVideoFrame::ReadOnly))
+        return {};
+    QImage image = QImage::fromData(mapped.bits(0), mapped.mappedBytes(0), "JPG");
+    mapped.unmap();
+    return image;
+}
+
 } // namespace
 
 bool recordsAs420Copy(QVideoFrameFormat::PixelFormat format)
@@ -148,7 +162,7 @@ QVideoFrame recordingFrame(const QVideoFrame &frame)
             converted = true;
         }
     } else {
-        const QImage image = frame.toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage image = pictureOf(frame).convertToFormat(QImage::Format_RGB32);
         if (image.size() == size) {
             fillNv12(out, size.height(), [&](int y0, int y1, uchar *l0, uchar *l1, uchar *c) {
                 rgbRowPair(reinterpret_cast<const QRgb *>(image.constScanLine(y0)),

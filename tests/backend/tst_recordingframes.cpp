@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backend/recordingframes.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QTest>
 
@@ -62,6 +63,7 @@ private slots:
     void packed422_data();
     void packed422();
     void rgb();
+    void jpeg();
     void otherFramesPassThrough_data();
     void otherFramesPassThrough();
 };
@@ -132,6 +134,32 @@ void TestRecordingFrames::rgb()
              nv12.toHex(' ').constData());
     // Their mean (127, 63, 127) gives U and V.
     QVERIFY2(near(nv12[4], 147) && near(nv12[5], 152), nv12.toHex(' ').constData());
+}
+
+void TestRecordingFrames::jpeg()
+{
+    // A camera's MJPEG frame: red on the left, blue on the right, in a buffer larger than the file.
+    QImage image(32, 16, QImage::Format_RGB32);
+    image.fill(qRgb(0, 0, 255));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(image.save(&buffer, "JPG", 95));
+    QVideoFrame frame(QVideoFrameFormat(image.size(), PixelFormat::Format_Jpeg));
+    QVERIFY(frame.map(QVideoFrame::WriteOnly));
+    QVERIFY(frame.mappedBytes(0) >= jpeg.size());
+    memcpy(frame.bits(0), jpeg.constData(), jpeg.size());
+    frame.unmap();
+
+    QVERIFY(recordsAs420Copy(frame.pixelFormat()));
+    const QByteArray nv12 = nv12Bytes(recordingFrame(frame));
+    QCOMPARE(nv12.size(), 32 * 16 * 3 / 2);
+    const auto near = [](char actual, int expected) { return qAbs(uchar(actual) - expected) <= 4; };
+    QVERIFY2(near(nv12[4 * 32 + 4], 82) && near(nv12[4 * 32 + 27], 41),
+             nv12.mid(4 * 32, 32).toHex(' ').constData());
 }
 
 void TestRecordingFrames::otherFramesPassThrough_data()
