@@ -13,13 +13,12 @@
 #include <QVideoSink>
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 namespace {
 
-// A 4K JPEG takes 60 ms or more to decode and convert, so one thread copies about half of a
-// 4K30 camera's frames. Fewer on small machines, where the encoder needs the CPU.
+// Decoding and converting a 4K JPEG takes about 100 ms, so one thread copies a third of a 4K30
+// camera's frames. Fewer threads on small machines, where the encoder needs the CPU.
 int jpegCopyThreadsFor(int cpus)
 {
     return std::clamp(cpus / 3, 1, 3);
@@ -49,10 +48,8 @@ struct RecordingFeed::Copier
     QObject replies; // the GUI thread's end; deleting it drops the copies still on their way
     int copying = 0;
     QVideoFrame next;
-    quint64 recordingNumber = 0; // copies of an earlier recording are dropped
     quint64 taken = 0; // frames handed to the pool in this process
-    quint64 toSend = 0; // the number of the copy the recorder gets next
-    std::map<quint64, QVideoFrame> copied; // done, but waiting for an earlier one
+    CopiesInOrder inOrder; // each recording starts a run; late copies of the last one are dropped
 
     Copier() { pool.setMaxThreadCount(jpegCopyThreadsFor(QThread::idealThreadCount())); }
 
@@ -65,23 +62,19 @@ struct RecordingFeed::Copier
             return;
         }
         ++copying;
-        const quint64 recordingNo = recordingNumber;
         const quint64 number = taken++;
-        pool.start([this, frame, number, recordingNo] {
+        pool.start([this, frame, number] {
             const QVideoFrame copy = recordingFrame(frame);
-            QMetaObject::invokeMethod(
-                &replies, [this, copy, number, recordingNo] { done(copy, number, recordingNo); });
+            QMetaObject::invokeMethod(&replies, [this, copy, number] { done(copy, number); });
         });
     }
 
-    void done(const QVideoFrame &copy, quint64 number, quint64 recordingNo)
+    void done(const QVideoFrame &copy, quint64 number)
     {
         --copying;
-        if (recordingNo == recordingNumber && recording) {
-            copied.emplace(number, copy);
-            for (auto first = copied.begin(); first != copied.end() && first->first == toSend;
-                 first = copied.erase(first), ++toSend)
-                send(first->second);
+        if (recording) {
+            for (const QVideoFrame &ready : inOrder.done(number, copy))
+                send(ready);
         }
         if (next.isValid())
             take(std::exchange(next, QVideoFrame()));
@@ -106,11 +99,9 @@ struct RecordingFeed::Copier
     {
         recording = on;
         if (!recording) {
-            ++recordingNumber;
             waiting = QVideoFrame();
             next = QVideoFrame();
-            copied.clear();
-            toSend = taken;
+            inOrder.restart(taken);
         }
     }
 };

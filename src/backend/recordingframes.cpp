@@ -179,3 +179,23 @@ QVideoFrame recordingFrame(const QVideoFrame &frame)
     copy.setEndTime(frame.endTime());
     return copy;
 }
+
+void CopiesInOrder::restart(quint64 first)
+{
+    m_held.clear();
+    m_next = first;
+}
+
+QList<QVideoFrame> CopiesInOrder::done(quint64 number, const QVideoFrame &copy)
+{
+    QList<QVideoFrame> ready;
+    if (number < m_next)
+        return ready;
+    m_held.emplace(number, copy);
+    for (auto first = m_held.begin(); first != m_held.end() && first->first == m_next;) {
+        ready.append(first->second);
+        first = m_held.erase(first);
+        ++m_next;
+    }
+    return ready;
+}

@@ -17,7 +17,7 @@ QImage decodeJpegFrame(QVideoFrame frame, const QSize &size)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "jpeg");
     // The JPEG reader decodes at a half, a quarter or an eighth of the size where that is
-    // enough, which spares most of the colour conversion and upsampling.
+    // enough, which saves about a third at 4K.
     reader.setScaledSize(size);
     QImage picture = reader.read();
     frame.unmap();

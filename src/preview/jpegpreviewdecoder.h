@@ -11,10 +11,10 @@
 // null if the frame is not a readable JPEG.
 QImage decodeJpegFrame(QVideoFrame frame, const QSize &size);
 
-// Decodes a camera's JPEG frames for the preview on a thread of its own. A 4K JPEG takes 40 to
-// 60 ms, and on Qt 6.8's FFmpeg backend the GUI thread also reads the camera, which then
-// delivers fewer frames. One frame is decoded at a time; of those asked for meanwhile only the
-// newest waits.
+// Decodes a camera's JPEG frames for the preview on a thread of its own. A 4K JPEG takes 60 ms
+// or more at full size and still about 40 at preview size, and on Qt 6.8's FFmpeg backend the
+// GUI thread also reads the camera, which then delivers fewer frames. One frame is decoded at a
+// time; of those asked for meanwhile only the newest waits.
 class JpegPreviewDecoder : public QObject
 {
     Q_OBJECT

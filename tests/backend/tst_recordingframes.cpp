@@ -64,6 +64,7 @@ private slots:
     void packed422();
     void rgb();
     void jpeg();
+    void copiesGoOnInOrder();
     void otherFramesPassThrough_data();
     void otherFramesPassThrough();
 };
@@ -160,6 +161,34 @@ void TestRecordingFrames::jpeg()
     const auto near = [](char actual, int expected) { return qAbs(uchar(actual) - expected) <= 4; };
     QVERIFY2(near(nv12[4 * 32 + 4], 82) && near(nv12[4 * 32 + 27], 41),
              nv12.mid(4 * 32, 32).toHex(' ').constData());
+}
+
+void TestRecordingFrames::copiesGoOnInOrder()
+{
+    const auto copy = [](qint64 time) {
+        QVideoFrame frame(QVideoFrameFormat(QSize(2, 2), PixelFormat::Format_NV12));
+        frame.setStartTime(time);
+        return frame;
+    };
+    const auto times = [](const QList<QVideoFrame> &frames) {
+        QList<qint64> result;
+        for (const QVideoFrame &frame : frames)
+            result.append(frame.startTime());
+        return result;
+    };
+    using Times = QList<qint64>;
+    CopiesInOrder inOrder;
+    // Copies 1 and 2 finish while 0 is still being made.
+    QCOMPARE(times(inOrder.done(1, copy(1))), Times());
+    QCOMPARE(times(inOrder.done(2, copy(2))), Times());
+    QCOMPARE(times(inOrder.done(0, copy(0))), Times({0, 1, 2}));
+    QCOMPARE(times(inOrder.done(3, copy(3))), Times({3}));
+    // A new recording starts at 6: the held 5 and a late 4 never go on.
+    QCOMPARE(times(inOrder.done(5, copy(5))), Times());
+    inOrder.restart(6);
+    QCOMPARE(times(inOrder.done(4, copy(4))), Times());
+    QCOMPARE(times(inOrder.done(7, copy(7))), Times());
+    QCOMPARE(times(inOrder.done(6, copy(6))), Times({6, 7}));
 }
 
 void TestRecordingFrames::otherFramesPassThrough_data()
