@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,7 +169,8 @@ private slots:
     void recordingEnds();
     void recordingWhilePreviewStopped();
     void recordingThatLostFrames();
-    void recordingFromAYuy2Camera();
+    void recordingFromACamera_data();
+    void recordingFromACamera();
     void recordingOfAKilledProgram();
     void recordingFolderCannotBeCreated();
     void recordingFileCannotBeCreated_data();
@@ -649,19 +651,59 @@ void TestCaptureWindow::recordingThatLostFrames()
 
 // Browsers and phones play H.264 in 4:2:0 only; a YUY2 camera's picture is 4:2:2. The encoder's
 // own defaults are made for files, not for a camera.
-void TestCaptureWindow::recordingFromAYuy2Camera()
+void TestCaptureWindow::recordingFromACamera_data()
 {
+    QTest::addColumn<bool>("mjpeg");
+    QTest::newRow("YUY2 camera") << false;
+    // On Qt 6.8 the window decodes the JPEG frames itself, several at a time.
+    QTest::newRow("MJPEG camera") << true;
+}
+
+void TestCaptureWindow::recordingFromACamera()
+{
+    QFETCH(bool, mjpeg);
+    if (mjpeg) {
+        VirtualCamera::unplug(m_camera);
+        QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
+        m_camera = VirtualCamera::plug({"MJPEG Camera",
+                                        true,
+                                        {{VirtualCamera::PixelFormat::MJPEG, 1280, 720, 30, 1}},
+                                        VirtualCamera::Behaviour::Streaming,
+                                        0});
+        QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
+    }
+    // The next test gets the YUY2 camera again.
+    const auto replug = qScopeGuard([this, mjpeg] {
+        if (mjpeg) {
+            m_window.reset();
+            VirtualCamera::unplug(m_camera);
+            m_camera = -1;
+            if (!QTest::qWaitFor([] { return QMediaDevices::videoInputs().isEmpty(); }))
+                qWarning("the MJPEG camera is still listed");
+        }
+    });
     QVERIFY(openWindowWithPicture());
     MainWindowProbe probe(*m_window);
-    startRecording(1000);
-    if (QTest::currentTestFailed())
-        return;
-    const QString path = probe.recorder()->actualLocation().toLocalFile();
+    QMediaRecorder *recorder = probe.recorder();
     probe.recordButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(probe.recorder()->recorderState(), QMediaRecorder::StoppedState,
-                              10000);
+    QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
+    QElapsedTimer recorded;
+    recorded.start();
+    QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= 2000, 10000);
+    const QString path = recorder->actualLocation().toLocalFile();
+    probe.recordButton()->click();
+    const double recordedS = recorded.elapsed() / 1000.0;
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
 
     const Discovered file = discover(path);
+    QVERIFY2(file.readable, qPrintable(path));
+    QCOMPARE(file.width, mjpeg ? 1280 : 1920);
+    QVERIFY2(
+        qAbs(file.durationS - recordedS) <= 0.5,
+        qPrintable(
+            QStringLiteral("%1 s in the file, %2 s recorded").arg(file.durationS).arg(recordedS)));
+    QVERIFY2(mp4VideoFrameCountOfFile(path) >= file.durationS * 30 / 2,
+             qPrintable(QString::number(mp4VideoFrameCountOfFile(path))));
     QVERIFY2(file.videoCodec.startsWith("H.264"), qPrintable(file.videoCodec));
     QCOMPARE(file.videoChroma, QStringLiteral("4:2:0"));
     QCOMPARE(file.videoBitDepth, 8);
