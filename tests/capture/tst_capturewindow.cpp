@@ -55,6 +55,12 @@ using VirtualCamera::Rgb;
         > 0;
 }
 
+// The default camera, streaming one format at 30 fps.
+VirtualCamera::CameraSpec streamingCamera(const char *name, const VirtualCamera::Format &format)
+{
+    return {name, true, {format}, VirtualCamera::Behaviour::Streaming, 0};
+}
+
 [[nodiscard]] bool makeFile(const QString &path)
 {
     QFile file(path);
@@ -209,11 +215,8 @@ void TestCaptureWindow::init()
     QVERIFY2(setUserFolders(m_home->filePath("Pictures"), m_home->filePath("Videos")),
              "could not point the user's folders: run the test through ctest");
     if (m_camera < 0) {
-        m_camera = VirtualCamera::plug({"Capture Camera",
-                                        true,
-                                        {{VirtualCamera::PixelFormat::YUY2, 1920, 1080, 30, 1}},
-                                        VirtualCamera::Behaviour::Streaming,
-                                        0});
+        m_camera = VirtualCamera::plug(
+            streamingCamera("Capture Camera", {VirtualCamera::PixelFormat::YUY2, 1920, 1080}));
         QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
     }
 }
@@ -665,11 +668,8 @@ void TestCaptureWindow::recordingFromACamera()
     if (mjpeg) {
         VirtualCamera::unplug(m_camera);
         QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
-        m_camera = VirtualCamera::plug({"MJPEG Camera",
-                                        true,
-                                        {{VirtualCamera::PixelFormat::MJPEG, 1280, 720, 30, 1}},
-                                        VirtualCamera::Behaviour::Streaming,
-                                        0});
+        m_camera = VirtualCamera::plug(
+            streamingCamera("MJPEG Camera", {VirtualCamera::PixelFormat::MJPEG, 1280, 720}));
         QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
     }
     // The next test gets the YUY2 camera again.
