@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backend/recordingframes.h"
 
+#include "preview/frameconversion.h"
+
 #include <QImage>
 
 #include <algorithm>
@@ -114,14 +116,9 @@ template<typename RowPair> void fillNv12(const Nv12Planes &out, int height, RowP
 // inside the frame for as long as the preview and its sink still hold it.
 QImage pictureOf(const QVideoFrame &frame)
 {
-    if (frame.pixelFormat() != PixelFormat::Format_Jpeg)
-        return frame.toImage();
-    QVideoFrame mapped = frame;
-    if (!mapped.map(QVideoFrame::ReadOnly))
-        return {};
-    QImage image = QImage::fromData(mapped.bits(0), mapped.mappedBytes(0), "JPG");
-    mapped.unmap();
-    return image;
+    if (frame.pixelFormat() == PixelFormat::Format_Jpeg)
+        return decodeJpegFrame(frame, frame.size());
+    return frame.toImage();
 }
 
 } // namespace

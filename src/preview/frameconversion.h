@@ -59,6 +59,10 @@ bool carriesItsOwnTurn(const QVideoFrame &frame);
 // QVideoFrame::toImage() otherwise. Null when neither can read it.
 QImage fullSizeImage(QVideoFrame frame);
 
+// The JPEG frame at `size` (Format_RGB32), decoded at a reduced scale where the size allows;
+// null if the frame is not a readable JPEG.
+QImage decodeJpegFrame(QVideoFrame frame, const QSize &size);
+
 // Converts the frame into `target` (Format_RGB32, any size), picking the nearest source sample
 // for every target pixel, so a downscaled preview costs its own size and not the camera's.
 void convertYuvToRgb32(const YuvFrameView &source, QImage *target);

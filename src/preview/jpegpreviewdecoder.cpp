@@ -1,30 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/jpegpreviewdecoder.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include "preview/frameconversion.h"
 
 #include <utility>
-
-QImage decodeJpegFrame(QVideoFrame frame, const QSize &size)
-{
-    if (frame.pixelFormat() != QVideoFrameFormat::Format_Jpeg || size.isEmpty()
-        || !frame.map(QVideoFrame::ReadOnly))
-        return {};
-    QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(frame.bits(0)),
-                                               frame.mappedBytes(0));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    // The JPEG reader decodes at a half, a quarter or an eighth of the size where that is
-    // enough, which saves about a third at 4K.
-    reader.setScaledSize(size);
-    QImage picture = reader.read();
-    frame.unmap();
-    if (picture.isNull())
-        return {};
-    return picture.convertToFormat(QImage::Format_RGB32);
-}
 
 JpegPreviewDecoder::JpegPreviewDecoder(QObject *parent)
     : QObject(parent)

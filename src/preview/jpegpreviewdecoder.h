@@ -7,10 +7,6 @@
 #include <QThread>
 #include <QVideoFrame>
 
-// The JPEG frame at `size` (Format_RGB32), decoded at a reduced scale where the size allows;
-// null if the frame is not a readable JPEG.
-QImage decodeJpegFrame(QVideoFrame frame, const QSize &size);
-
 // Decodes a camera's JPEG frames for the preview on a thread of its own. A 4K JPEG takes 60 ms
 // or more at full size and still about 40 at preview size, and on Qt 6.8's FFmpeg backend the
 // GUI thread also reads the camera, which then delivers fewer frames. One frame is decoded at a
