@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // PNG compression for snapshots: encodes a camera-like picture (a smooth scene under sensor
-// noise) with QImageWriter at several quality settings and prints size and time of each, against
-// the writer's default. Also times the full-size conversion of a YUYV frame of the picture.
+// noise) with QImageWriter at several quality settings and with the snapshot writer's own
+// encoder on several threads, and prints size and time of each against QImageWriter's default. Also
+// times the full-size conversion of a YUYV frame of the picture.
 //
 //   snapshot-png [--noise 3] [--repeat 3]
 //
 // One "RESULT bench=snapshot-png ..." line per size and quality.
 
+#include "capture/pngencoder.h"
 #include "capture/snapshotwriter.h"
 #include "preview/frameconversion.h"
 
@@ -17,6 +19,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -128,6 +131,20 @@ Encoded encode(const QImage &image, int quality, int repeat)
     return {medianOf(times), bytes};
 }
 
+// The snapshot writer's own encoder: zlib level 1 on strips, one thread per strip.
+Encoded encodeInStrips(const QImage &image, int threads, int repeat)
+{
+    std::vector<double> times;
+    qint64 bytes = 0;
+    for (int i = 0; i < repeat; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        bytes = encodePng(image, threads).size();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return {medianOf(times), bytes};
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -162,15 +179,22 @@ int main(int argc, char **argv)
             qts.push_back(timer.nsecsElapsed() / 1e6);
         }
         const Encoded standard = encode(picture, -1, repeat);
-        for (const int quality : qualities) {
-            const Encoded e = quality == -1 ? standard : encode(picture, quality, repeat);
-            std::printf("RESULT bench=snapshot-png size=%dx%d noise=%.1f quality=%d "
+        const auto print = [&](const Encoded &e, const char *encoder, const char *setting,
+                               int value, bool chosen) {
+            std::printf("RESULT bench=snapshot-png size=%dx%d noise=%.1f encoder=%s %s=%d "
                         "encode_ms=%.1f png_mb=%.2f size_vs_default=%.3f time_vs_default=%.2f "
                         "convert_ms=%.1f qt_convert_ms=%.1f chosen=%d\n",
-                        size.width(), size.height(), noise, quality, e.ms, e.bytes / 1e6,
-                        double(e.bytes) / standard.bytes, e.ms / standard.ms, medianOf(ours),
-                        medianOf(qts), quality == kSnapshotPngQuality ? 1 : 0);
-        }
+                        size.width(), size.height(), noise, encoder, setting, value, e.ms,
+                        e.bytes / 1e6, double(e.bytes) / standard.bytes, e.ms / standard.ms,
+                        medianOf(ours), medianOf(qts), chosen ? 1 : 0);
+        };
+        for (const int quality : qualities)
+            print(quality == -1 ? standard : encode(picture, quality, repeat), "qimagewriter",
+                  "quality", quality, false);
+        const int cpus = QThread::idealThreadCount();
+        for (const int threads : {1, 2, 4, 8, cpus})
+            print(encodeInStrips(picture, threads, repeat), "strips", "threads", threads,
+                  threads == cpus);
     }
     std::fflush(stdout);
     return 0;

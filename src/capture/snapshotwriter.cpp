@@ -1,26 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/snapshotwriter.h"
 
+#include "capture/pngencoder.h"
 #include "preview/frameconversion.h"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QImageWriter>
 #include <QSaveFile>
 #include <QThread>
 
-bool writePngFile(const QImage &image, const QString &path, int quality)
+#include <algorithm>
+
+bool writePngFile(const QImage &image, const QString &path)
 {
-    if (image.isNull())
-        return false;
-    // Encoded in memory first: a write that fails inside Qt's PNG encoder (a full disk) leaks
-    // the encoder's row buffer, and the file is written whole or not at all either way.
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    writer.setQuality(quality);
-    if (!writer.write(image))
+    // Half the CPUs: the camera's decoder, the preview and a running recording keep the rest.
+    const QByteArray png = encodePng(image, std::max(1, QThread::idealThreadCount() / 2));
+    if (png.isEmpty())
         return false;
     QSaveFile file(path);
     // Qt 6.4's commit() misses a failed write of the last buffer; flush() reports it.

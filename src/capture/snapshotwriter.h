@@ -15,13 +15,9 @@
 
 class QThread;
 
-// zlib level 1: on a camera's noisy picture 8 % larger than QImageWriter's default at a fifth
-// of its time, which keeps a 4K snapshot within a second (bench/README.md).
-constexpr int kSnapshotPngQuality = 80;
-
 // Writes the image as a PNG beside `path` and renames it when complete, so the file exists whole
-// or not at all, even on a full disk.
-bool writePngFile(const QImage &image, const QString &path, int quality = kSnapshotPngQuality);
+// or not at all, even on a full disk. The PNG is deflated on half the CPUs (encodePng).
+bool writePngFile(const QImage &image, const QString &path);
 
 // Converts, turns and writes snapshots on a thread of its own, one after another in the order
 // they were asked for, so a click never waits for the encoder.

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "capture/pngencoder.h"
 #include "capture/snapshotwriter.h"
 #include "support/testframes.h"
 
@@ -10,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QtEndian>
+
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -21,6 +25,39 @@ QStringList entriesOf(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// Smooth, flat and noisy parts, so that every row filter gets chosen somewhere.
+QImage mixedPicture(int width, int height, QImage::Format format)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(0, 255);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            QRgb pixel = qRgba(x * 255 / width, y * 255 / height, 90, 40);
+            if (x > width / 2)
+                pixel = y % 2 ? qRgb(noise(random), noise(random), noise(random)) : qRgb(9, 9, 9);
+            image.setPixel(x, y, pixel);
+        }
+    }
+    return image.convertToFormat(format);
+}
+
+// The zlib stream of all IDAT chunks, inflated by zlib itself, which checks its checksum too.
+QByteArray inflatedImageData(const QByteArray &png, qsizetype expectedLength)
+{
+    QByteArray stream;
+    qsizetype at = 8;
+    while (at + 12 <= png.size()) {
+        const auto length = qFromBigEndian<quint32>(png.constData() + at);
+        if (png.mid(at + 4, 4) == "IDAT")
+            stream += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    uchar size[4];
+    qToBigEndian(quint32(expectedLength), size);
+    return qUncompress(QByteArray(reinterpret_cast<const char *>(size), 4) + stream);
+}
+
 } // namespace
 
 class TestSnapshotWriter : public QObject
@@ -28,6 +65,8 @@ class TestSnapshotWriter : public QObject
     Q_OBJECT
 
 private slots:
+    void pngReadsBackPixelForPixel_data();
+    void pngReadsBackPixelForPixel();
     void convertsAndTurnsAtFullSize_data();
     void convertsAndTurnsAtFullSize();
     void snapshotsAreWrittenInTheOrderAsked();
@@ -35,6 +74,33 @@ private slots:
     void failedWriteLeavesNoFile();
     void destructionWritesWhatIsQueued();
 };
+
+void TestSnapshotWriter::pngReadsBackPixelForPixel_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one pixel") << mixedPicture(1, 1, QImage::Format_RGB32) << 8;
+    QTest::newRow("one strip") << mixedPicture(101, 63, QImage::Format_RGB32) << 8;
+    QTest::newRow("odd width, four strips") << mixedPicture(333, 300, QImage::Format_RGB32) << 4;
+    QTest::newRow("last strip shorter") << mixedPicture(64, 1000, QImage::Format_RGB32) << 16;
+    QTest::newRow("alpha dropped") << mixedPicture(80, 200, QImage::Format_ARGB32) << 3;
+    QTest::newRow("converted first") << mixedPicture(80, 200, QImage::Format_RGB888) << 2;
+}
+
+// Strips deflated apart must join into one valid stream, whatever the split.
+void TestSnapshotWriter::pngReadsBackPixelForPixel()
+{
+    QFETCH(QImage, picture);
+    QFETCH(int, threads);
+    const QByteArray png = encodePng(picture, threads);
+
+    QCOMPARE(inflatedImageData(png, picture.height() * (1 + 3 * qsizetype(picture.width()))).size(),
+             picture.height() * (1 + 3 * qsizetype(picture.width())));
+    QImage read;
+    QVERIFY(read.loadFromData(png, "PNG"));
+    QCOMPARE(read.format(), QImage::Format_RGB32);
+    QCOMPARE(read, picture.convertToFormat(QImage::Format_RGB32));
+}
 
 void TestSnapshotWriter::convertsAndTurnsAtFullSize_data()
 {
