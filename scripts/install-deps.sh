@@ -24,7 +24,7 @@ build_packages=(
     cmake g++ make pkg-config git
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev qt6-tools-dev qt6-tools-dev-tools
     qt6-l10n-tools libgl-dev
-    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev zlib1g-dev
+    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev zlib1g-dev libjpeg-dev
 )
 # The program needs these at run time: the xcb platform, the SVG image plugin for the spin
 # arrows, and the GStreamer plugins behind Qt Multimedia's camera and MP4 recording (and, where Qt

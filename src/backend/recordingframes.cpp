@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backend/recordingframes.h"
 
+#include "backend/jpegnv12.h"
 #include "preview/frameconversion.h"
 
 #include <QImage>
@@ -34,14 +35,6 @@ bool isRgb8(PixelFormat format)
         return false;
     }
 }
-
-struct Nv12Planes
-{
-    uchar *luma;
-    qsizetype lumaStride;
-    uchar *chroma;
-    qsizetype chromaStride;
-};
 
 // Rows y and y + 1 of a packed 4:2:2 picture (the last row pairs with itself).
 void packed422RowPair(const uchar *row0, const uchar *row1, int width, bool yuyv, uchar *luma0,
@@ -112,6 +105,16 @@ template<typename RowPair> void fillNv12(const Nv12Planes &out, int height, RowP
     }
 }
 
+bool decodeJpegFrameToNv12(const QVideoFrame &frame, const Nv12Planes &out)
+{
+    QVideoFrame source = frame;
+    if (!source.map(QVideoFrame::ReadOnly))
+        return false;
+    const bool decoded = decodeJpegToNv12(source.bits(0), source.mappedBytes(0), frame.size(), out);
+    source.unmap();
+    return decoded;
+}
+
 // A JPEG frame is decoded here and not by toImage(), which would keep the picture (33 MB at 4K)
 // inside the frame for as long as the preview and its sink still hold it.
 QImage pictureOf(const QVideoFrame &frame)
@@ -158,6 +161,8 @@ QVideoFrame recordingFrame(const QVideoFrame &frame)
             source.unmap();
             converted = true;
         }
+    } else if (sourceFormat == PixelFormat::Format_Jpeg && decodeJpegFrameToNv12(frame, out)) {
+        converted = true;
     } else {
         const QImage image = pictureOf(frame).convertToFormat(QImage::Format_RGB32);
         if (image.size() == size) {
