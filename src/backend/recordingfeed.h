@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QObject>
+#include <QVideoFrame>
 
 #include <memory>
 
@@ -15,10 +16,17 @@ class QVideoSink;
 // 4:2:0 copy (recordingFrame) of every frame the preview's sink receives while it records.
 class RecordingFeed : public QObject
 {
+    Q_OBJECT
+
 public:
     RecordingFeed(QMediaCaptureSession &cameraSession, QMediaRecorder &recorder,
                   QVideoSink &previewSink, QObject *parent = nullptr);
     ~RecordingFeed() override;
+
+signals:
+    // The newest copy made of a JPEG frame, which the preview may show instead of decoding the
+    // frame again; an invalid frame once the recording is over. Only where copies are made.
+    void jpegCopyMade(const QVideoFrame &copy);
 
 private:
     struct Copier;

@@ -13,6 +13,7 @@
 #include <QVideoSink>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -50,6 +51,9 @@ struct RecordingFeed::Copier
     QVideoFrame next;
     quint64 taken = 0; // frames handed to the pool in this process
     CopiesInOrder inOrder; // each recording starts a run; late copies of the last one are dropped
+    // Copies of JPEG frames go to the preview too, which then need not decode them again.
+    std::function<void(const QVideoFrame &)> showJpegCopy;
+    bool copyingJpeg = false;
 
     Copier() { pool.setMaxThreadCount(jpegCopyThreadsFor(QThread::idealThreadCount())); }
 
@@ -62,6 +66,7 @@ struct RecordingFeed::Copier
             return;
         }
         ++copying;
+        copyingJpeg = frame.pixelFormat() == QVideoFrameFormat::Format_Jpeg;
         const quint64 number = taken++;
         pool.start([this, frame, number] {
             const QVideoFrame copy = recordingFrame(frame);
@@ -73,8 +78,11 @@ struct RecordingFeed::Copier
     {
         --copying;
         if (recording) {
-            for (const QVideoFrame &ready : inOrder.done(number, copy))
-                send(ready);
+            const QList<QVideoFrame> ready = inOrder.done(number, copy);
+            for (const QVideoFrame &frame : ready)
+                send(frame);
+            if (copyingJpeg && !ready.isEmpty())
+                showJpegCopy(ready.last());
         }
         if (next.isValid())
             take(std::exchange(next, QVideoFrame()));
@@ -102,6 +110,8 @@ struct RecordingFeed::Copier
             waiting = QVideoFrame();
             next = QVideoFrame();
             inOrder.restart(taken);
+            if (std::exchange(copyingJpeg, false))
+                showJpegCopy(QVideoFrame());
         }
     }
 };
@@ -116,6 +126,7 @@ RecordingFeed::RecordingFeed(QMediaCaptureSession &cameraSession, QMediaRecorder
     }
     m_copier = std::make_unique<Copier>();
     Copier *copier = m_copier.get();
+    copier->showJpegCopy = [this](const QVideoFrame &copy) { emit jpegCopyMade(copy); };
     copier->session.setVideoFrameInput(&copier->input);
     copier->session.setRecorder(&recorder);
     connect(&recorder, &QMediaRecorder::recorderStateChanged, this,

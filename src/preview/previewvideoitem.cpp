@@ -34,8 +34,10 @@ void PreviewVideoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
 {
     const QVideoFrame frame = videoSink()->videoFrame();
     const bool jpeg = frame.pixelFormat() == QVideoFrameFormat::Format_Jpeg;
-    if (!frame.isValid())
+    if (!frame.isValid()) {
         m_jpegDecoder.clear();
+        m_decodedCopy = QVideoFrame();
+    }
     bool uvSwapped = false;
     if (!frame.isValid() || aspectRatioMode() != Qt::KeepAspectRatio
         || !(jpeg || yuvLayoutOf(frame.pixelFormat(), &uvSwapped)) || carriesItsOwnTurn(frame)) {
@@ -56,10 +58,9 @@ void PreviewVideoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
 
     const QImage *picture = nullptr;
     if (jpeg) {
-        m_jpegDecoder.decode(frame, pictureSize);
-        picture = &m_jpegDecoder.picture();
+        picture = jpegPicture(frame, pictureSize);
         // Until the first decode comes the picture stays empty.
-        if (picture->isNull())
+        if (!picture)
             return;
     } else if (convert(frame, pictureSize)) {
         picture = &m_picture;
@@ -75,6 +76,33 @@ void PreviewVideoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
     } else {
         painter->drawImage(target, *picture);
     }
+}
+
+void PreviewVideoItem::setDecodedCopy(const QVideoFrame &copy)
+{
+    if (copy.isValid()) {
+        m_decodedCopy = copy;
+        m_copiesEnded = false;
+    } else if (m_decodedCopy.isValid()) {
+        // The decoder's picture is from before the copies; the last copy stays until a new one.
+        m_copiesEnded = true;
+        m_jpegDecoder.clear();
+    }
+    update();
+}
+
+const QImage *PreviewVideoItem::jpegPicture(const QVideoFrame &frame, const QSize &pictureSize)
+{
+    if (m_decodedCopy.isValid() && !m_copiesEnded)
+        return convert(m_decodedCopy, pictureSize) ? &m_picture : nullptr;
+    m_jpegDecoder.decode(frame, pictureSize);
+    if (!m_jpegDecoder.picture().isNull()) {
+        m_decodedCopy = QVideoFrame();
+        return &m_jpegDecoder.picture();
+    }
+    if (m_decodedCopy.isValid() && convert(m_decodedCopy, pictureSize))
+        return &m_picture;
+    return nullptr;
 }
 
 bool PreviewVideoItem::convert(QVideoFrame frame, const QSize &pictureSize)

@@ -90,6 +90,11 @@ void VideoPreviewWidget::clear()
     m_view->viewport()->update();
 }
 
+void VideoPreviewWidget::showDecodedCopy(const QVideoFrame &copy)
+{
+    m_videoItem->setDecodedCopy(copy);
+}
+
 void VideoPreviewWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -7,9 +7,9 @@
 #include <QWidget>
 
 class QGraphicsScene;
-class QGraphicsVideoItem;
 class QGraphicsView;
 class QVideoSink;
+class PreviewVideoItem;
 
 // The live picture, fitted to the widget and oriented; also hands out the oriented still image.
 class VideoPreviewWidget : public QWidget
@@ -31,6 +31,8 @@ public:
     // currentImage()'s size, without converting the frame; invalid when there is none.
     QSize currentPictureSize() const;
     void clear();
+    // See PreviewVideoItem::setDecodedCopy.
+    void showDecodedCopy(const QVideoFrame &copy);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -42,7 +44,7 @@ private:
 
     QGraphicsScene *m_scene = nullptr;
     QGraphicsView *m_view = nullptr;
-    QGraphicsVideoItem *m_videoItem = nullptr;
+    PreviewVideoItem *m_videoItem = nullptr;
     QVideoFrame m_lastFrame;
     bool m_mirrored = false;
     bool m_flippedVertically = false;

@@ -48,6 +48,8 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
     buildUi();
     m_recordingFeed
         = std::make_unique<RecordingFeed>(m_captureSession, *m_recorder, *m_preview->videoSink());
+    connect(m_recordingFeed.get(), &RecordingFeed::jpegCopyMade, m_preview,
+            &VideoPreviewWidget::showDecodedCopy);
 
     const auto listedDevice = [this](const QByteArray &id) {
         m_cameraList.update();

@@ -48,6 +48,7 @@ private slots:
     void jpegFramesDecodeAtTheAskedSize_data();
     void jpegFramesDecodeAtTheAskedSize();
     void unreadableJpegKeepsTheLastPicture();
+    void recordingCopiesStandInForJpegDecodes();
 };
 
 void TestPreviewFrames::downscaledConversionKeepsColoursAndPlaces()
@@ -314,6 +315,31 @@ void TestPreviewFrames::unreadableJpegKeepsTheLastPicture()
     QCOMPARE(decoder.picture().size(), QSize(160, 90));
     decoder.clear();
     QVERIFY(decoder.picture().isNull());
+}
+
+// While a recording copies every JPEG frame to YUV anyway, the preview shows those copies instead
+// of decoding the frames a second time, and goes back to decoding once the copies end.
+void TestPreviewFrames::recordingCopiesStandInForJpegDecodes()
+{
+    VideoPreviewWidget widget;
+    widget.resize(800, 600);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    const QImage upright = quadrantImage(640, 360);
+    const QImage mirrored = upright.mirrored(true, false);
+    widget.videoSink()->setVideoFrame(jpegFrameFromImage(upright));
+    QTRY_COMPARE(quadrantLayout(previewedPicture(widget)), QStringLiteral("TL TR / BL BR"));
+
+    widget.showDecodedCopy(yuvFrameFromImage(mirrored, QVideoFrameFormat::Format_NV12));
+    QCOMPARE(quadrantLayout(previewedPicture(widget)), QStringLiteral("TR TL / BR BL"));
+    // A new frame is not decoded: the copy is painted at once.
+    widget.videoSink()->setVideoFrame(jpegFrameFromImage(upright));
+    QCOMPARE(quadrantLayout(previewedPicture(widget)), QStringLiteral("TR TL / BR BL"));
+
+    // The last copy stays until the decoder has the stream's picture again.
+    widget.showDecodedCopy(QVideoFrame());
+    QCOMPARE(quadrantLayout(previewedPicture(widget)), QStringLiteral("TR TL / BR BL"));
+    QTRY_COMPARE(quadrantLayout(previewedPicture(widget)), QStringLiteral("TL TR / BL BR"));
 }
 
 QTEST_MAIN(TestPreviewFrames)
