@@ -19,21 +19,46 @@ constexpr int kMaxStrips = 16;
 
 enum Filter : uchar { None, Sub, Up, Average, Paeth };
 
-uchar paethPredictor(int left, int above, int aboveLeft)
+template<Filter filter> int predictor(int left, int above, int aboveLeft)
 {
-    const int estimate = left + above - aboveLeft;
-    const int toLeft = std::abs(estimate - left);
-    const int toAbove = std::abs(estimate - above);
-    const int toAboveLeft = std::abs(estimate - aboveLeft);
+    switch (filter) {
+    case None:
+        return 0;
+    case Sub:
+        return left;
+    case Up:
+        return above;
+    case Average:
+        return (left + above) / 2;
+    case Paeth:
+        break;
+    }
+    // Paeth: whichever neighbour is nearest to left + above - aboveLeft.
+    const int toLeft = std::abs(above - aboveLeft);
+    const int toAbove = std::abs(left - aboveLeft);
+    const int toAboveLeft = std::abs(left + above - 2 * aboveLeft);
     if (toLeft <= toAbove && toLeft <= toAboveLeft)
-        return uchar(left);
-    return uchar(toAbove <= toAboveLeft ? above : aboveLeft);
+        return left;
+    return toAbove <= toAboveLeft ? above : aboveLeft;
 }
+
+// Rows are kept with one pixel of zeros in front, the left neighbour of the first pixel, so that
+// the filter loops have no edge case and the compiler can vectorise them.
+struct Row
+{
+    std::vector<uchar> bytes;
+
+    explicit Row(int length)
+        : bytes(size_t(length + kBytesPerPixel), 0)
+    { }
+    uchar *data() { return bytes.data() + kBytesPerPixel; }
+};
 
 void rgbRowOf(const QImage &image, int y, uchar *out)
 {
     const auto *pixels = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-    for (int x = 0; x < image.width(); ++x) {
+    const int width = image.width();
+    for (int x = 0; x < width; ++x) {
         out[0] = uchar(qRed(pixels[x]));
         out[1] = uchar(qGreen(pixels[x]));
         out[2] = uchar(qBlue(pixels[x]));
@@ -41,49 +66,34 @@ void rgbRowOf(const QImage &image, int y, uchar *out)
     }
 }
 
-uchar filteredByte(Filter filter, int value, int left, int above, int aboveLeft)
+// Filters the row into `out` and returns the sum of the output's magnitudes.
+template<Filter filter>
+long filterInto(const uchar *row, const uchar *above, int length, uchar *out)
 {
-    switch (filter) {
-    case None:
-        return uchar(value);
-    case Sub:
-        return uchar(value - left);
-    case Up:
-        return uchar(value - above);
-    case Average:
-        return uchar(value - (left + above) / 2);
-    case Paeth:
-        break;
+    long cost = 0;
+    for (int i = 0; i < length; ++i) {
+        out[i] = uchar(
+            row[i]
+            - predictor<filter>(row[i - kBytesPerPixel], above[i], above[i - kBytesPerPixel]));
+        cost += std::abs(int(static_cast<signed char>(out[i])));
     }
-    return uchar(value - paethPredictor(left, above, aboveLeft));
+    return cost;
 }
 
 // Writes the filter byte and the filtered row to `out`, choosing per row the filter whose output
 // has the smallest sum of magnitudes, the usual heuristic of PNG encoders.
-void filterRow(const uchar *row, const uchar *above, int length, uchar *out)
+void filterRow(const uchar *row, const uchar *above, int length, std::array<Row, 5> &candidates,
+               uchar *out)
 {
-    const auto neighbours = [&](int i, int &left, int &up, int &upLeft) {
-        left = i >= kBytesPerPixel ? row[i - kBytesPerPixel] : 0;
-        up = above[i];
-        upLeft = i >= kBytesPerPixel ? above[i - kBytesPerPixel] : 0;
-    };
-    std::array<long, 5> cost {};
-    for (int i = 0; i < length; ++i) {
-        int left, up, upLeft;
-        neighbours(i, left, up, upLeft);
-        for (int f = None; f <= Paeth; ++f) {
-            const auto value
-                = static_cast<signed char>(filteredByte(Filter(f), row[i], left, up, upLeft));
-            cost[f] += std::abs(int(value));
-        }
-    }
+    const std::array<long, 5> cost
+        = {filterInto<None>(row, above, length, candidates[None].data()),
+           filterInto<Sub>(row, above, length, candidates[Sub].data()),
+           filterInto<Up>(row, above, length, candidates[Up].data()),
+           filterInto<Average>(row, above, length, candidates[Average].data()),
+           filterInto<Paeth>(row, above, length, candidates[Paeth].data())};
     const auto best = Filter(std::min_element(cost.begin(), cost.end()) - cost.begin());
     out[0] = best;
-    for (int i = 0; i < length; ++i) {
-        int left, up, upLeft;
-        neighbours(i, left, up, upLeft);
-        out[i + 1] = filteredByte(best, row[i], left, up, upLeft);
-    }
+    std::copy_n(candidates[best].data(), length, out + 1);
 }
 
 struct Strip
@@ -102,14 +112,16 @@ struct Strip
 void encodeStrip(const QImage &image, Strip &strip)
 {
     const int length = image.width() * kBytesPerPixel;
-    std::vector<uchar> above(size_t(length), 0);
-    std::vector<uchar> row(static_cast<size_t>(length));
+    Row above(length);
+    Row row(length);
     if (strip.firstRow > 0)
         rgbRowOf(image, strip.firstRow - 1, above.data());
+    std::array<Row, 5> candidates {Row(length), Row(length), Row(length), Row(length), Row(length)};
     std::vector<uchar> filtered(size_t(strip.rows) * (length + 1));
     for (int i = 0; i < strip.rows; ++i) {
         rgbRowOf(image, strip.firstRow + i, row.data());
-        filterRow(row.data(), above.data(), length, filtered.data() + size_t(i) * (length + 1));
+        filterRow(row.data(), above.data(), length, candidates,
+                  filtered.data() + size_t(i) * (length + 1));
         std::swap(row, above);
     }
     strip.filteredLength = qint64(filtered.size());
