@@ -136,7 +136,9 @@ void encodeStrip(const QImage &image, Strip &strip)
     stream.next_out = reinterpret_cast<Bytef *>(strip.deflated.data());
     stream.avail_out = uInt(strip.deflated.size());
     const int status = deflate(&stream, strip.last ? Z_FINISH : Z_FULL_FLUSH);
-    strip.ok = strip.last ? status == Z_STREAM_END : status == Z_OK && stream.avail_in == 0;
+    // Room is left for the flush's marker; a full output buffer would mean a flush cut short.
+    strip.ok = strip.last ? status == Z_STREAM_END
+                          : status == Z_OK && stream.avail_in == 0 && stream.avail_out > 0;
     strip.deflated.resize(qsizetype(stream.total_out));
     deflateEnd(&stream);
 }
