@@ -24,6 +24,7 @@ public:
     // A YUV copy of a recent JPEG frame of the stream, decoded anyway (for a recording): shown in
     // place of decoding the stream's frames a second time, until an invalid frame ends the copies.
     void setDecodedCopy(const QVideoFrame &copy);
+    bool showsDecodedCopies() const { return m_decodedCopy.isValid() && !m_copiesEnded; }
 
 private:
     bool convert(QVideoFrame frame, const QSize &pictureSize);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "backend/backendquirks.h"
 #include "backend/mediabackend.h"
 #include "backend/recordingpipeline.h"
 #include "capture/capturepaths.h"
@@ -8,6 +9,7 @@
 #include "support/mediadiscoverer.h"
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
+#include "support/videopreviewprobe.h"
 #include "virtualcamerafixture.h"
 #include "window/mainwindow.h"
 
@@ -690,10 +692,15 @@ void TestCaptureWindow::recordingFromACamera()
     QElapsedTimer recorded;
     recorded.start();
     QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= 2000, 10000);
+    // Where the window makes the recorder's copies, the preview shows those of JPEG frames
+    // instead of decoding each frame a second time.
+    PreviewVideoItem *item = VideoPreviewProbe(*probe.preview()).videoItem();
+    QCOMPARE(item->showsDecodedCopies(), mjpeg && activeBackendQuirks().encodesCameraSampling);
     const QString path = recorder->actualLocation().toLocalFile();
     probe.recordButton()->click();
     const double recordedS = recorded.elapsed() / 1000.0;
     QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
+    QVERIFY(!item->showsDecodedCopies());
 
     const Discovered file = discover(path);
     QVERIFY2(file.readable, qPrintable(path));

@@ -16,7 +16,7 @@ struct VideoPreviewProbe
 
     QGraphicsScene *scene() { return w.m_scene; }
     QGraphicsView *view() { return w.m_view; }
-    QGraphicsVideoItem *videoItem() { return w.m_videoItem; }
+    PreviewVideoItem *videoItem() { return w.m_videoItem; }
     bool mirrored() const { return w.m_mirrored; }
     bool flippedVertically() const { return w.m_flippedVertically; }
     int rotation() const { return w.m_rotation; }
