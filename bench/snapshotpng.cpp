@@ -113,36 +113,36 @@ struct Encoded
     qint64 bytes = 0;
 };
 
-Encoded encode(const QImage &image, int quality, int repeat)
+// Median time of `repeat` runs of `encodeOnce`, which returns the bytes it wrote.
+template<typename Encode> Encoded timed(int repeat, Encode encodeOnce)
 {
     std::vector<double> times;
     qint64 bytes = 0;
     for (int i = 0; i < repeat; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        bytes = encodeOnce();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return {medianOf(times), bytes};
+}
+
+Encoded encode(const QImage &image, int quality, int repeat)
+{
+    return timed(repeat, [&] {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
         writer.setQuality(quality);
-        QElapsedTimer timer;
-        timer.start();
         writer.write(image);
-        times.push_back(timer.nsecsElapsed() / 1e6);
-        bytes = buffer.size();
-    }
-    return {medianOf(times), bytes};
+        return buffer.size();
+    });
 }
 
 // The snapshot writer's own encoder: zlib level 1 on strips, one thread per strip.
 Encoded encodeInStrips(const QImage &image, int threads, int repeat)
 {
-    std::vector<double> times;
-    qint64 bytes = 0;
-    for (int i = 0; i < repeat; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        bytes = encodePng(image, threads).size();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    return {medianOf(times), bytes};
+    return timed(repeat, [&] { return qint64(encodePng(image, threads).size()); });
 }
 
 } // namespace

@@ -103,7 +103,6 @@ struct Strip
     bool last = false;
     QByteArray deflated;
     uLong adler = 0;
-    qint64 filteredLength = 0;
     bool ok = false;
 };
 
@@ -124,7 +123,6 @@ void encodeStrip(const QImage &image, Strip &strip)
                   filtered.data() + size_t(i) * (length + 1));
         std::swap(row, above);
     }
-    strip.filteredLength = qint64(filtered.size());
     strip.adler = adler32(adler32(0, nullptr, 0), filtered.data(), uInt(filtered.size()));
 
     z_stream stream {};
@@ -157,12 +155,13 @@ void appendChunk(QByteArray &png, const char type[4], const QByteArray &data)
     png.append(reinterpret_cast<const char *>(crc), 4);
 }
 
-} // namespace
-
-int pngStripsFor(int height, int cpus)
+// Strips of fewer than kMinRowsPerStrip rows compress worse than their thread gains.
+int stripsFor(int height, int threads)
 {
-    return std::clamp(std::min(height / kMinRowsPerStrip, cpus), 1, kMaxStrips);
+    return std::clamp(std::min(height / kMinRowsPerStrip, threads), 1, kMaxStrips);
 }
+
+} // namespace
 
 QByteArray encodePng(const QImage &source, int threads)
 {
@@ -173,7 +172,7 @@ QByteArray encodePng(const QImage &source, int threads)
         ? source
         : source.convertToFormat(QImage::Format_RGB32);
 
-    const int count = pngStripsFor(image.height(), std::max(threads, 1));
+    const int count = stripsFor(image.height(), std::max(threads, 1));
     std::vector<Strip> strips(static_cast<size_t>(count));
     const int rowsEach = (image.height() + count - 1) / count;
     for (int i = 0; i < count; ++i) {
@@ -200,7 +199,8 @@ QByteArray encodePng(const QImage &source, int threads)
     for (size_t i = 0; i < strips.size(); ++i) {
         if (!strips[i].ok)
             return {};
-        adler = adler32_combine(adler, strips[i].adler, z_off_t(strips[i].filteredLength));
+        const qint64 filteredLength = qint64(strips[i].rows) * (image.width() * kBytesPerPixel + 1);
+        adler = adler32_combine(adler, strips[i].adler, z_off_t(filteredLength));
         QByteArray data;
         if (i == 0)
             data = QByteArray("\x78\x01", 2); // zlib header: deflate, 32 KB window, fastest

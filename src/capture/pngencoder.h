@@ -9,7 +9,3 @@
 // stream, so any PNG reader reads the file: a 4K snapshot is one deflate per core instead of one
 // long deflate on one. Returns an empty array for a null image.
 QByteArray encodePng(const QImage &image, int threads);
-
-// The threads worth using for a picture of `height` rows on `cpus` CPUs: strips of fewer than 64
-// rows compress worse than they gain.
-int pngStripsFor(int height, int cpus);
