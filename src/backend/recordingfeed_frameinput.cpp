@@ -32,6 +32,11 @@ int copiesAtOnce(const QVideoFrame &frame, const QThreadPool &pool)
     return frame.pixelFormat() == QVideoFrameFormat::Format_Jpeg ? pool.maxThreadCount() : 1;
 }
 
+// Qt's recorder queues up to ten frames whatever their size: 124 MB of 4K NV12, most of what a 4K
+// recording costs in memory, and the queue is full whenever the encoder falls behind. The program
+// sends no more while the recorder holds this much; four 4K frames, Qt's ten below that.
+constexpr qsizetype kRecorderBacklogBytes = 48 * 1024 * 1024;
+
 } // namespace
 
 struct RecordingFeed::Copier
@@ -39,8 +44,10 @@ struct RecordingFeed::Copier
     QMediaCaptureSession session;
     QVideoFrameInput input;
     bool recording = false;
-    // A copy the recorder's queue refused, sent again once it has room.
+    // A copy not sent yet (the recorder holds enough, or its queue refused it), sent once there
+    // is room.
     QVideoFrame waiting;
+    std::shared_ptr<HeldFrames> held; // what the recorder holds of the copies sent
 
     // Copies are made off the GUI thread, which Qt uses to read the camera, a few at a time;
     // they are sent in the order the frames came. While every thread is busy only the newest
@@ -55,9 +62,17 @@ struct RecordingFeed::Copier
     std::function<void(const QVideoFrame &)> showJpegCopy;
     bool copyingJpeg = false;
 
-    Copier() { pool.setMaxThreadCount(jpegCopyThreadsFor(QThread::idealThreadCount())); }
+    Copier()
+        : held(HeldFrames::create(&replies, [this] { sendWaiting(); }))
+    {
+        pool.setMaxThreadCount(jpegCopyThreadsFor(QThread::idealThreadCount()));
+    }
 
-    ~Copier() { pool.waitForDone(); }
+    ~Copier()
+    {
+        held->stopTelling();
+        pool.waitForDone();
+    }
 
     void take(const QVideoFrame &frame)
     {
@@ -88,19 +103,28 @@ struct RecordingFeed::Copier
             take(std::exchange(next, QVideoFrame()));
     }
 
-    void send(const QVideoFrame &frame)
+    void send(const QVideoFrame &copy)
     {
         sendWaiting();
         // Only the newest refused frame waits: a queue that stays full loses frames, as it
         // would with the camera feeding it.
-        if (waiting.isValid() || !input.sendVideoFrame(frame))
+        const QVideoFrame frame = held->counted(copy);
+        if (waiting.isValid() || !trySend(frame))
             waiting = frame;
     }
 
+    // Called again when Qt's queue has room, and when the recorder lets a frame go.
     void sendWaiting()
     {
-        if (waiting.isValid() && recording && input.sendVideoFrame(waiting))
+        if (waiting.isValid() && recording && trySend(waiting))
             waiting = QVideoFrame();
+    }
+
+    // frame is counted, and is the only one not yet in the recorder.
+    bool trySend(const QVideoFrame &frame)
+    {
+        const qsizetype inRecorder = held->bytes() - HeldFrames::bytesOf(frame);
+        return inRecorder < kRecorderBacklogBytes && input.sendVideoFrame(frame);
     }
 
     void setRecording(bool on)

@@ -4,7 +4,9 @@
 #include "backend/jpegnv12.h"
 #include "preview/frameconversion.h"
 
+#include <QAbstractVideoBuffer>
 #include <QImage>
+#include <QObject>
 
 #include <algorithm>
 
@@ -200,4 +202,81 @@ QList<QVideoFrame> CopiesInOrder::done(quint64 number, const QVideoFrame &copy)
         ++m_next;
     }
     return ready;
+}
+
+// Maps the frame it was made from, and tells its HeldFrames when it goes.
+class HeldFrames::Buffer : public QAbstractVideoBuffer
+{
+public:
+    Buffer(const QVideoFrame &frame, std::shared_ptr<HeldFrames> held)
+        : m_frame(frame)
+        , m_held(std::move(held))
+        , m_bytes(bytesOf(frame))
+    {
+        m_held->m_bytes += m_bytes;
+    }
+
+    ~Buffer() override { m_held->release(m_bytes); }
+
+    MapData map(QVideoFrame::MapMode mode) override
+    {
+        MapData data;
+        if (!m_frame.map(mode))
+            return data;
+        data.planeCount = m_frame.planeCount();
+        for (int plane = 0; plane < data.planeCount; ++plane) {
+            data.bytesPerLine[plane] = m_frame.bytesPerLine(plane);
+            data.data[plane] = m_frame.bits(plane);
+            data.dataSize[plane] = m_frame.mappedBytes(plane);
+        }
+        return data;
+    }
+
+    void unmap() override { m_frame.unmap(); }
+
+    QVideoFrameFormat format() const override { return m_frame.surfaceFormat(); }
+
+private:
+    QVideoFrame m_frame;
+    std::shared_ptr<HeldFrames> m_held;
+    qsizetype m_bytes;
+};
+
+HeldFrames::HeldFrames(QObject *receiver, std::function<void()> released)
+    : m_receiver(receiver)
+    , m_released(std::move(released))
+{ }
+
+std::shared_ptr<HeldFrames> HeldFrames::create(QObject *receiver, std::function<void()> released)
+{
+    return std::shared_ptr<HeldFrames>(new HeldFrames(receiver, std::move(released)));
+}
+
+QVideoFrame HeldFrames::counted(const QVideoFrame &frame)
+{
+    QVideoFrame counted(std::make_unique<Buffer>(frame, shared_from_this()));
+    counted.setStartTime(frame.startTime());
+    counted.setEndTime(frame.endTime());
+    counted.setRotation(frame.rotation());
+    counted.setMirrored(frame.mirrored());
+    return counted;
+}
+
+qsizetype HeldFrames::bytesOf(const QVideoFrame &frame)
+{
+    return qsizetype(frame.width()) * frame.height() * 3 / 2;
+}
+
+void HeldFrames::stopTelling()
+{
+    std::lock_guard lock(m_mutex);
+    m_receiver = nullptr;
+}
+
+void HeldFrames::release(qsizetype bytes)
+{
+    m_bytes -= bytes;
+    std::lock_guard lock(m_mutex);
+    if (m_receiver)
+        QMetaObject::invokeMethod(m_receiver, m_released, Qt::QueuedConnection);
 }

@@ -4,7 +4,13 @@
 #include <QList>
 #include <QVideoFrame>
 
+#include <atomic>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
+
+class QObject;
 
 // Whether the recorder gets a 4:2:0 copy of frames in this format: packed 4:2:2 (YUYV, UYVY),
 // JPEG and 8-bit RGB. Planar and semi-planar YUV frames go to it as they are.
@@ -30,4 +36,31 @@ public:
 private:
     std::map<quint64, QVideoFrame> m_held;
     quint64 m_next = 0;
+};
+
+// What the recorder holds of the frames given to it, in bytes. A frame passed through counted()
+// counts until its last copy is gone, on whichever thread that happens; then `released` is
+// called on receiver's thread, until stopTelling().
+class HeldFrames : public std::enable_shared_from_this<HeldFrames>
+{
+public:
+    static std::shared_ptr<HeldFrames> create(QObject *receiver, std::function<void()> released);
+
+    // The same picture, times and format, counted while it lives.
+    QVideoFrame counted(const QVideoFrame &frame);
+    qsizetype bytes() const { return m_bytes; }
+    // What a frame counts for: its size in 4:2:0, as the recorder's frames are.
+    static qsizetype bytesOf(const QVideoFrame &frame);
+
+    void stopTelling();
+
+private:
+    class Buffer;
+    HeldFrames(QObject *receiver, std::function<void()> released);
+    void release(qsizetype bytes);
+
+    std::atomic<qsizetype> m_bytes {0};
+    std::mutex m_mutex;
+    QObject *m_receiver; // guarded by m_mutex
+    std::function<void()> m_released;
 };

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QTest>
 
+#include <thread>
+
 namespace {
 
 using PixelFormat = QVideoFrameFormat::PixelFormat;
@@ -67,6 +69,7 @@ private slots:
     void copiesGoOnInOrder();
     void otherFramesPassThrough_data();
     void otherFramesPassThrough();
+    void heldFramesCountUntilTheLastCopyGoes();
 };
 
 void TestRecordingFrames::packed422_data()
@@ -206,6 +209,39 @@ void TestRecordingFrames::otherFramesPassThrough()
     const QVideoFrame frame(QVideoFrameFormat(QSize(4, 2), format));
     QCOMPARE(recordingFrame(frame), frame);
     QVERIFY(!recordingFrame(QVideoFrame()).isValid());
+}
+
+void TestRecordingFrames::heldFramesCountUntilTheLastCopyGoes()
+{
+    QObject receiver;
+    int released = 0;
+    const auto held = HeldFrames::create(&receiver, [&] { ++released; });
+    const QByteArray yuyv
+        = bytes({10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160});
+    const QVideoFrame copy = recordingFrame(packedFrame(PixelFormat::Format_YUYV, 4, 2, yuyv));
+
+    QVideoFrame counted = held->counted(copy);
+    QCOMPARE(held->bytes(), 4 * 2 * 3 / 2);
+    QCOMPARE(counted.surfaceFormat(), copy.surfaceFormat());
+    QCOMPARE(counted.startTime(), copy.startTime());
+    QCOMPARE(counted.endTime(), copy.endTime());
+    QCOMPARE(nv12Bytes(counted), nv12Bytes(copy));
+
+    // Qt's encoder drops its copy on its own thread; the news comes on the receiver's.
+    QVideoFrame encoderCopy = counted;
+    counted = QVideoFrame();
+    QCOMPARE(held->bytes(), 4 * 2 * 3 / 2);
+    std::thread encoder([frame = std::move(encoderCopy)]() mutable { frame = QVideoFrame(); });
+    encoder.join();
+    QCOMPARE(held->bytes(), 0);
+    QCOMPARE(released, 0);
+    QTRY_COMPARE(released, 1);
+
+    held->stopTelling();
+    held->counted(copy);
+    QCOMPARE(held->bytes(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(released, 1);
 }
 
 QTEST_GUILESS_MAIN(TestRecordingFrames)
