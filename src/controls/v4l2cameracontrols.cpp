@@ -77,14 +77,92 @@ bool isUsableControl(const v4l2_queryctrl &query)
     return (query.flags & unusable) == 0 && query.type != V4L2_CTRL_TYPE_CTRL_CLASS;
 }
 
+// What tells a node's camera from another that later takes the same node name.
+struct NodeIdentity
+{
+    QByteArray card;
+    QByteArray busInfo;
+    bool operator==(const NodeIdentity &other) const
+    {
+        return card == other.card && busInfo == other.busInfo;
+    }
+    bool operator!=(const NodeIdentity &other) const { return !(*this == other); }
+};
+
+std::optional<NodeIdentity> identityOf(const NodeHandle &node)
+{
+    v4l2_capability capability {};
+    if (node.ioctl(VIDIOC_QUERYCAP, &capability) != 0)
+        return std::nullopt;
+    const auto field = [](const __u8 *bytes, std::size_t size) {
+        const char *text = reinterpret_cast<const char *>(bytes);
+        return QByteArray(text, int(qstrnlen(text, size)));
+    };
+    return NodeIdentity {field(capability.card, sizeof capability.card),
+                         field(capability.bus_info, sizeof capability.bus_info)};
+}
+
+// The node is opened for each call and closed after it: a descriptor held in between would keep a
+// UVC camera powered while the preview is stopped (the driver lets it suspend after the last
+// close).
 class V4l2ControlDevice : public CameraControlDevice
 {
 public:
-    explicit V4l2ControlDevice(std::unique_ptr<NodeHandle> node)
-        : m_node(std::move(node))
+    V4l2ControlDevice(V4l2Kernel *kernel, QString path, NodeIdentity identity)
+        : m_kernel(kernel)
+        , m_path(std::move(path))
+        , m_identity(std::move(identity))
     { }
 
     std::optional<CameraControlReading> readControl(int id) override
+    {
+        return onNode([&] { return read(id); }, std::optional<CameraControlReading>());
+    }
+
+    bool writeValue(int id, int value) override
+    {
+        return onNode(
+            [&] {
+                const CameraControlDefinition *definition = findCameraControl(id);
+                return definition && switchToManual(*definition)
+                    && setControl(definition->v4l2Control, value);
+            },
+            false);
+    }
+
+    // uvcvideo clamps a written value and rounds it to the step.
+    int valueAfterWrite(int id, int requested) override
+    {
+        return onNode(
+            [&] {
+                const CameraControlDefinition *definition = findCameraControl(id);
+                const std::optional<int> value
+                    = definition ? getControl(definition->v4l2Control) : std::nullopt;
+                return value.value_or(requested);
+            },
+            requested);
+    }
+
+    bool writeAutomatic(int id, bool automatic, int value) override
+    {
+        return onNode([&] { return writeMode(id, automatic, value); }, false);
+    }
+
+private:
+    // Runs call on the node opened for it. A node that no longer answers as the bound camera
+    // (unplugged, its name taken by another camera) gets no call: the answer is `failed`.
+    template<typename Call, typename Result> Result onNode(Call call, Result failed)
+    {
+        NodeHandle node(m_kernel, m_kernel->openNode(m_path, kOpenFlags));
+        if (!node.isOpen() || identityOf(node) != m_identity)
+            return failed;
+        m_node = &node;
+        const Result result = call();
+        m_node = nullptr;
+        return result;
+    }
+
+    std::optional<CameraControlReading> read(int id) const
     {
         const CameraControlDefinition *definition = findCameraControl(id);
         if (!definition)
@@ -109,23 +187,7 @@ public:
         return reading;
     }
 
-    bool writeValue(int id, int value) override
-    {
-        const CameraControlDefinition *definition = findCameraControl(id);
-        return definition && switchToManual(*definition)
-            && setControl(definition->v4l2Control, value);
-    }
-
-    // uvcvideo clamps a written value and rounds it to the step.
-    int valueAfterWrite(int id, int requested) override
-    {
-        const CameraControlDefinition *definition = findCameraControl(id);
-        const std::optional<int> value
-            = definition ? getControl(definition->v4l2Control) : std::nullopt;
-        return value.value_or(requested);
-    }
-
-    bool writeAutomatic(int id, bool automatic, int value) override
+    bool writeMode(int id, bool automatic, int value) const
     {
         const CameraControlDefinition *definition = findCameraControl(id);
         if (!definition)
@@ -138,7 +200,6 @@ public:
         return mode && setControl(definition->v4l2AutoControl, *mode);
     }
 
-private:
     std::optional<v4l2_queryctrl> queryUsable(quint32 control) const
     {
         v4l2_queryctrl query {};
@@ -223,7 +284,10 @@ private:
         return setControl(definition.v4l2AutoControl, manual);
     }
 
-    std::unique_ptr<NodeHandle> m_node;
+    V4l2Kernel *m_kernel;
+    QString m_path;
+    NodeIdentity m_identity;
+    const NodeHandle *m_node = nullptr; // open during a call
 };
 
 struct CaptureNode
@@ -247,11 +311,13 @@ public:
 
     std::unique_ptr<CameraControlDevice> bind() override
     {
-        auto node = std::make_unique<NodeHandle>(
-            m_kernel, m_kernel->openNode(m_nodes.at(m_current).path, kOpenFlags));
-        if (!node->isOpen())
+        const QString &path = m_nodes.at(m_current).path;
+        NodeHandle node(m_kernel, m_kernel->openNode(path, kOpenFlags));
+        const std::optional<NodeIdentity> identity
+            = node.isOpen() ? identityOf(node) : std::nullopt;
+        if (!identity)
             return nullptr;
-        return std::make_unique<V4l2ControlDevice>(std::move(node));
+        return std::make_unique<V4l2ControlDevice>(m_kernel, path, *identity);
     }
 
 private:

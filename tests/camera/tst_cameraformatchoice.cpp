@@ -53,6 +53,7 @@ void TestCameraFormatChoice::init()
                      {PixelFormat::YUY2, 1280, 720, 30000, 1001},
                      {PixelFormat::MJPEG, 1280, 720, 60, 1},
                      {PixelFormat::MJPEG, 1280, 720, 30000, 1001}};
+    setup.controlTable = "logitech-c270"; // a V4L2 camera's; GStreamer-level ones have none
     m_camera = VirtualCamera::plug(setup);
     QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
 }
@@ -73,10 +74,12 @@ bool TestCameraFormatChoice::openPreview()
     CameraTimings timings;
     timings.noPictureMs = 600000;
     timings.formatCheckMs = 150;
-    // No hardware controls: they keep a descriptor of their own on the camera's node, which
-    // would hide whether the camera itself closed it.
-    m_window
-        = std::make_unique<MainWindow>(std::unique_ptr<NativeCameraControls>(), QString(), timings);
+    // A V4L2 camera's node is bound by the hardware controls too, so a stopped preview shows
+    // whether the whole window lets it go. GStreamer-level cameras have no node to bind.
+    std::unique_ptr<NativeCameraControls> controls;
+    if (VirtualCamera::usesV4l2())
+        controls = createNativeCameraControls();
+    m_window = std::make_unique<MainWindow>(std::move(controls), QString(), timings);
     MainWindowProbe probe(*m_window);
     m_badge = std::make_unique<BadgeRecorder>(*m_window);
     const auto running = [&probe] { return probe.connectionBadge()->text() == "●  预览正常"; };
@@ -152,10 +155,19 @@ void TestCameraFormatChoice::choosingAFormatWhileStoppedKeepsThePreviewStopped()
 {
     QVERIFY(openPreview());
     MainWindowProbe probe(*m_window);
+    NativeCameraControls *controls = probe.nativeControls();
+    if (VirtualCamera::usesV4l2())
+        QVERIFY(controls && !controls->controls().isEmpty());
     probe.startButton()->click();
     // Stopped means closed: the device is free and its light goes out.
     QVERIFY(!probe.camera());
     QTRY_VERIFY(!VirtualCamera::isOpen(m_camera));
+    // The controls still reach the camera, and let it go again.
+    if (VirtualCamera::usesV4l2()) {
+        const CameraControlInfo first = controls->controls().first();
+        QVERIFY(controls->setValue(first.id, first.value));
+        QVERIFY(!VirtualCamera::isOpen(m_camera));
+    }
     QCOMPARE(probe.connectionBadge()->text(), QString("●  已停止"));
     const int starts = VirtualCamera::startCount(m_camera);
 

@@ -96,6 +96,8 @@ int FakeV4l2Kernel::ioctl(int fd, unsigned long request, void *argument)
         std::memcpy(cap->card, camera.card.data(),
                     std::min<std::size_t>(camera.card.size(), sizeof cap->card));
         std::memcpy(cap->driver, "uvcvideo", 8);
+        std::memcpy(cap->bus_info, node.busInfo.constData(),
+                    std::min<std::size_t>(node.busInfo.size(), sizeof cap->bus_info));
         cap->capabilities = camera.capabilities;
         cap->device_caps = camera.deviceCaps;
         return 0;

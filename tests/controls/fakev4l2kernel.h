@@ -22,6 +22,7 @@ struct FakeV4l2Node
 {
     QString name; // "video0"
     FakeV4l2Camera camera;
+    QByteArray busInfo = "usb-0000:00:14.0-1";
     int openError = 0; // errno every open fails with
     int opensAllowed = -1; // opens that succeed before openError applies; -1: no limit
     int queryCapError = 0;

@@ -85,10 +85,14 @@ struct Fixture
     {
         return *state->nodes[node].camera.control(id);
     }
+    // The node the last control call went to (the walk over the nodes only asks QUERYCAP).
     QString boundNode() const
     {
-        return state->openFds.size() == 1 ? state->nodes.at(state->openFds.first()).name
-                                          : QString();
+        for (auto call = state->calls.crbegin(); call != state->calls.crend(); ++call) {
+            if (call->request != VIDIOC_QUERYCAP)
+                return call->node;
+        }
+        return {};
     }
 };
 
@@ -125,7 +129,7 @@ private slots:
     void refusedWrites();
     void writeWithoutRecordReachesDevice();
     void recordHoldsTheValueTheDeviceReports();
-    void descriptorLifetime();
+    void noDescriptorStaysOpen();
     void platformFactoryGivesV4l2Backend();
 };
 
@@ -339,7 +343,7 @@ void TestV4l2CameraControls::openFailures_data()
     QTest::addColumn<bool>("folderListable");
     QTest::addColumn<QList<FakeV4l2Node>>("nodes");
     QTest::addColumn<QString>("error");
-    QTest::addColumn<bool>("deviceHeld");
+    QTest::addColumn<bool>("deviceBound");
 
     const FakeV4l2Camera brio = fixture(QStringLiteral("logitech-brio"));
     const QString text3 = QStringLiteral("未找到与“Logitech BRIO”匹配的 V4L2 设备");
@@ -393,14 +397,14 @@ void TestV4l2CameraControls::openFailures()
     QFETCH(bool, folderListable);
     QFETCH(QList<FakeV4l2Node>, nodes);
     QFETCH(QString, error);
-    QFETCH(bool, deviceHeld);
+    QFETCH(bool, deviceBound);
 
     Fixture f(nodes);
     f.state->folderListable = folderListable;
     QVERIFY(!f.backend->open(kBrioCard));
     QCOMPARE(f.backend->lastError(), error);
     QVERIFY(f.backend->controls().isEmpty());
-    QCOMPARE(f.state->openFds.size(), deviceHeld ? 1 : 0);
+    QVERIFY(f.state->openFds.isEmpty());
     QCOMPARE(f.state->badCloses, 0);
 
     QVERIFY(!f.backend->setAutomatic(Exposure, true));
@@ -408,7 +412,7 @@ void TestV4l2CameraControls::openFailures()
     // After text 4 a value write still reaches the bound device.
     const int callsBefore = f.state->calls.size();
     f.backend->setValue(Brightness, 100);
-    QCOMPARE(f.state->calls.size() > callsBefore, deviceHeld);
+    QCOMPARE(f.state->calls.size() > callsBefore, deviceBound);
 }
 
 // The English interface shows the backend's texts in English, the camera's name put in as is.
@@ -741,7 +745,9 @@ void TestV4l2CameraControls::recordHoldsTheValueTheDeviceReports()
                            write(V4L2_CID_WHITE_BALANCE_TEMPERATURE, 4460)}));
 }
 
-void TestV4l2CameraControls::descriptorLifetime()
+// Nothing stays open between calls, or a UVC camera would stay powered while the preview is
+// stopped; a node whose name another camera has taken since gets no write.
+void TestV4l2CameraControls::noDescriptorStaysOpen()
 {
     const FakeV4l2Camera brio = fixture(QStringLiteral("logitech-brio"));
     auto f = std::make_unique<Fixture>(
@@ -749,20 +755,27 @@ void TestV4l2CameraControls::descriptorLifetime()
     const std::shared_ptr<FakeV4l2State> state = f->state;
 
     QVERIFY(f->backend->open(kBrioCard));
-    QCOMPARE(state->openFds.size(), 1);
-    const int firstFd = state->openFds.firstKey();
+    QVERIFY(state->openFds.isEmpty());
+    QVERIFY(!state->openFlags.isEmpty());
     for (int flags : std::as_const(state->openFlags))
         QCOMPARE(flags & (O_ACCMODE | O_NONBLOCK | O_CLOEXEC), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(f->backend->setValue(Brightness, 100));
+    QVERIFY(f->backend->setAutomatic(Exposure, true));
+    QCOMPARE(state->writes().first(), write(V4L2_CID_BRIGHTNESS, 100));
+    QVERIFY(state->openFds.isEmpty());
 
+    // Unplugged, and another camera of the same model plugged in as video0.
+    state->calls.clear();
+    state->nodes[0].busInfo = "usb-0000:00:14.0-2";
+    QVERIFY(!f->backend->setValue(Brightness, 120));
+    QVERIFY(!f->backend->setAutomatic(Exposure, false));
+    QVERIFY(state->writes().isEmpty());
     QVERIFY(f->backend->open(kBrioCard));
-    QCOMPARE(state->openFds.size(), 1);
-    QVERIFY(state->openFds.firstKey() != firstFd);
+    QVERIFY(f->backend->setValue(Brightness, 120));
+    QCOMPARE(state->writes(), QStringList {write(V4L2_CID_BRIGHTNESS, 120)});
 
     QVERIFY(!f->backend->open(QStringLiteral("Other")));
-    QVERIFY(state->openFds.isEmpty());
     QVERIFY(!f->backend->setValue(Brightness, 1));
-
-    QVERIFY(f->backend->open(kBrioCard));
     f.reset();
     QVERIFY(state->openFds.isEmpty());
     QCOMPARE(state->badCloses, 0);
