@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Y-PSNR, bit rate and encoder CPU of H.264 on the virtual camera's camera-like scene: what each
-# backend's recorder did on its own, against the program's settings at each quality.
+# Y-PSNR, Y-SSIM, bit rate and encoder CPU of H.264 on the virtual camera's camera-like scene:
+# what each backend's recorder did on its own, against the program's settings at each quality.
 #   bench/recording-quality-scene.sh BUILD_DIR [SECONDS]      (default 5)
 # The scene is taken from the virtual camera (the GStreamer plugin in BUILD_DIR) as YUY2 and
 # encoded from a file, so the settings decide, not the machine's speed:
@@ -38,18 +38,24 @@ cpu_per_second() {
     awk -v t="$times" -v s="$seconds" 'BEGIN { split(t, a, " "); printf "%.2f", (a[1] + a[2]) / s }'
 }
 
-psnr_of() {
+# Luma PSNR and SSIM of the encoded file against the source, in one pass: "38.91 0.9052".
+quality_of() {
     ffmpeg -f rawvideo -pix_fmt yuyv422 -s "$2" -r 30 -i "$1" -i "$3" \
-        -lavfi "[1:v]format=yuyv422[a];[0:v][a]psnr" -f null - 2>&1 |
-        sed -n 's/.*PSNR y:\([0-9.inf]*\).*/\1/p' | tail -1
+        -lavfi "[1:v]format=yuyv422,split[a][b];[0:v]split[c][d];[c][a]psnr;[d][b]ssim" \
+        -f null - 2>&1 |
+        awk '/PSNR y:/ { sub(/.*PSNR y:/, ""); p = $1 } /SSIM Y:/ { sub(/.*SSIM Y:/, ""); s = $1 }
+             END { print p, s }'
 }
 
 report() {
-    awk -v n="$1" -v e="$2" -v p="$3" -v b="$(stat -c %s "$4")" -v c="$5" -v t="$seconds" \
-        'BEGIN { printf "%-6s %-20s %9s %8.2f %8s\n", n, e, p, b * 8 / t / 1e6, c }'
+    local quality
+    read -r -a quality <<<"$(quality_of "$source" "$dims" "$3")"
+    awk -v n="$1" -v e="$2" -v p="${quality[0]}" -v q="${quality[1]}" -v b="$(stat -c %s "$3")" \
+        -v c="$4" -v t="$seconds" \
+        'BEGIN { printf "%-6s %-20s %9s %7s %8.2f %8s\n", n, e, p, q, b * 8 / t / 1e6, c }'
 }
 
-printf '%-6s %-20s %9s %8s %8s\n' size encoder "Y-PSNR dB" "Mbit/s" "CPU s/s"
+printf '%-6s %-20s %9s %7s %8s %8s\n' size encoder "Y-PSNR dB" "Y-SSIM" "Mbit/s" "CPU s/s"
 for size in "${sizes[@]}"; do
     name=${size%% *}
     dims=${size#* }
@@ -65,12 +71,12 @@ for size in "${sizes[@]}"; do
     # shellcheck disable=SC2086 # the element lists are meant to split
     cpu=$(cpu_per_second gst-launch-1.0 -q filesrc location="$source" ! $raw ! videoconvert \
         ! x264enc ! h264parse ! mp4mux ! filesink location="$out")
-    report "$name" gstreamer-stock "$(psnr_of "$source" "$dims" "$out")" "$out" "$cpu"
+    report "$name" gstreamer-stock "$out" "$cpu"
 
     out=$work/ffmpeg-stock.mp4
     cpu=$(cpu_per_second ffmpeg -v error -y -f rawvideo -pix_fmt yuyv422 -s "$dims" -r 30 \
         -i "$source" -pix_fmt nv12 -c:v libx264 -crf 21 -threads 0 "$out")
-    report "$name" ffmpeg-stock "$(psnr_of "$source" "$dims" "$out")" "$out" "$cpu"
+    report "$name" ffmpeg-stock "$out" "$cpu"
 
     for quality in "${qualities[@]}"; do
         label=${quality%% *}
@@ -83,12 +89,12 @@ for size in "${sizes[@]}"; do
             quantizer="$factor" bitrate=100000 threads="$threads" option-string=partitions=none \
             ! video/x-h264,profile=high \
             ! h264parse ! mp4mux ! filesink location="$out")
-        report "$name" "program-$label gst" "$(psnr_of "$source" "$dims" "$out")" "$out" "$cpu"
+        report "$name" "program-$label gst" "$out" "$cpu"
         out=$work/ffmpeg-$label.mp4
         cpu=$(cpu_per_second ffmpeg -v error -y -f rawvideo -pix_fmt yuyv422 -s "$dims" -r 30 \
             -i "$source" -pix_fmt nv12 -c:v libx264 -preset veryfast -tune zerolatency -g 60 \
             -crf "$factor" -threads "$threads" -x264-params partitions=none "$out")
-        report "$name" "program-$label ff" "$(psnr_of "$source" "$dims" "$out")" "$out" "$cpu"
+        report "$name" "program-$label ff" "$out" "$cpu"
     done
     rm -f "$source"
 done
