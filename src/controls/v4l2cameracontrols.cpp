@@ -89,17 +89,19 @@ struct NodeIdentity
     bool operator!=(const NodeIdentity &other) const { return !(*this == other); }
 };
 
+// A fixed-size text field of VIDIOC_QUERYCAP, up to its first zero byte.
+template<std::size_t size> QByteArray capabilityText(const __u8 (&field)[size])
+{
+    const char *text = reinterpret_cast<const char *>(field);
+    return QByteArray(text, int(qstrnlen(text, size)));
+}
+
 std::optional<NodeIdentity> identityOf(const NodeHandle &node)
 {
     v4l2_capability capability {};
     if (node.ioctl(VIDIOC_QUERYCAP, &capability) != 0)
         return std::nullopt;
-    const auto field = [](const __u8 *bytes, std::size_t size) {
-        const char *text = reinterpret_cast<const char *>(bytes);
-        return QByteArray(text, int(qstrnlen(text, size)));
-    };
-    return NodeIdentity {field(capability.card, sizeof capability.card),
-                         field(capability.bus_info, sizeof capability.bus_info)};
+    return NodeIdentity {capabilityText(capability.card), capabilityText(capability.bus_info)};
 }
 
 // The node is opened for each call and closed after it: a descriptor held in between would keep a
@@ -354,10 +356,7 @@ public:
             if (node.ioctl(VIDIOC_QUERYCAP, &capability) != 0
                 || !isV4l2CaptureNode(capability.capabilities, capability.device_caps))
                 continue;
-            const char *card = reinterpret_cast<const char *>(capability.card);
-            nodes.push_back(
-                {path,
-                 v4l2CardName(QByteArray(card, int(qstrnlen(card, sizeof capability.card))))});
+            nodes.push_back({path, v4l2CardName(capabilityText(capability.card))});
         }
         if (nodes.empty()) {
             listing.status = CameraDeviceListStatus::NoDevices;
