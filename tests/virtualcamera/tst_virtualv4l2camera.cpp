@@ -27,6 +27,7 @@ using VirtualCamera::Format;
 using VirtualCamera::PixelFormat;
 
 Q_DECLARE_METATYPE(Format)
+Q_DECLARE_METATYPE(v4l2_memory)
 
 namespace {
 
@@ -69,30 +70,41 @@ struct Descriptor
     int fd;
 };
 
-// MMAP buffers of an open capture node, queued and streaming.
+// Buffers of an open capture node, queued and streaming: mapped from the camera (MMAP) or the
+// caller's own memory (USERPTR, which Qt 6.8 asks for first).
 struct Stream
 {
-    explicit Stream(int descriptor, unsigned count = 4)
+    explicit Stream(int descriptor, unsigned count = 4, v4l2_memory io = V4L2_MEMORY_MMAP)
         : fd(descriptor)
+        , memory(io)
     {
+        v4l2_format format {};
+        format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         v4l2_requestbuffers request {};
         request.count = count;
         request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        request.memory = V4L2_MEMORY_MMAP;
-        if (call(fd, VIDIOC_REQBUFS, &request) != 0)
+        request.memory = memory;
+        if (call(fd, VIDIOC_G_FMT, &format) != 0 || call(fd, VIDIOC_REQBUFS, &request) != 0)
             return;
+        userMemory.resize(memory == V4L2_MEMORY_USERPTR ? request.count : 0);
         for (unsigned index = 0; index < request.count; ++index) {
             v4l2_buffer buffer {};
             buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            buffer.memory = V4L2_MEMORY_MMAP;
+            buffer.memory = memory;
             buffer.index = index;
             if (call(fd, VIDIOC_QUERYBUF, &buffer) != 0)
                 return;
-            void *data = ::mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
-                                buffer.m.offset);
-            if (data == MAP_FAILED)
-                return;
-            maps.push_back({data, buffer.length});
+            if (memory == V4L2_MEMORY_USERPTR) {
+                userMemory[index].assign(format.fmt.pix.sizeimage, 0);
+                buffer.m.userptr = reinterpret_cast<unsigned long>(userMemory[index].data());
+                buffer.length = format.fmt.pix.sizeimage;
+            } else {
+                void *data = ::mmap(nullptr, buffer.length, PROT_READ | PROT_WRITE, MAP_SHARED, fd,
+                                    buffer.m.offset);
+                if (data == MAP_FAILED)
+                    return;
+                maps.push_back({data, buffer.length});
+            }
             if (call(fd, VIDIOC_QBUF, &buffer) != 0)
                 return;
         }
@@ -116,17 +128,21 @@ struct Stream
             return ETIMEDOUT;
         *buffer = {};
         buffer->type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        buffer->memory = V4L2_MEMORY_MMAP;
+        buffer->memory = memory;
         return call(fd, VIDIOC_DQBUF, buffer);
     }
     const unsigned char *data(const v4l2_buffer &buffer) const
     {
+        if (memory == V4L2_MEMORY_USERPTR)
+            return userMemory.at(buffer.index).data();
         return static_cast<const unsigned char *>(maps.at(buffer.index).first);
     }
 
     int fd;
+    v4l2_memory memory;
     bool ready = false;
     std::vector<std::pair<void *, std::size_t>> maps;
+    std::vector<std::vector<unsigned char>> userMemory;
 };
 
 VirtualV4l2::CameraSetup setupOf(const std::string &card, std::vector<Format> formats = {},
@@ -175,7 +191,7 @@ private slots:
     void describesItself();
     void negotiatesFormats_data();
     void negotiatesFormats();
-    void refusesWhatUvcLacks();
+    void refusesWhatItDoesNotOffer();
     void streams_data();
     void streams();
     void streamsAMovingNoisyScene_data();
@@ -325,7 +341,7 @@ void TestVirtualV4l2Camera::negotiatesFormats()
     }
 }
 
-void TestVirtualV4l2Camera::refusesWhatUvcLacks()
+void TestVirtualV4l2Camera::refusesWhatItDoesNotOffer()
 {
     const int handle = VirtualV4l2::plug(setupOf("Strict Camera", kRates));
     Descriptor video(VirtualV4l2::capturePath(handle));
@@ -343,13 +359,22 @@ void TestVirtualV4l2Camera::refusesWhatUvcLacks()
     QCOMPARE(call(video.fd, VIDIOC_S_PARM, &parameters), 0);
     QCOMPARE(parameters.parm.capture.timeperframe.denominator, 30u);
 
-    for (const v4l2_memory memory : {V4L2_MEMORY_USERPTR, V4L2_MEMORY_DMABUF}) {
-        v4l2_requestbuffers request {};
-        request.count = 4;
-        request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        request.memory = memory;
-        QCOMPARE(call(video.fd, VIDIOC_REQBUFS, &request), EINVAL);
-    }
+    v4l2_requestbuffers request {};
+    request.count = 2;
+    request.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    request.memory = V4L2_MEMORY_DMABUF;
+    QCOMPARE(call(video.fd, VIDIOC_REQBUFS, &request), EINVAL);
+    // User memory must hold a whole image, and the camera then has nothing of its own to map.
+    request.memory = V4L2_MEMORY_USERPTR;
+    QCOMPARE(call(video.fd, VIDIOC_REQBUFS, &request), 0);
+    std::vector<unsigned char> small(4096);
+    v4l2_buffer user {};
+    user.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    user.memory = V4L2_MEMORY_USERPTR;
+    user.m.userptr = reinterpret_cast<unsigned long>(small.data());
+    user.length = quint32(small.size());
+    QCOMPARE(call(video.fd, VIDIOC_QBUF, &user), EINVAL);
+    QCOMPARE(::mmap(nullptr, small.size(), PROT_READ, MAP_SHARED, video.fd, 0), MAP_FAILED);
     Stream stream(video.fd);
     QVERIFY(stream.ready);
     // One open file streams; the others may look but not take the queue or change the format.
@@ -372,15 +397,25 @@ void TestVirtualV4l2Camera::refusesWhatUvcLacks()
 void TestVirtualV4l2Camera::streams_data()
 {
     QTest::addColumn<Format>("format");
-    QTest::newRow("YUYV 640x480 at 30") << Format {PixelFormat::YUY2, 640, 480, 30, 1};
-    QTest::newRow("YUYV 640x480 at 29.97") << Format {PixelFormat::YUY2, 640, 480, 30000, 1001};
-    QTest::newRow("MJPEG 1280x720 at 60") << Format {PixelFormat::MJPEG, 1280, 720, 60, 1};
-    QTest::newRow("MJPEG 3840x2160 at 30") << Format {PixelFormat::MJPEG, 3840, 2160, 30, 1};
+    QTest::addColumn<v4l2_memory>("memory");
+    QTest::newRow("YUYV 640x480 at 30")
+        << Format {PixelFormat::YUY2, 640, 480, 30, 1} << V4L2_MEMORY_MMAP;
+    QTest::newRow("YUYV 640x480 at 29.97")
+        << Format {PixelFormat::YUY2, 640, 480, 30000, 1001} << V4L2_MEMORY_MMAP;
+    QTest::newRow("MJPEG 1280x720 at 60")
+        << Format {PixelFormat::MJPEG, 1280, 720, 60, 1} << V4L2_MEMORY_MMAP;
+    QTest::newRow("MJPEG 3840x2160 at 30")
+        << Format {PixelFormat::MJPEG, 3840, 2160, 30, 1} << V4L2_MEMORY_MMAP;
+    QTest::newRow("YUYV 640x480 at 30, user memory")
+        << Format {PixelFormat::YUY2, 640, 480, 30, 1} << V4L2_MEMORY_USERPTR;
+    QTest::newRow("MJPEG 3840x2160 at 30, user memory")
+        << Format {PixelFormat::MJPEG, 3840, 2160, 30, 1} << V4L2_MEMORY_USERPTR;
 }
 
 void TestVirtualV4l2Camera::streams()
 {
     QFETCH(Format, format);
+    QFETCH(v4l2_memory, memory);
     const int handle = VirtualV4l2::plug(setupOf("Stream Camera", kRates));
     Descriptor video(VirtualV4l2::capturePath(handle));
     v4l2_format chosen {};
@@ -396,7 +431,7 @@ void TestVirtualV4l2Camera::streams()
         = {quint32(format.fpsDenominator), quint32(format.fpsNumerator)};
     QCOMPARE(call(video.fd, VIDIOC_S_PARM, &parameters), 0);
 
-    Stream stream(video.fd);
+    Stream stream(video.fd, 4, memory);
     QVERIFY(stream.ready);
     const double started = monotonicNow();
     QCOMPARE(stream.start(), 0);
@@ -409,6 +444,10 @@ void TestVirtualV4l2Camera::streams()
         QVERIFY(buffer.flags & V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC);
         QVERIFY(buffer.bytesused > 0);
         QCOMPARE(buffer.sequence, quint32(i));
+        QCOMPARE(buffer.memory, quint32(memory));
+        if (memory == V4L2_MEMORY_USERPTR)
+            QCOMPARE(reinterpret_cast<const unsigned char *>(buffer.m.userptr),
+                     stream.data(buffer));
         const double stamp = monotonicSeconds(buffer.timestamp);
         QVERIFY(stamp >= started && stamp <= monotonicNow());
         const unsigned char *data = stream.data(buffer);

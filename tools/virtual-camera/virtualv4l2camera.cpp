@@ -58,6 +58,8 @@ struct BufferState
     std::uint32_t bytesUsed = 0;
     std::uint32_t sequence = 0;
     timeval timestamp {};
+    unsigned char *user = nullptr; // the caller's memory, for USERPTR buffers
+    std::uint32_t userLength = 0;
 };
 
 struct Session;
@@ -81,7 +83,8 @@ struct Device
     Session *owner = nullptr; // the open file that holds the buffers
     std::vector<BufferState> buffers;
     std::size_t bufferSize = 0;
-    int memory = -1; // memfd behind the buffers
+    std::uint32_t io = V4L2_MEMORY_MMAP; // how the buffers were requested
+    int memory = -1; // memfd behind MMAP buffers
     unsigned char *pool = nullptr; // our own mapping of it
     std::deque<unsigned> queued;
     std::deque<unsigned> done;
@@ -278,9 +281,12 @@ void completeFrame(Device &device, const VirtualCamera::detail::FrameSet *frames
     buffer.queued = false;
     buffer.done = true;
     buffer.bytesUsed = 0;
+    const bool user = device.io == V4L2_MEMORY_USERPTR;
+    unsigned char *target
+        = user ? buffer.user : device.pool + std::size_t(slot) * device.bufferSize;
     if (frames)
-        buffer.bytesUsed = std::uint32_t(frames->write(
-            index, device.pool + std::size_t(slot) * device.bufferSize, device.bufferSize));
+        buffer.bytesUsed = std::uint32_t(
+            frames->write(index, target, user ? buffer.userLength : device.bufferSize));
     buffer.timestamp = monotonicNow();
     buffer.sequence = device.sequence++;
     device.done.push_back(slot);
@@ -358,6 +364,7 @@ void freeBuffers(Device &device)
     device.memory = -1;
     device.buffers.clear();
     device.bufferSize = 0;
+    device.io = V4L2_MEMORY_MMAP;
     device.owner = nullptr;
 }
 
@@ -365,8 +372,8 @@ int requestBuffers(Device &device, Session &session, v4l2_requestbuffers *reques
 {
     if (request->type != V4L2_BUF_TYPE_VIDEO_CAPTURE)
         return EINVAL;
-    // The camera's queue only does MMAP; callers fall back to it.
-    if (request->memory != V4L2_MEMORY_MMAP)
+    // uvcvideo's queue also imports DMABUF, which nothing here asks for.
+    if (request->memory != V4L2_MEMORY_MMAP && request->memory != V4L2_MEMORY_USERPTR)
         return EINVAL;
     if (device.owner && device.owner != &session)
         return EBUSY;
@@ -374,12 +381,21 @@ int requestBuffers(Device &device, Session &session, v4l2_requestbuffers *reques
         return EBUSY;
     freeBuffers(device);
     std::memset(request->reserved, 0, sizeof request->reserved);
-    request->capabilities = V4L2_BUF_CAP_SUPPORTS_MMAP;
+    request->capabilities = V4L2_BUF_CAP_SUPPORTS_MMAP | V4L2_BUF_CAP_SUPPORTS_USERPTR;
     if (request->count == 0)
         return 0;
     const unsigned count = std::clamp(request->count, 2u, kMaxBuffers);
-    const long page = sysconf(_SC_PAGESIZE);
     const std::size_t size = imageSize(device.current.width, device.current.height);
+    if (request->memory == V4L2_MEMORY_USERPTR) {
+        // The caller brings the memory with each QBUF; the frames are written straight into it.
+        device.io = V4L2_MEMORY_USERPTR;
+        device.bufferSize = size;
+        device.buffers.assign(count, BufferState());
+        device.owner = &session;
+        request->count = count;
+        return 0;
+    }
+    const long page = sysconf(_SC_PAGESIZE);
     const std::size_t aligned
         = (size + std::size_t(page) - 1) / std::size_t(page) * std::size_t(page);
     const int memory = memfd_create("lumivia-virtual-v4l2", MFD_CLOEXEC);
@@ -407,9 +423,14 @@ void describeBuffer(const Device &device, unsigned index, v4l2_buffer *out)
     std::memset(out, 0, sizeof *out);
     out->index = index;
     out->type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    out->memory = V4L2_MEMORY_MMAP;
-    out->length = std::uint32_t(device.bufferSize);
-    out->m.offset = std::uint32_t(std::size_t(index) * device.bufferSize);
+    out->memory = device.io;
+    if (device.io == V4L2_MEMORY_USERPTR) {
+        out->length = buffer.user ? buffer.userLength : std::uint32_t(device.bufferSize);
+        out->m.userptr = reinterpret_cast<unsigned long>(buffer.user);
+    } else {
+        out->length = std::uint32_t(device.bufferSize);
+        out->m.offset = std::uint32_t(std::size_t(index) * device.bufferSize);
+    }
     out->flags = kBufferTimestampFlags | (buffer.queued ? V4L2_BUF_FLAG_QUEUED : 0)
         | (buffer.done ? V4L2_BUF_FLAG_DONE : 0);
     out->field = V4L2_FIELD_NONE;
@@ -421,13 +442,13 @@ void describeBuffer(const Device &device, unsigned index, v4l2_buffer *out)
 bool ownsBuffer(const Device &device, const Session &session, const v4l2_buffer *buffer)
 {
     return device.owner == &session && buffer->type == V4L2_BUF_TYPE_VIDEO_CAPTURE
-        && buffer->memory == V4L2_MEMORY_MMAP && buffer->index < device.buffers.size();
+        && buffer->memory == device.io && buffer->index < device.buffers.size();
 }
 
 int dequeueBuffer(Device &device, Session &session, std::unique_lock<std::mutex> &lock,
                   v4l2_buffer *buffer)
 {
-    if (buffer->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || buffer->memory != V4L2_MEMORY_MMAP)
+    if (buffer->type != V4L2_BUF_TYPE_VIDEO_CAPTURE || buffer->memory != device.io)
         return EINVAL;
     if (device.owner != &session)
         return EBUSY;
@@ -602,6 +623,13 @@ int captureRequest(Device &device, Session &session, std::unique_lock<std::mutex
         BufferState &state = device.buffers[buffer->index];
         if (state.queued || state.done)
             return EINVAL;
+        if (device.io == V4L2_MEMORY_USERPTR) {
+            // As videobuf2 checks: memory the whole image fits in.
+            if (buffer->m.userptr == 0 || buffer->length < device.bufferSize)
+                return EINVAL;
+            state.user = reinterpret_cast<unsigned char *>(buffer->m.userptr);
+            state.userLength = buffer->length;
+        }
         state.queued = true;
         state.bytesUsed = 0;
         device.queued.push_back(buffer->index);
@@ -845,7 +873,8 @@ void *mmapOnOurs(void *address, size_t length, int protection, int flags, int fd
         errno = ENODEV;
         return MAP_FAILED;
     }
-    if (device.owner != session.get() || offset < 0 || !(flags & MAP_SHARED)
+    if (device.owner != session.get() || device.io != V4L2_MEMORY_MMAP || offset < 0
+        || !(flags & MAP_SHARED)
         || std::size_t(offset) % std::max<std::size_t>(device.bufferSize, 1) != 0
         || std::size_t(offset) + length > total || length == 0) {
         errno = EINVAL;
