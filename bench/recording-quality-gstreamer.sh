@@ -2,9 +2,9 @@
 # Y-PSNR and bit rate of H.264 as the program records on the GStreamer backend, against x264enc
 # as Qt 6.4 creates it on its own (speed preset medium, 2 Mbit/s, the camera's 4:2:2 sampling).
 # The program's settings are those of src/backend/recordingpipeline_gstreamer.cpp: preset
-# veryfast, tune zerolatency, a keyframe every 60 frames, no 8x8 or 4x4 intra search, constant
-# quality at the recorder's rate factor, up to four threads, High profile (4:2:0). Needs
-# gst-launch-1.0 and ffmpeg.
+# veryfast, tune zerolatency, a keyframe every 60 frames, no 8x8 or 4x4 intra search, no
+# scene-cut detection or weighted prediction, the recorder's constant quantizer, up to four
+# threads, High profile (4:2:0). Needs gst-launch-1.0 and ffmpeg.
 #   bench/recording-quality-gstreamer.sh [SECONDS]      (default 10)
 # The source is the one bench/recording-quality.sh uses: ffmpeg's testsrc2 with a little
 # temporal noise, as YUY2, encoded from a file (the settings, not the machine's speed, decide the
@@ -16,13 +16,14 @@ trap 'rm -rf "$work"' EXIT
 threads=$(nproc)
 [ "$threads" -le 4 ] || threads=4
 
-# Name and x264enc settings; "program-Q" rows take the rate factor of QMediaRecorder quality Q.
+# Name and x264enc settings; "program-Q" rows take the quantizer of QMediaRecorder quality Q.
 stock="x264enc"
 program() {
-    echo "x264enc speed-preset=veryfast tune=zerolatency key-int-max=60 pass=qual quantizer=$1" \
-        "bitrate=100000 threads=$threads option-string=partitions=none ! video/x-h264,profile=high"
+    echo "x264enc speed-preset=veryfast tune=zerolatency key-int-max=60 pass=quant quantizer=$1" \
+        "threads=$threads option-string=partitions=none:scenecut=0:weightp=0" \
+        "! video/x-h264,profile=high"
 }
-encoders=("stock|$stock" "High|$(program 23)" "Normal|$(program 25)" "VeryHigh|$(program 20)")
+encoders=("stock|$stock" "High|$(program 24)" "Normal|$(program 26)" "VeryHigh|$(program 21)")
 sizes=("720p 1280x720" "1080p 1920x1080")
 
 printf '%-6s %-9s %9s %8s\n' size encoder "Y-PSNR dB" "Mbit/s"

@@ -8,8 +8,8 @@
 #   ffmpeg-stock     libx264 as Qt 6.8 opens it: preset medium, CRF 21 at HighQuality, threads
 #                    auto, from the program's NV12 copies
 #   program-Q        both backends now: preset veryfast, tune zerolatency, a keyframe every 60
-#                    frames, no 8x8 or 4x4 intra search, the rate factor of quality Q, up to four
-#                    threads, 4:2:0
+#                    frames, no 8x8 or 4x4 intra search, no scene-cut detection or weighted
+#                    prediction, the constant quantizer of quality Q, up to four threads, 4:2:0
 # CPU s/s is the encoder's user and system time per second of video (100 % of a core = 1.00).
 # Needs gst-launch-1.0 and ffmpeg.
 set -euo pipefail
@@ -26,8 +26,9 @@ threads=$(nproc)
 [ "$threads" -le 4 ] || threads=4
 export GST_PLUGIN_PATH=$build/gstreamer-plugins
 
-# QMediaRecorder quality -> the program's rate factor (h264RateFactorFor).
-qualities=("Normal 25" "High 23" "VeryHigh 20")
+# QMediaRecorder quality -> the program's quantizer (h264QuantizerFor).
+qualities=("Normal 26" "High 24" "VeryHigh 21")
+options=partitions=none:scenecut=0:weightp=0
 sizes=("720p 1280x720" "1080p 1920x1080")
 
 TIMEFORMAT='%U %S'
@@ -80,20 +81,20 @@ for size in "${sizes[@]}"; do
 
     for quality in "${qualities[@]}"; do
         label=${quality%% *}
-        factor=${quality#* }
+        quantizer=${quality#* }
         [ "$label" = High ] || [ "$name" = 1080p ] || continue
         out=$work/gst-$label.mp4
         # shellcheck disable=SC2086
         cpu=$(cpu_per_second gst-launch-1.0 -q filesrc location="$source" ! $raw ! videoconvert \
-            ! x264enc speed-preset=veryfast tune=zerolatency key-int-max=60 pass=qual \
-            quantizer="$factor" bitrate=100000 threads="$threads" option-string=partitions=none \
+            ! x264enc speed-preset=veryfast tune=zerolatency key-int-max=60 pass=quant \
+            quantizer="$quantizer" threads="$threads" option-string="$options" \
             ! video/x-h264,profile=high \
             ! h264parse ! mp4mux ! filesink location="$out")
         report "$name" "program-$label gst" "$out" "$cpu"
         out=$work/ffmpeg-$label.mp4
         cpu=$(cpu_per_second ffmpeg -v error -y -f rawvideo -pix_fmt yuyv422 -s "$dims" -r 30 \
             -i "$source" -pix_fmt nv12 -c:v libx264 -preset veryfast -tune zerolatency -g 60 \
-            -crf "$factor" -threads "$threads" -x264-params partitions=none "$out")
+            -qp "$quantizer" -threads "$threads" -x264-params "$options" "$out")
         report "$name" "program-$label ff" "$out" "$cpu"
     done
     rm -f "$source"

@@ -17,12 +17,15 @@ std::atomic<int> g_pictureHeight {0};
 
 } // namespace
 
-int h264RateFactorFor(QMediaRecorder::Quality quality)
+int h264QuantizerFor(QMediaRecorder::Quality quality)
 {
-    // Below 23 x264 starts to spend bits on a camera's sensor noise: a camera-like 1080p30
-    // picture takes 2.6 Mbit/s and 0.85 core at 23, 12 Mbit/s and 1.2 cores at 21.
-    static constexpr int kRateFactors[] = {30, 27, 25, 23, 20};
-    return kRateFactors[qBound(0, int(quality), int(std::size(kRateFactors)) - 1)];
+    // On a camera-like picture each gives at least the PSNR and SSIM of the rate factor used
+    // before (30, 27, 25, 23, 20), at no more bits below VeryHigh, although x264 leaves out its
+    // adaptive quantization at a constant quantizer; a noisier picture takes more bits than a
+    // rate factor would give it. Below 23 x264 starts to code the sensor noise: camera-like
+    // 1080p30 takes 2.2 Mbit/s at 24, 3.2 at 23 and 11 at 22.
+    static constexpr int kQuantizers[] = {31, 28, 26, 24, 21};
+    return kQuantizers[qBound(0, int(quality), int(std::size(kQuantizers)) - 1)];
 }
 
 int h264EncoderThreadsFor(const QSize &picture, int cpus)
@@ -39,15 +42,16 @@ QList<FfmpegOption> ffmpegLiveH264Options(QMediaRecorder::Quality quality, const
                                           int cpus)
 {
     // x264's medium preset with its 40-frame look-ahead and B-frames, as Qt leaves it, falls
-    // behind a 1080p camera on two CPUs and holds hundreds of MB of frames. Qt's own rate factor
-    // for HighQuality (21) is where x264 starts to code the sensor noise.
+    // behind a 1080p camera on two CPUs and holds hundreds of MB of frames.
     return {
         {"preset", "veryfast"},
         {"tune", "zerolatency"},
         {"g", QByteArray::number(kH264KeyframeInterval)},
         {"threads", QByteArray::number(h264EncoderThreadsFor(picture, cpus))},
-        {"crf", QByteArray::number(h264RateFactorFor(quality))},
-        {"x264-params", kH264LivePartitions},
+        // Qt's rate factor would take precedence over the quantizer.
+        {"crf", "-1"},
+        {"qp", QByteArray::number(h264QuantizerFor(quality))},
+        {"x264-params", kH264LiveOptions},
     };
 }
 

@@ -8,9 +8,9 @@
 
 #include <utility>
 
-// The constant-quality level of a live H.264 recording at a recorder quality: x264's rate factor,
-// lower is finer and larger.
-int h264RateFactorFor(QMediaRecorder::Quality quality);
+// The constant quantizer of a live H.264 recording at a recorder quality; lower is finer and
+// larger.
+int h264QuantizerFor(QMediaRecorder::Quality quality);
 
 // The threads a live H.264 encoder gets for pictures of this size on this many CPUs; an empty
 // size counts as 1080p.
@@ -20,9 +20,11 @@ int h264EncoderThreadsFor(const QSize &picture, int cpus);
 // lost frame.
 constexpr int kH264KeyframeInterval = 60;
 
-// Without the search for 8x8 and 4x4 intra blocks x264 takes a fifth less CPU on a camera's
-// picture, at 0.02 dB less and a sixth fewer bits (0.1 dB and 7 % on a detailed test pattern).
-constexpr const char *kH264LivePartitions = "partitions=none";
+// x264 options of a live recording. Without the search for 8x8 and 4x4 intra blocks x264 takes a
+// fifth less CPU on a camera's picture, at 0.02 dB less and a sixth fewer bits. With a constant
+// quantizer and neither scene-cut detection nor weighted prediction it needs no half-size copy
+// of each frame to estimate costs: a quarter to a third less CPU, and 25 to 35 MB less at 4K.
+constexpr const char *kH264LiveOptions = "partitions=none:scenecut=0:weightp=0";
 
 using FfmpegOption = std::pair<QByteArray, QByteArray>;
 

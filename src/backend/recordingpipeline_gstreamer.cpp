@@ -15,8 +15,6 @@ namespace {
 
 // A recording cut off by a crash loses at most the fragment being written.
 constexpr guint kFragmentMs = 500;
-// Far above what a camera's picture takes at any of the qualities.
-constexpr const char *kMaxKbitPerSecond = "100000";
 
 std::atomic<bool> g_liveEncoder {false};
 std::atomic<bool> g_fragmentedMp4 {false};
@@ -49,7 +47,7 @@ void setProperty(GstElement *element, const char *name, const char *value)
 
 // x264enc's defaults suit files: preset medium with a 40-frame look-ahead and a thread for every
 // CPU hold hundreds of MB of raw frames and fall behind a 1080p camera on two CPUs. Without
-// look-ahead or B-frames it encodes each frame as it comes, at a constant quality in place of
+// look-ahead or B-frames it encodes each frame as it comes, at a constant quantizer in place of
 // the fixed 2 Mbit/s that starves 4K and wastes bits on a still picture.
 void setUpLiveH264Encoder(GstElement *encoder)
 {
@@ -57,14 +55,12 @@ void setUpLiveH264Encoder(GstElement *encoder)
     setProperty(encoder, "speed-preset", "veryfast");
     setProperty(encoder, "tune", "zerolatency");
     setProperty(encoder, "key-int-max", QByteArray::number(kH264KeyframeInterval).constData());
-    setProperty(encoder, "pass", "qual");
-    // At a constant quality the bit rate is only a ceiling; the default 2 Mbit/s would hold 4K
-    // and a busy picture far below the quality asked for.
-    setProperty(encoder, "bitrate", kMaxKbitPerSecond);
+    // A constant quantizer: the bit rate, 2 Mbit/s by default, is then not used.
+    setProperty(encoder, "pass", "quant");
     setProperty(encoder, "quantizer",
-                QByteArray::number(h264RateFactorFor(recordingQuality())).constData());
+                QByteArray::number(h264QuantizerFor(recordingQuality())).constData());
     setProperty(encoder, "threads", QByteArray::number(threads).constData());
-    setProperty(encoder, "option-string", kH264LivePartitions);
+    setProperty(encoder, "option-string", kH264LiveOptions);
 }
 
 // Asked for nothing, x264 keeps the camera's chroma and makes High 4:2:2 of a YUY2 camera (and

@@ -10,7 +10,7 @@ class TestRecordingSettings : public QObject
 private slots:
     void encoderThreads_data();
     void encoderThreads();
-    void finerQualityLowersTheRateFactor();
+    void finerQualityLowersTheQuantizer();
 };
 
 void TestRecordingSettings::encoderThreads_data()
@@ -35,18 +35,18 @@ void TestRecordingSettings::encoderThreads()
     QCOMPARE(h264EncoderThreadsFor(picture, cpus), threads);
 }
 
-void TestRecordingSettings::finerQualityLowersTheRateFactor()
+void TestRecordingSettings::finerQualityLowersTheQuantizer()
 {
     int previous = 52; // x264's coarsest
     for (int quality = QMediaRecorder::VeryLowQuality; quality <= QMediaRecorder::VeryHighQuality;
          ++quality) {
-        const int factor = h264RateFactorFor(QMediaRecorder::Quality(quality));
-        QVERIFY2(factor < previous, qPrintable(QString::number(quality)));
-        previous = factor;
+        const int quantizer = h264QuantizerFor(QMediaRecorder::Quality(quality));
+        QVERIFY2(quantizer < previous, qPrintable(QString::number(quality)));
+        previous = quantizer;
     }
     // Out of range (a value from a newer Qt) gives the nearest known level.
-    QCOMPARE(h264RateFactorFor(QMediaRecorder::Quality(99)),
-             h264RateFactorFor(QMediaRecorder::VeryHighQuality));
+    QCOMPARE(h264QuantizerFor(QMediaRecorder::Quality(99)),
+             h264QuantizerFor(QMediaRecorder::VeryHighQuality));
 }
 
 QTEST_GUILESS_MAIN(TestRecordingSettings)

@@ -723,9 +723,11 @@ void TestCaptureWindow::recordingFromACamera()
     QCOMPARE(x264.value("mbtree"), QStringLiteral("0"));
     QCOMPARE(x264.value("sliced_threads"), QStringLiteral("1"));
     QCOMPARE(x264.value("keyint"), QStringLiteral("60"));
-    // The window's quality reaches the encoder.
-    QCOMPARE(x264.value("rc"), QStringLiteral("crf"));
-    QCOMPARE(x264.value("crf").toDouble(), double(h264RateFactorFor(QMediaRecorder::HighQuality)));
+    // The window's quality reaches the encoder, and nothing asks for x264's cost estimates.
+    QCOMPARE(x264.value("rc"), QStringLiteral("cqp"));
+    QCOMPARE(x264.value("qp").toInt(), h264QuantizerFor(QMediaRecorder::HighQuality));
+    QCOMPARE(x264.value("scenecut"), QStringLiteral("0"));
+    QCOMPARE(x264.value("weightp"), QStringLiteral("0"));
 }
 
 // A program killed while it records leaves a file that holds all but its last moments.
