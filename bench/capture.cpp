@@ -396,8 +396,13 @@ int runRecording(QApplication &app, const Options &options, int camera)
     }
 
     const FileFrames file = countFrames(path);
-    if (!options.keepFile.isEmpty())
-        QFile::copy(path, options.keepFile);
+    if (!options.keepFile.isEmpty()) {
+        // QFile::copy leaves an existing file as it is.
+        QFile::remove(options.keepFile);
+        if (!QFile::copy(path, options.keepFile))
+            std::fprintf(stderr, "capture: the recording could not be kept as %s\n",
+                         qPrintable(options.keepFile));
+    }
     const double missing = recordingDelivered - file.frames;
     std::printf(
         "RESULT bench=recording case=%s picture=%s codec=%s file_codec=%s profile=%s platform=%s "
