@@ -58,8 +58,9 @@ struct BufferState
     std::uint32_t bytesUsed = 0;
     std::uint32_t sequence = 0;
     timeval timestamp {};
-    unsigned char *user = nullptr; // the caller's memory, for USERPTR buffers
-    std::uint32_t userLength = 0;
+    // Where the frame goes: our mapping's slot (MMAP), or the caller's memory from QBUF (USERPTR).
+    unsigned char *data = nullptr;
+    std::uint32_t length = 0;
 };
 
 struct Session;
@@ -281,12 +282,8 @@ void completeFrame(Device &device, const VirtualCamera::detail::FrameSet *frames
     buffer.queued = false;
     buffer.done = true;
     buffer.bytesUsed = 0;
-    const bool user = device.io == V4L2_MEMORY_USERPTR;
-    unsigned char *target
-        = user ? buffer.user : device.pool + std::size_t(slot) * device.bufferSize;
     if (frames)
-        buffer.bytesUsed = std::uint32_t(
-            frames->write(index, target, user ? buffer.userLength : device.bufferSize));
+        buffer.bytesUsed = std::uint32_t(frames->write(index, buffer.data, buffer.length));
     buffer.timestamp = monotonicNow();
     buffer.sequence = device.sequence++;
     device.done.push_back(slot);
@@ -412,6 +409,10 @@ int requestBuffers(Device &device, Session &session, v4l2_requestbuffers *reques
     device.pool = static_cast<unsigned char *>(pool);
     device.bufferSize = aligned;
     device.buffers.assign(count, BufferState());
+    for (unsigned slot = 0; slot < count; ++slot) {
+        device.buffers[slot].data = device.pool + std::size_t(slot) * aligned;
+        device.buffers[slot].length = std::uint32_t(aligned);
+    }
     device.owner = &session;
     request->count = count;
     return 0;
@@ -424,13 +425,11 @@ void describeBuffer(const Device &device, unsigned index, v4l2_buffer *out)
     out->index = index;
     out->type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
     out->memory = device.io;
-    if (device.io == V4L2_MEMORY_USERPTR) {
-        out->length = buffer.user ? buffer.userLength : std::uint32_t(device.bufferSize);
-        out->m.userptr = reinterpret_cast<unsigned long>(buffer.user);
-    } else {
-        out->length = std::uint32_t(device.bufferSize);
+    out->length = buffer.data ? buffer.length : std::uint32_t(device.bufferSize);
+    if (device.io == V4L2_MEMORY_USERPTR)
+        out->m.userptr = reinterpret_cast<unsigned long>(buffer.data);
+    else
         out->m.offset = std::uint32_t(std::size_t(index) * device.bufferSize);
-    }
     out->flags = kBufferTimestampFlags | (buffer.queued ? V4L2_BUF_FLAG_QUEUED : 0)
         | (buffer.done ? V4L2_BUF_FLAG_DONE : 0);
     out->field = V4L2_FIELD_NONE;
@@ -627,8 +626,8 @@ int captureRequest(Device &device, Session &session, std::unique_lock<std::mutex
             // As videobuf2 checks: memory the whole image fits in.
             if (buffer->m.userptr == 0 || buffer->length < device.bufferSize)
                 return EINVAL;
-            state.user = reinterpret_cast<unsigned char *>(buffer->m.userptr);
-            state.userLength = buffer->length;
+            state.data = reinterpret_cast<unsigned char *>(buffer->m.userptr);
+            state.length = buffer->length;
         }
         state.queued = true;
         state.bytesUsed = 0;
