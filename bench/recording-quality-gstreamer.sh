@@ -3,8 +3,8 @@
 # as Qt 6.4 creates it on its own (speed preset medium, 2 Mbit/s, the camera's 4:2:2 sampling).
 # The program's settings are those of src/backend/recordingpipeline_gstreamer.cpp: preset
 # veryfast, tune zerolatency, a keyframe every 60 frames, no 8x8 or 4x4 intra search, no
-# scene-cut detection or weighted prediction, the recorder's constant quantizer, up to four
-# threads, High profile (4:2:0). Needs gst-launch-1.0 and ffmpeg.
+# scene-cut detection or weighted prediction, the recorder's constant quantizer, one thread (as
+# up to 1080p30), High profile (4:2:0). Needs gst-launch-1.0 and ffmpeg.
 #   bench/recording-quality-gstreamer.sh [SECONDS]      (default 10)
 # The source is the one bench/recording-quality.sh uses: ffmpeg's testsrc2 with a little
 # temporal noise, as YUY2, encoded from a file (the settings, not the machine's speed, decide the
@@ -13,8 +13,7 @@ set -euo pipefail
 seconds=${1:-10}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-threads=$(nproc)
-[ "$threads" -le 4 ] || threads=4
+threads=1
 
 # Name and x264enc settings; "program-Q" rows take the quantizer of QMediaRecorder quality Q.
 stock="x264enc"

@@ -9,7 +9,8 @@
 #                    auto, from the program's NV12 copies
 #   program-Q        both backends now: preset veryfast, tune zerolatency, a keyframe every 60
 #                    frames, no 8x8 or 4x4 intra search, no scene-cut detection or weighted
-#                    prediction, the constant quantizer of quality Q, up to four threads, 4:2:0
+#                    prediction, the constant quantizer of quality Q, one thread (as up to
+#                    1080p30), 4:2:0
 # CPU s/s is the encoder's user and system time per second of video (100 % of a core = 1.00).
 # Needs gst-launch-1.0 and ffmpeg.
 set -euo pipefail
@@ -22,8 +23,7 @@ seconds=${2:-5}
 frames=$((seconds * 30))
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-threads=$(nproc)
-[ "$threads" -le 4 ] || threads=4
+threads=1
 export GST_PLUGIN_PATH=$build/gstreamer-plugins
 
 # QMediaRecorder quality -> the program's quantizer (h264QuantizerFor).

@@ -11,7 +11,8 @@
 void prepareGStreamerRecordingPipelines(const BackendQuirks &quirks);
 void prepareFfmpegRecordingPipelines(const BackendQuirks &quirks);
 
-// The prepared recorder's quality and the picture size last given to setRecordingPictureSize;
-// read from the thread that opens the encoder.
+// The prepared recorder's quality and the picture last given to setRecordingPicture; read from
+// the thread that opens the encoder.
 QMediaRecorder::Quality recordingQuality();
 QSize recordingPictureSize();
+qreal recordingFrameRate();

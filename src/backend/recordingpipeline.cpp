@@ -14,6 +14,7 @@ namespace {
 std::atomic<int> g_quality {QMediaRecorder::NormalQuality};
 std::atomic<int> g_pictureWidth {0};
 std::atomic<int> g_pictureHeight {0};
+std::atomic<double> g_framesPerSecond {0.0};
 
 } // namespace
 
@@ -28,18 +29,25 @@ int h264QuantizerFor(QMediaRecorder::Quality quality)
     return kQuantizers[qBound(0, int(quality), int(std::size(kQuantizers)) - 1)];
 }
 
-int h264EncoderThreadsFor(const QSize &picture, int cpus)
+int h264EncoderThreadsFor(const QSize &picture, qreal framesPerSecond, int cpus)
 {
-    // Up to 1080p, sliced threads beyond four add slices, not speed; 4K needs eight to keep up
-    // with 30 fps.
+    // One thread keeps up with 1080p30 at about a third of a core; x264's slices on more threads
+    // cost that picture a fifth more CPU and up to 6 % more bits. Faster or larger pictures need
+    // them: up to 1080p, more than four threads add slices, not speed; 4K needs eight to keep up
+    // with 30 fps. A rate not known counts as 60 fps, the fastest a UVC camera usually gives.
     constexpr qint64 kFullHdPixels = 1920 * 1080;
-    const qint64 pixels = qint64(picture.width()) * picture.height();
+    constexpr qreal kSingleThreadRate = 31.0; // 1080p at 30 fps, as cameras round it
+    const qint64 pixels
+        = picture.isEmpty() ? kFullHdPixels : qint64(picture.width()) * picture.height();
+    const qreal rate = framesPerSecond > 0 ? framesPerSecond : 60.0;
+    if (pixels * rate <= kFullHdPixels * kSingleThreadRate)
+        return 1;
     const int most = pixels > kFullHdPixels ? 8 : 4;
     return qBound(1, cpus, most);
 }
 
 QList<FfmpegOption> ffmpegLiveH264Options(QMediaRecorder::Quality quality, const QSize &picture,
-                                          int cpus)
+                                          qreal framesPerSecond, int cpus)
 {
     // x264's medium preset with its 40-frame look-ahead and B-frames, as Qt leaves it, falls
     // behind a 1080p camera on two CPUs and holds hundreds of MB of frames.
@@ -47,7 +55,7 @@ QList<FfmpegOption> ffmpegLiveH264Options(QMediaRecorder::Quality quality, const
         {"preset", "veryfast"},
         {"tune", "zerolatency"},
         {"g", QByteArray::number(kH264KeyframeInterval)},
-        {"threads", QByteArray::number(h264EncoderThreadsFor(picture, cpus))},
+        {"threads", QByteArray::number(h264EncoderThreadsFor(picture, framesPerSecond, cpus))},
         // Qt's rate factor would take precedence over the quantizer.
         {"crf", "-1"},
         {"qp", QByteArray::number(h264QuantizerFor(quality))},
@@ -92,10 +100,11 @@ void prepareRecordingPipelines(QMediaRecorder &recorder)
     }
 }
 
-void setRecordingPictureSize(const QSize &size)
+void setRecordingPicture(const QSize &size, qreal framesPerSecond)
 {
     g_pictureWidth = size.width();
     g_pictureHeight = size.height();
+    g_framesPerSecond = framesPerSecond;
 }
 
 QMediaRecorder::Quality recordingQuality()
@@ -106,4 +115,9 @@ QMediaRecorder::Quality recordingQuality()
 QSize recordingPictureSize()
 {
     return {g_pictureWidth.load(), g_pictureHeight.load()};
+}
+
+qreal recordingFrameRate()
+{
+    return g_framesPerSecond.load();
 }

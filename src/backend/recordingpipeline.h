@@ -12,9 +12,9 @@
 // larger.
 int h264QuantizerFor(QMediaRecorder::Quality quality);
 
-// The threads a live H.264 encoder gets for pictures of this size on this many CPUs; an empty
-// size counts as 1080p.
-int h264EncoderThreadsFor(const QSize &picture, int cpus);
+// The threads a live H.264 encoder gets for pictures of this size and rate on this many CPUs; an
+// empty size counts as 1080p, a rate of 0 (not known) as 60 fps.
+int h264EncoderThreadsFor(const QSize &picture, qreal framesPerSecond, int cpus);
 
 // A keyframe every two seconds at 30 fps: seeking stays quick, and the picture mends soon after a
 // lost frame.
@@ -28,10 +28,10 @@ constexpr const char *kH264LiveOptions = "partitions=none:scenecut=0:weightp=0";
 
 using FfmpegOption = std::pair<QByteArray, QByteArray>;
 
-// What FFmpeg's libx264 gets in place of Qt's options for a live camera's pictures of this size on
-// this many CPUs, at the recorder's quality.
+// What FFmpeg's libx264 gets in place of Qt's options for a live camera's pictures of this size
+// and rate on this many CPUs, at the recorder's quality.
 QList<FfmpegOption> ffmpegLiveH264Options(QMediaRecorder::Quality quality, const QSize &picture,
-                                          int cpus);
+                                          qreal framesPerSecond, int cpus);
 
 // What FFmpeg's MP4 muxer gets so that the file stays readable when the program dies: fragments
 // that reach the disk as they are written, each with its own index.
@@ -42,5 +42,6 @@ QList<FfmpegOption> ffmpegCrashSafeMp4Options();
 // MP4 that stays readable when the program dies while recording. Call before the first recording.
 void prepareRecordingPipelines(QMediaRecorder &recorder);
 
-// The camera's picture size for the recordings started from now on; call before record().
-void setRecordingPictureSize(const QSize &size);
+// The camera's picture size and frame rate (0 when not known) for the recordings started from now
+// on; call before record().
+void setRecordingPicture(const QSize &size, qreal framesPerSecond);

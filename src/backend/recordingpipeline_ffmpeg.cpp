@@ -122,7 +122,7 @@ extern "C" int avcodec_open2(AVCodecContext *context, const AVCodec *codec, AVDi
         return functions.openCodec(context, codec, options);
     return openWithOptions(
         functions, options,
-        ffmpegLiveH264Options(recordingQuality(), recordingPictureSize(),
+        ffmpegLiveH264Options(recordingQuality(), recordingPictureSize(), recordingFrameRate(),
                               QThread::idealThreadCount()),
         "libx264", [&](AVDictionary **used) { return functions.openCodec(context, codec, used); });
 }

@@ -51,7 +51,8 @@ void setProperty(GstElement *element, const char *name, const char *value)
 // the fixed 2 Mbit/s that starves 4K and wastes bits on a still picture.
 void setUpLiveH264Encoder(GstElement *encoder)
 {
-    const int threads = h264EncoderThreadsFor(recordingPictureSize(), QThread::idealThreadCount());
+    const int threads = h264EncoderThreadsFor(recordingPictureSize(), recordingFrameRate(),
+                                              QThread::idealThreadCount());
     setProperty(encoder, "speed-preset", "veryfast");
     setProperty(encoder, "tune", "zerolatency");
     setProperty(encoder, "key-int-max", QByteArray::number(kH264KeyframeInterval).constData());

@@ -9,6 +9,19 @@
 #include <QTimer>
 #include <QVideoFrame>
 
+namespace {
+
+qreal frameRateOf(const QVideoFrame &frame)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    return frame.surfaceFormat().streamFrameRate();
+#else
+    return frame.surfaceFormat().frameRate();
+#endif
+}
+
+} // namespace
+
 CameraConnection::CameraConnection(QMediaCaptureSession *session, QVideoSink *previewSink,
                                    DeviceLookup lookup, const CameraTimings &timings,
                                    QObject *parent)
@@ -191,6 +204,9 @@ void CameraConnection::handleFrame(const QVideoFrame &frame)
         return;
     m_frameReceived = true;
     m_pictureSize = frame.size();
+    // A frame that does not say has the rate of the format chosen, if one was.
+    const qreal rate = frameRateOf(frame);
+    m_frameRate = rate > 0 ? rate : m_format.maxFrameRate();
     setState(State::Previewing);
 }
 

@@ -95,6 +95,8 @@ public:
             || m_state == State::NoVideo;
     }
     QSize pictureSize() const { return m_pictureSize; }
+    // Frames per second of the picture, as the camera gives it; 0 when it does not say.
+    qreal frameRate() const { return m_frameRate; }
     int restarts() const { return m_restarts; }
     quint64 generation() const { return m_generation; }
 
@@ -131,6 +133,7 @@ private:
     float m_zoomFactor = 1.0f;
     State m_state = State::Idle;
     QSize m_pictureSize;
+    qreal m_frameRate = 0;
     quint64 m_generation = 0;
     int m_restarts = 0;
     bool m_started = false;

@@ -144,7 +144,7 @@ void MainWindow::toggleRecording()
     m_recorder->setMediaFormat(recordingMediaFormat());
     m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
     m_recorder->setQuality(QMediaRecorder::HighQuality);
-    setRecordingPictureSize(m_connection->pictureSize());
+    setRecordingPicture(m_connection->pictureSize(), m_connection->frameRate());
     m_recordingRequest = RecordingRequest::Pending;
     m_recorder->record();
     if (m_recordingRequest == RecordingRequest::Pending) {

@@ -117,6 +117,7 @@ void TestCameraConnection::aWorkingCameraReportsItsPicture()
     connectTo("Working camera", 600000);
     QVERIFY(waitForState(State::Previewing));
     QCOMPARE(m_connection->pictureSize(), QSize(1920, 1080));
+    QCOMPARE(qRound(m_connection->frameRate()), 30);
     QVERIFY(m_connection->isActive());
     QCOMPARE(m_states->at(0).at(1).toString(), QString("Working camera"));
     const QList<State> seen = states();
@@ -251,6 +252,7 @@ void TestCameraConnection::aNewFormatStartsAFreshCamera()
     QVERIFY(waitForState(State::Previewing));
     QCOMPARE(states(), QList<State>({State::Stopped, State::WaitingForPicture, State::Previewing}));
     QCOMPARE(m_connection->pictureSize(), chosen.resolution());
+    QCOMPARE(qRound(m_connection->frameRate()), qRound(chosen.maxFrameRate()));
     QCOMPARE(m_connection->restarts(), 0);
 }
 

@@ -717,11 +717,12 @@ void TestCaptureWindow::recordingFromACamera()
     QCOMPARE(mp4H264ChromaFormatOfFile(path), 1);
 
     // Set up for a live camera: each frame is encoded as it comes (no B-frames, no look-ahead
-    // for the macroblock tree), on threads that split it.
+    // for the macroblock tree). The camera's 30 fps reached the encoder, which needs no second
+    // thread for them.
     const QMap<QString, QString> x264 = x264SettingsOfFile(path);
     QCOMPARE(x264.value("bframes"), QStringLiteral("0"));
     QCOMPARE(x264.value("mbtree"), QStringLiteral("0"));
-    QCOMPARE(x264.value("sliced_threads"), QStringLiteral("1"));
+    QCOMPARE(x264.value("threads"), QStringLiteral("1"));
     QCOMPARE(x264.value("keyint"), QStringLiteral("60"));
     // The window's quality reaches the encoder, and nothing asks for x264's cost estimates.
     QCOMPARE(x264.value("rc"), QStringLiteral("cqp"));
