@@ -106,10 +106,11 @@ const char *pictureName(VirtualCamera::Picture picture)
 }
 
 int plugBenchCamera(const char *name, const VirtualCamera::Format &format,
-                    VirtualCamera::Picture picture)
+                    VirtualCamera::Picture picture, int sensorStartupMs)
 {
     VirtualCamera::CameraSpec setup;
     setup.picture = picture;
+    setup.sensorStartupMs = sensorStartupMs;
     setup.displayName = std::string("Bench Camera ") + name;
     setup.isDefault = true;
     setup.formats = {format};

@@ -40,7 +40,8 @@ void isolateHome(const QTemporaryDir &home);
 
 // Plugs a default virtual camera offering exactly `format`, so the window's choice takes it.
 int plugBenchCamera(const char *name, const VirtualCamera::Format &format,
-                    VirtualCamera::Picture picture = VirtualCamera::Picture::Pattern);
+                    VirtualCamera::Picture picture = VirtualCamera::Picture::Pattern,
+                    int sensorStartupMs = VirtualCamera::kSensorStartupMs);
 // "pattern" or "scene" (the camera-like picture); false for anything else.
 bool pictureFromName(const QString &name, VirtualCamera::Picture *picture);
 const char *pictureName(VirtualCamera::Picture picture);

@@ -6,6 +6,7 @@
 //   preview --case 1080p60-yuy2 --renderer program|qvideowidget|gstreamer [options]
 //   preview --soak [--minutes 10]            1080p60 YUY2 through the program, RSS every 10 s
 //   preview --startup --case NAME            process start to the window's "preview fine" badge
+//                     [--sensor-startup MS]  the camera's time to its first frame (200)
 //   preview --stopped --case NAME            CPU and the device after the preview is stopped
 //   preview --list                           the case names
 //
@@ -38,6 +39,7 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -91,6 +93,7 @@ struct Options
     bool startup = false;
     bool stopped = false;
     VirtualCamera::Picture picture = VirtualCamera::Picture::Pattern;
+    int sensorStartupMs = VirtualCamera::kSensorStartupMs;
     QString pluginDir;
 };
 
@@ -239,12 +242,12 @@ int runStartup(QApplication &app, const Options &options)
         std::fprintf(stderr, "preview: the badge never reported a working preview\n");
         return 1;
     }
-    std::printf("RESULT bench=startup case=%s picture=%s platform=%s window_ms=%.0f "
-                "first_frame_ms=%.0f badge_ms=%.0f badge=\"%s\"\n",
+    std::printf("RESULT bench=startup case=%s picture=%s platform=%s sensor_startup_ms=%d "
+                "window_ms=%.0f first_frame_ms=%.0f badge_ms=%.0f badge=\"%s\"\n",
                 options.benchCase->name, pictureName(options.picture),
-                qPrintable(QGuiApplication::platformName()), 1000 * (windowShown - started),
-                1000 * (firstFrame - started), 1000 * (badge.readyAt - started),
-                badge.text.toUtf8().constData());
+                qPrintable(QGuiApplication::platformName()), options.sensorStartupMs,
+                1000 * (windowShown - started), 1000 * (firstFrame - started),
+                1000 * (badge.readyAt - started), badge.text.toUtf8().constData());
     std::fflush(stdout);
     return 0;
 }
@@ -388,6 +391,8 @@ std::optional<Options> parseOptions(const QStringList &arguments)
         {"picture", "What the camera shows: pattern (flat) or scene (camera-like).", "name",
          "pattern"},
         {"startup", "Time from process start to the window's working-preview badge."},
+        {"sensor-startup", "How long the camera takes to its first frame once it streams.", "ms",
+         QString::number(VirtualCamera::kSensorStartupMs)},
         {"stopped", "Measure CPU and whether the device is open after stopping the preview."},
         {"list", "Print the case names."},
     });
@@ -409,10 +414,13 @@ std::optional<Options> parseOptions(const QStringList &arguments)
     options.measureMs = qRound(parser.value("seconds").toDouble() * 1000);
     options.soakMinutes = parser.value("minutes").toInt();
     options.pluginDir = parser.value("plugin-dir");
+    bool knownStartup = false;
+    options.sensorStartupMs = parser.value("sensor-startup").toInt(&knownStartup);
     const QStringList size = parser.value("size").split('x');
     if (size.size() == 2)
         options.size = QSize(size[0].toInt(), size[1].toInt());
-    if (!options.benchCase || options.measureMs <= 0 || !knownPicture
+    if (!options.benchCase || options.measureMs <= 0 || !knownPicture || !knownStartup
+        || options.sensorStartupMs < 0
         || !QStringList {"program", "qvideowidget", "gstreamer"}.contains(options.renderer)) {
         std::fprintf(stderr, "preview: give --case NAME (see --list) and a known --renderer\n");
         return std::nullopt;
@@ -447,14 +455,22 @@ int main(int argc, char *argv[])
     if (options->renderer != "gstreamer") {
         VirtualCamera::install();
         camera = plugBenchCamera(options->benchCase->name, options->benchCase->format,
-                                 options->picture);
+                                 options->picture, options->sensorStartupMs);
     }
 
     QApplication app(argc, argv);
     if (options->soak)
         return runSoak(app, *options, camera);
-    if (options->startup)
-        return runStartup(app, *options);
+    if (options->startup) {
+        // The virtual camera encodes its JPEG frames when it first starts, which a real camera
+        // does not; they are made while the window starts instead.
+        std::thread frames([&options] {
+            VirtualCamera::prepareFrames(options->benchCase->format, options->picture);
+        });
+        const int result = runStartup(app, *options);
+        frames.join();
+        return result;
+    }
     if (options->stopped)
         return runStopped(app, *options, camera);
     if (options->renderer == "program")

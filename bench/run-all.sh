@@ -14,6 +14,7 @@
 #                   camera-like picture) or "pattern" (the flat test pattern)
 #   BENCH_PREVIEW_PICTURE    the same for the preview, startup and stopped runs (default pattern)
 #   BENCH_STARTUP_RUNS       processes timed from start to the first picture (default 5)
+#   BENCH_SENSOR_STARTUPS    the start-up camera's times to its first frame, ms (default "200 0")
 #   BENCH_BACKEND   the media backend of the program and QVideoWidget runs: "gstreamer" (the
 #                   default below Qt 6.5) with GStreamer-level cameras, or "ffmpeg" (Qt 6.5 and
 #                   later) with V4L2 cameras, which need root; the gst-launch-1.0 reference
@@ -44,6 +45,7 @@ fourk_cases=${BENCH_4K_CASES:-2160p30-yuy2 2160p30-mjpeg}
 picture=${BENCH_PICTURE:-scene}
 preview_picture=${BENCH_PREVIEW_PICTURE:-pattern}
 startup_runs=${BENCH_STARTUP_RUNS:-5}
+sensor_startups=${BENCH_SENSOR_STARTUPS:-200 0}
 warmup=${BENCH_WARMUP:-3}
 only=${BENCH_ONLY:-${benchmarks[*]}}
 
@@ -128,12 +130,15 @@ median_of() { # median_of NUMBERS...: "-" when there are none
 }
 
 bench_startup() {
-    local platform=$1 name run
-    for name in $startup_cases; do
-        echo "  startup $name on $platform, $startup_runs runs" >&2
-        for run in $(seq "$startup_runs"); do
-            run_logged "startup-$name-$platform-$run" timeout -k 10 120 "$build/bench/preview" \
-                --startup --case "$name" --picture "$preview_picture"
+    local platform=$1 name sensor run
+    for sensor in $sensor_startups; do
+        for name in $startup_cases; do
+            echo "  startup $name on $platform, camera's start $sensor ms, $startup_runs runs" >&2
+            for run in $(seq "$startup_runs"); do
+                run_logged "startup-$name-$platform-$sensor-$run" timeout -k 10 120 \
+                    "$build/bench/preview" --startup --case "$name" --picture "$preview_picture" \
+                    --sensor-startup "$sensor"
+            done
         done
     done
 }
@@ -143,20 +148,26 @@ report_startup() {
     grep -q "bench=startup " "$results" || return 0
     echo
     echo "Process start to first picture (median of $startup_runs processes; ms)"
-    printf '%-10s %-14s %5s %8s %11s %9s\n' platform case runs window "first frame" badge
+    printf '%-10s %-14s %7s %5s %8s %11s %9s\n' platform case "sensor" runs window "first frame" \
+        badge
     for platform in xcb offscreen; do
-        for name in $startup_cases; do
-            lines=$(grep "bench=startup case=$name .*platform=$platform " "$results") || continue
-            printf '%-10s %-14s %5s %8s %11s %9s\n' "$platform" "$name" "$(echo "$lines" | wc -l)" \
-                "$(median_of $(echo "$lines" | while read -r l; do field "$l" window_ms; done))" \
-                "$(median_of $(echo "$lines" | while read -r l; do field "$l" first_frame_ms; done))" \
-                "$(median_of $(echo "$lines" | while read -r l; do field "$l" badge_ms; done))"
+        for sensor in $sensor_startups; do
+            for name in $startup_cases; do
+                lines=$(grep "bench=startup case=$name .*platform=$platform sensor_startup_ms=$sensor " \
+                    "$results") || continue
+                printf '%-10s %-14s %7s %5s %8s %11s %9s\n' "$platform" "$name" "$sensor" \
+                    "$(echo "$lines" | wc -l)" \
+                    "$(median_of $(echo "$lines" | while read -r l; do field "$l" window_ms; done))" \
+                    "$(median_of $(echo "$lines" | while read -r l; do field "$l" first_frame_ms; done))" \
+                    "$(median_of $(echo "$lines" | while read -r l; do field "$l" badge_ms; done))"
+            done
         done
     done
     echo
     echo "From the process's start (its /proc start time) to: the window shown, the first frame at"
-    echo "the preview's sink, the badge reporting a working preview (\"●  预览正常\"). The virtual"
-    echo "camera waits 200 ms after starting to stream before its first frame, as a UVC camera does."
+    echo "the preview's sink, the badge reporting a working preview (\"●  预览正常\"). \"sensor\" is"
+    echo "how long the virtual camera waits after starting to stream before its first frame: 200 ms"
+    echo "as a UVC camera takes, 0 for a camera that sends at once."
 }
 
 # --- stopped: what a stopped preview still costs ------------------------------------------

@@ -166,6 +166,7 @@ SourceStart registerRunningSource(int handle, GstElement *source)
     start.plugged = camera.plugged;
     start.behaviour = camera.behaviour;
     start.firstFrameDelayMs = camera.firstFrameDelayMs;
+    start.sensorStartupMs = camera.sensorStartupMs;
     if (camera.plugged)
         camera.runningSources.push_back(GST_ELEMENT(gst_object_ref(source)));
     return start;
@@ -244,6 +245,15 @@ std::string unavailableReason()
     return usesV4l2() ? VirtualV4l2::unavailableReason() : std::string();
 }
 
+void prepareFrames(const Format &format, Picture picture)
+{
+    if (format.pixelFormat != PixelFormat::MJPEG)
+        return;
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    detail::frameSetFor(format, picture);
+}
+
 void install()
 {
     static std::once_flag once;
@@ -277,6 +287,7 @@ int plug(const CameraSpec &setup)
     camera->behaviour = setup.behaviour;
     camera->firstFrameDelayMs = setup.firstFrameDelayMs;
     camera->latencyFrames = std::max(1, setup.latencyFrames);
+    camera->sensorStartupMs = std::max(0, setup.sensorStartupMs);
     camera->picture = setup.picture;
     if (usesV4l2()) {
         VirtualV4l2::CameraSetup v4l2;
@@ -284,6 +295,7 @@ int plug(const CameraSpec &setup)
         v4l2.formats = camera->formats;
         v4l2.behaviour = setup.behaviour;
         v4l2.firstFrameDelayMs = setup.firstFrameDelayMs;
+        v4l2.sensorStartupMs = camera->sensorStartupMs;
         v4l2.controlTable = setup.controlTable;
         v4l2.picture = setup.picture;
         std::string error;

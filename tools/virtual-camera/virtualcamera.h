@@ -50,6 +50,11 @@ enum class Behaviour {
     Failing // posts an element error when the source starts
 };
 
+// A UVC camera takes a moment after it starts streaming before its first frame is exposed. Qt 6.4
+// sets its pipeline's elements playing one by one; a first frame much sooner than this can reach
+// the preview's sink while it is still paused, and that pipeline then stalls for good.
+inline constexpr int kSensorStartupMs = 200;
+
 struct CameraSpec
 {
     std::string displayName; // the device description Qt shows
@@ -57,6 +62,7 @@ struct CameraSpec
     std::vector<Format> formats; // empty means typicalUvcFormats()
     Behaviour behaviour = Behaviour::Streaming;
     int firstFrameDelayMs = 0; // Streaming only: the first frame comes this late after PLAYING
+    int sensorStartupMs = kSensorStartupMs; // Streaming only: the sensor's start, before that delay
     // The latency the source reports, in frames. A UVC camera reports one; the default second
     // frame gives loaded test machines room before every frame arrives late at the sink.
     int latencyFrames = 2;
@@ -96,6 +102,10 @@ void unplug(int handle);
 void unplugAll();
 // Applies from the next start of a source for this camera.
 void setBehaviour(int handle, Behaviour behaviour, int firstFrameDelayMs = 0);
+
+// Encodes the JPEG frames of an MJPEG format now; a camera would otherwise encode them when it
+// first starts with that format, which delays its first frame. Raw formats need nothing.
+void prepareFrames(const Format &format, Picture picture);
 
 std::vector<Format> typicalUvcFormats(); // YUY2 and MJPEG, up to 1920x1080
 std::vector<Format> fourKFormats(); // up to 3840x2160@30 MJPEG

@@ -32,6 +32,7 @@ struct CameraState
     Behaviour behaviour = Behaviour::Streaming;
     int firstFrameDelayMs = 0;
     int latencyFrames = 2; // immutable after plug()
+    int sensorStartupMs = kSensorStartupMs; // immutable after plug()
     Picture picture = Picture::Pattern; // immutable after plug()
     GstDevice *device = nullptr; // announced on the running provider
     std::vector<GstElement *> runningSources; // between start() and stop(), each referenced
@@ -51,6 +52,7 @@ struct SourceStart
     std::shared_ptr<CameraState> camera;
     Behaviour behaviour = Behaviour::Streaming;
     int firstFrameDelayMs = 0;
+    int sensorStartupMs = kSensorStartupMs;
     bool plugged = false;
 };
 

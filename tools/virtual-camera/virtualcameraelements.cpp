@@ -75,11 +75,6 @@ namespace {
 
 enum { PROP_0, PROP_CAMERA };
 
-// A UVC camera takes a moment after it starts streaming before its first frame is exposed. Qt 6.4
-// sets its pipeline's elements playing one by one; a first frame sooner than this can reach the
-// preview's sink while it is still paused, and that pipeline then stalls for good.
-constexpr GstClockTime kSensorStartup = 200 * GST_MSECOND;
-
 const char *kTemplateCaps = "video/x-raw, format = (string) YUY2, width = (int) [ 1, MAX ], "
                             "height = (int) [ 1, MAX ], framerate = (fraction) [ 0/1, MAX ]; "
                             "image/jpeg, width = (int) [ 1, MAX ], height = (int) [ 1, MAX ], "
@@ -263,8 +258,9 @@ GstFlowReturn sourceCreate(GstBaseSrc *base, guint64, guint, GstBuffer **out)
     if (clock && !GST_CLOCK_TIME_IS_VALID(d->firstDue)) {
         const GstClockTime now = gst_clock_get_time(clock);
         const GstClockTime running = now > baseTime ? now - baseTime : 0;
-        d->firstDue = running + kSensorStartup
-            + static_cast<GstClockTime>(d->start.firstFrameDelayMs) * GST_MSECOND;
+        d->firstDue = running
+            + static_cast<GstClockTime>(d->start.sensorStartupMs + d->start.firstFrameDelayMs)
+                * GST_MSECOND;
     } else if (!GST_CLOCK_TIME_IS_VALID(d->firstDue)) {
         d->firstDue = 0;
     }

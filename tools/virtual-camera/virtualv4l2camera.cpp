@@ -33,9 +33,6 @@ using VirtualCamera::Format;
 using VirtualCamera::PixelFormat;
 using Clock = std::chrono::steady_clock;
 
-// A UVC camera takes a moment after STREAMON before its first frame is exposed; the GStreamer
-// camera waits as long, for the same reason (Qt 6.4 sets its pipeline playing element by element).
-constexpr auto kSensorStartup = std::chrono::milliseconds(200);
 constexpr unsigned kMaxBuffers = 32;
 constexpr std::uint32_t kCapabilities = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_META_CAPTURE
     | V4L2_CAP_STREAMING | V4L2_CAP_EXT_PIX_FORMAT | V4L2_CAP_DEVICE_CAPS;
@@ -78,6 +75,7 @@ struct Device
     bool plugged = true;
     Behaviour behaviour = Behaviour::Streaming;
     int firstFrameDelayMs = 0;
+    int sensorStartupMs = VirtualCamera::kSensorStartupMs;
     VirtualCamera::Picture picture = VirtualCamera::Picture::Pattern;
     Format current;
 
@@ -297,8 +295,8 @@ void runCamera(Device *device)
     std::unique_lock<std::mutex> lock(device->mutex);
     const Format format = device->current;
     const Behaviour behaviour = device->behaviour;
-    const auto firstDue
-        = Clock::now() + kSensorStartup + std::chrono::milliseconds(device->firstFrameDelayMs);
+    const auto firstDue = Clock::now()
+        + std::chrono::milliseconds(device->sensorStartupMs + device->firstFrameDelayMs);
     if (behaviour == Behaviour::Silent) {
         device->changed.wait(lock, [device] { return device->stopWorker; });
         return;
@@ -925,6 +923,7 @@ int plug(const CameraSetup &setup, std::string *error)
     device->current = device->formats.front();
     device->behaviour = setup.behaviour;
     device->firstFrameDelayMs = setup.firstFrameDelayMs;
+    device->sensorStartupMs = std::max(0, setup.sensorStartupMs);
     device->picture = setup.picture;
     if (!setup.controlTable.empty()) {
         device->controls = loadV4l2ControlTable(tableFor(setup.controlTable));

@@ -29,6 +29,7 @@ struct CameraSetup
     std::vector<VirtualCamera::Format> formats; // empty means VirtualCamera::typicalUvcFormats()
     VirtualCamera::Behaviour behaviour = VirtualCamera::Behaviour::Streaming;
     int firstFrameDelayMs = 0;
+    int sensorStartupMs = VirtualCamera::kSensorStartupMs;
     std::string controlTable; // a v4l2-ctl listing whose controls the camera replays; empty: none
     VirtualCamera::Picture picture = VirtualCamera::Picture::Pattern;
 };
