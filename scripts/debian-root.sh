@@ -68,11 +68,20 @@ if [ ! -f "$tarball" ]; then
     fi
     echo "debian-root: bootstrapping $suite${packages:+ with $packages} into $tarball" >&2
     rm -f "$tarball.part"
-    mmdebstrap --variant=minbase --mode=root --format=tar ${packages:+--include="$packages"} \
-        "$suite" "$tarball.part" \
-        "deb $mirror $suite main" \
-        "deb $mirror $suite-updates main" \
-        "deb $security_mirror $suite-security main"
+    # mmdebstrap hands apt the shell command `cat >&N` for a pipe it opens, and dash reads only
+    # one digit there: with our lock and whatever the caller left open, N reached 10 and the
+    # bootstrap stopped on "Bad fd number". It starts with nothing open beyond 0, 1 and 2.
+    (
+        for fd in /proc/self/fd/*; do
+            fd=${fd##*/}
+            [[ ! "$fd" =~ ^[0-9]+$ ]] || [ "$fd" -le 2 ] || eval "exec $fd>&-"
+        done
+        exec mmdebstrap --variant=minbase --mode=root --format=tar ${packages:+--include="$packages"} \
+            "$suite" "$tarball.part" \
+            "deb $mirror $suite main" \
+            "deb $mirror $suite-updates main" \
+            "deb $security_mirror $suite-security main"
+    )
     mv "$tarball.part" "$tarball"
 fi
 
