@@ -87,7 +87,8 @@ source_for_suite() {
 }
 
 debian_mirrors() {
-    local root=${1:-/}
+    local root=${1:-}
+    root=${root%/}
     local mirror=${LUMIVIA_DEBIAN_MIRROR:-} security=${LUMIVIA_DEBIAN_SECURITY_MIRROR:-}
     mirror=${mirror%/}
     security=${security%/}
