@@ -16,11 +16,10 @@ run: build
 demo: build
 	tools/virtual-camera/demo.sh build ./build/src/lumivia
 
-# As root, the suite runs here and then again in a Debian 13 root (Qt 6.8, FFmpeg backend).
 test: build
 	scripts/run-tests.sh build
-	scripts/test-debian13.sh --after-local-suite
 
+# The second row: the suite in a Debian 13 root (Qt 6.8, FFmpeg backend); needs root.
 test-debian13:
 	scripts/test-debian13.sh
 
@@ -34,6 +33,7 @@ bench: build
 	bench/run-all.sh build
 
 package: build
+	scripts/install-deps.sh package
 	cmake --build build --target package
 
 package-check: build

@@ -3,10 +3,10 @@
 # Usage: scripts/check-package.sh [BUILD_DIR]
 #
 # Builds the .deb in BUILD_DIR (default: build) and checks what a user installs: the desktop
-# entry and the metainfo against their validators, the package against lintian (no errors, and
-# every warning explained in the README), then installs the package into a clean Debian 12 root,
-# where the installed program answers --version and starts for real under Xvfb and closes again,
-# printing nothing. Needs root for the Debian root.
+# entry and the metainfo against their validators, the libraries in its Depends, the package
+# against lintian (no errors, and every warning explained in the README), then installs the
+# package into a clean Debian 12 root, where the installed program answers --version and starts
+# for real under Xvfb and closes again, printing nothing. Needs root for the Debian root.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,6 +18,16 @@ cmake --build "$build" --target package >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 deb=$build/lumivia_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || { echo "check-package: no $deb" >&2; exit 1; }
+
+echo "check-package: Depends"
+# dpkg-shlibdeps fills them in; a package without them installs and then cannot start.
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libqt6core6 libqt6multimedia6 zlib1g; do
+    if ! grep -qE "(^|, )$library[ ,(t]" <<<"$depends, "; then
+        echo "check-package: Depends lacks $library: $depends" >&2
+        exit 1
+    fi
+done
 
 echo "check-package: desktop-file-validate"
 desktop-file-validate "$root/resources/linux/com.brelnor.Lumivia.desktop"

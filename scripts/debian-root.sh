@@ -8,8 +8,11 @@
 # with whatever was built or installed in it since. Run it as root; enter the root with
 # scripts/debian-root-run.sh.
 #
-# LUMIVIA_DEBIAN_MIRROR and LUMIVIA_DEBIAN_SECURITY_MIRROR choose other mirrors.
+# The packages come from the Debian mirrors that this machine's apt sources name (see
+# scripts/debian-mirrors.sh); LUMIVIA_DEBIAN_MIRROR and LUMIVIA_DEBIAN_SECURITY_MIRROR choose
+# others, and must be set on a machine that is not Debian.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/debian-mirrors.sh"
 
 usage() {
     echo "usage: $0 SUITE DIR [PACKAGE...]   (SUITE: bookworm or trixie)" >&2
@@ -31,8 +34,8 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 
-mirror=${LUMIVIA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
-security_mirror=${LUMIVIA_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
+mirrors=$(debian_mirrors) || exit 1
+read -r mirror security_mirror <<<"$mirrors"
 cache_dir=/var/cache/lumivia
 # Bump when the way a root is made changes, so older tarballs are not taken for new ones.
 recipe=1
@@ -65,11 +68,20 @@ if [ ! -f "$tarball" ]; then
     fi
     echo "debian-root: bootstrapping $suite${packages:+ with $packages} into $tarball" >&2
     rm -f "$tarball.part"
-    mmdebstrap --variant=minbase --mode=root --format=tar ${packages:+--include="$packages"} \
-        "$suite" "$tarball.part" \
-        "deb $mirror $suite main" \
-        "deb $mirror $suite-updates main" \
-        "deb $security_mirror $suite-security main"
+    # mmdebstrap hands apt the shell command `cat >&N` for a pipe it opens, and dash reads only
+    # one digit there: with our lock and whatever the caller left open, N reached 10 and the
+    # bootstrap stopped on "Bad fd number". It starts with nothing open beyond 0, 1 and 2.
+    (
+        for fd in /proc/self/fd/*; do
+            fd=${fd##*/}
+            [[ ! "$fd" =~ ^[0-9]+$ ]] || [ "$fd" -le 2 ] || eval "exec $fd>&-"
+        done
+        exec mmdebstrap --variant=minbase --mode=root --format=tar ${packages:+--include="$packages"} \
+            "$suite" "$tarball.part" \
+            "deb $mirror $suite main" \
+            "deb $mirror $suite-updates main" \
+            "deb $security_mirror $suite-security main"
+    )
     mv "$tarball.part" "$tarball"
 fi
 

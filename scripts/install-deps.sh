@@ -42,10 +42,10 @@ test_packages=(
     xvfb xauth gstreamer1.0-plugins-base-apps fonts-noto-cjk imagemagick
 )
 
-# Only CI's packaging step needs these: dpkg-shlibdeps for the .deb's Depends and the validators
+# Only packaging needs these: dpkg-shlibdeps and file for the .deb's Depends, and the validators
 # of the desktop entry, the metainfo and the package.
 package_packages=(
-    dpkg-dev desktop-file-utils appstream lintian
+    dpkg-dev file desktop-file-utils appstream lintian
 )
 
 wanted=("${build_packages[@]}" "${runtime_packages[@]}")

@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
-# Usage: scripts/test-debian13.sh [--after-local-suite]
+# Usage: scripts/test-debian13.sh (as root; `make test-debian13`)
 #
 # The Debian 13 row: Qt 6.8 with its FFmpeg backend. Copies this source tree (tracked files and
 # untracked ones that git does not ignore, so uncommitted work is tested too) into a Debian 13
 # root under build-debian13/ and runs `make test` there, which installs the dependencies with
 # scripts/install-deps.sh, builds and runs the suite. The root and its build folders stay between
 # runs, so a rerun only rebuilds what changed; `make clean` removes them.
-#
-# With --after-local-suite (how `make test` calls it) the row is skipped inside a root, where
-# `make test` is the row itself, and for users other than root, who cannot make one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -17,16 +14,11 @@ inside_source=/lumivia
 source scripts/timing.sh
 
 if [ -f /etc/lumivia-debian-root ]; then
-    [ "${1:-}" = --after-local-suite ] && exit 0
     echo "test-debian13: already inside a Debian root; run it from the host" >&2
     exit 1
 fi
 if [ "$(id -u)" -ne 0 ]; then
-    if [ "${1:-}" = --after-local-suite ]; then
-        echo "make test: ran the local suite only; the Debian 13 row needs root (sudo make test-debian13)" >&2
-        exit 0
-    fi
-    echo "test-debian13: needs root to enter the Debian 13 root" >&2
+    echo "test-debian13: needs root to make and enter the Debian 13 root (sudo make test-debian13)" >&2
     exit 1
 fi
 
