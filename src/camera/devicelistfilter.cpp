@@ -29,7 +29,7 @@ QList<int> DeviceListFilter::visibleIndices(const QList<DeviceRecord> &devices, 
         m_firstListMs = nowMs;
         for (const DeviceRecord &device : devices) {
             m_knownIds.insert(device.id);
-            m_firstListIds.insert(device.id);
+            m_firstList.insert(device.id, device.identity);
             m_pendingIdentities.append(device.identity);
         }
         m_awaitingRepeat = m_expectStartupRepeat && !m_pendingIdentities.isEmpty();
@@ -37,19 +37,28 @@ QList<int> DeviceListFilter::visibleIndices(const QList<DeviceRecord> &devices, 
     if (m_awaitingRepeat && nowMs - m_firstListMs > kStartupRepeatWindowMs)
         m_awaitingRepeat = false;
 
-    QSet<QByteArray> listedOriginals;
+    // The originals a repeat may copy: those listed now, and those unplugged since the last read,
+    // whose repeat this read may be the first to show.
+    QSet<QByteArray> originals;
+    QSet<QByteArray> listedIds;
     for (const DeviceRecord &device : devices) {
-        if (m_firstListIds.contains(device.id))
-            listedOriginals.insert(device.identity);
+        listedIds.insert(device.id);
+        if (const auto original = m_firstList.constFind(device.id); original != m_firstList.cend())
+            originals.insert(*original);
     }
+    for (const QByteArray &id : std::as_const(m_previousIds)) {
+        if (const auto original = m_firstList.constFind(id); original != m_firstList.cend())
+            originals.insert(*original);
+    }
+    m_previousIds = listedIds;
 
     QList<int> visible;
     for (int i = 0; i < devices.size(); ++i) {
         const DeviceRecord &device = devices.at(i);
         if (!m_knownIds.contains(device.id)) {
             m_knownIds.insert(device.id);
-            // A repeat is listed next to its original; a copy without one is a camera replugged.
-            const int twin = m_awaitingRepeat && listedOriginals.contains(device.identity)
+            // A copy whose original was gone already at the last read is a camera replugged.
+            const int twin = m_awaitingRepeat && originals.contains(device.identity)
                 ? m_pendingIdentities.indexOf(device.identity)
                 : -1;
             if (twin >= 0) {

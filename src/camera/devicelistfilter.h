@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -22,7 +23,8 @@ DeviceRecord deviceRecord(const QCameraDevice &device);
 // list and again, under a new id, when the event loop starts. At unplug it drops only the first
 // entry, so the repeat would stay behind as a ghost. The repeat comes as one early burst that
 // copies the first list, listed next to the originals; its ids are hidden for good, which also
-// hides the ghosts.
+// hides the ghosts. An original unplugged soon after the start may vanish in the same read that
+// first shows its repeat: that copy is the ghost too, never a camera to open.
 class DeviceListFilter
 {
 public:
@@ -40,7 +42,8 @@ private:
     bool m_haveFirstList = false;
     bool m_awaitingRepeat = false;
     qint64 m_firstListMs = 0;
-    QSet<QByteArray> m_firstListIds;
+    QHash<QByteArray, QByteArray> m_firstList; // id to identity
+    QSet<QByteArray> m_previousIds; // listed at the last read
     QSet<QByteArray> m_knownIds;
     QList<QByteArray> m_pendingIdentities;
     QSet<QByteArray> m_hiddenIds;

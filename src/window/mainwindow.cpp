@@ -61,6 +61,9 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
             &MainWindow::updateCameraState);
     connect(m_connection.get(), &CameraConnection::activeChanged, this, [this](bool active) {
         m_startButton->setText(active ? tr("停止预览") : tr("启动预览"));
+        // Every start makes a new QCamera, also the user's start of a camera chosen while stopped.
+        if (active)
+            refreshCameraAdjustments();
     });
     connect(m_connection.get(), &CameraConnection::cameraStarted, this,
             &MainWindow::handleCameraStarted);

@@ -73,10 +73,19 @@ void TestDeviceListFilter::startupRepeat_data()
     QTest::newRow("a camera replugged soon after the start is shown")
         << QList<QStringList> {{"0:A"}, {}, {"1:A"}} << QList<qint64> {0, 800, 1600}
         << QList<QStringList> {{"0"}, {}, {"1"}};
-    // Unplugged before the repeat was ever listed: what remains cannot be told from a replug.
-    QTest::newRow("a copy without its original is shown")
-        << QList<QStringList> {{"0:A"}, {"1:A"}} << QList<qint64> {0, 900}
-        << QList<QStringList> {{"0"}, {"1"}};
+    // Unplugged before a read showed the repeat: the read after both sees only the ghost.
+    QTest::newRow("the repeat read with its original's unplug is a ghost; a replug shows")
+        << QList<QStringList> {{"0:A"}, {"1:A"}, {"1:A", "2:A"}} << QList<qint64> {0, 1600, 7600}
+        << QList<QStringList> {{"0"}, {}, {"2"}};
+    QTest::newRow("a replug soon after the ghost's read is shown")
+        << QList<QStringList> {{"0:A"}, {"1:A"}, {"1:A", "2:A"}} << QList<qint64> {0, 900, 2500}
+        << QList<QStringList> {{"0"}, {}, {"2"}};
+    QTest::newRow("one of two cameras unplugged as the repeat comes")
+        << QList<QStringList> {{"0:A", "1:B"}, {"1:B", "2:B", "3:A"}} << QList<qint64> {0, 1500}
+        << QList<QStringList> {{"0", "1"}, {"1"}};
+    QTest::newRow("a replug read with the repeat and the unplug shows once")
+        << QList<QStringList> {{"0:A"}, {"1:A", "2:A"}} << QList<qint64> {0, 1500}
+        << QList<QStringList> {{"0"}, {"2"}};
     QTest::newRow("no camera at start: later cameras all show")
         << QList<QStringList> {{}, {"0:A"}, {"0:A", "1:A"}} << QList<qint64> {0, 800, 1600}
         << QList<QStringList> {{}, {"0"}, {"0", "1"}};

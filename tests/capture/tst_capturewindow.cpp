@@ -217,6 +217,8 @@ void TestCaptureWindow::init()
     QVERIFY2(setUserFolders(m_home->filePath("Pictures"), m_home->filePath("Videos")),
              "could not point the user's folders: run the test through ctest");
     if (m_camera < 0) {
+        // A camera the last test unplugged stays listed until its removal has been reported.
+        QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
         m_camera = VirtualCamera::plug(
             streamingCamera("Capture Camera", {VirtualCamera::PixelFormat::YUY2, 1920, 1080}));
         QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);

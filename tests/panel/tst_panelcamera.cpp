@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "camera/cameraconnection.h"
+#include "controls/cameraadjustments.h"
 #include "controls/controlpresets.h"
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
@@ -6,8 +8,13 @@
 
 #include "panelwindow.h"
 
+#include <QCamera>
+#include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -27,6 +34,7 @@ private slots:
     void cameraWithoutControlsShowsTheReason();
     void presetButtonsRunTheCycle();
     void hardwareZoomHidesTheZoomGroup();
+    void adjustmentsFollowACameraStartedWhileStopped();
 
 private:
     // Waits until the window has started the camera and rebuilt the panel for it.
@@ -160,6 +168,73 @@ void PanelCameraTest::hardwareZoomHidesTheZoomGroup()
              "the virtual camera offers no multimedia zoom");
     QVERIFY(!panel.probe->zoomSlider()->isEnabled());
     QCOMPARE(panel.probe->zoomValueLabel()->text(), QStringLiteral("--"));
+}
+
+void PanelCameraTest::adjustmentsFollowACameraStartedWhileStopped()
+{
+    // An exposure bias and a zoom range, which the multimedia layer reads from a V4L2 node.
+    const QTemporaryDir folder;
+    QFile table(folder.filePath("adjustable.txt"));
+    QVERIFY(table.open(QIODevice::WriteOnly));
+    table.write(
+        "# Card type: Adjustable Cam\n"
+        "# Capabilities: 0x84a00001\n"
+        "# Device Caps: 0x04200001\n"
+        "  auto_exposure_bias 0x009a0913 (int) : min=-4000 max=4000 step=1000 default=0"
+        " value=0\n"
+        "  zoom_absolute 0x009a090d (int) : min=100 max=500 step=1 default=100 value=100\n");
+    table.close();
+    for (const char *name : {"First Cam", "Second Cam"}) {
+        VirtualCamera::CameraSpec setup;
+        setup.displayName = name;
+        setup.controlTable = table.fileName().toStdString();
+        VirtualCamera::plug(setup);
+    }
+    PanelWindow panel;
+    MainWindowProbe &probe = *panel.probe;
+    // Qt 6.4 keeps the start-up repeats of earlier tests' cameras listed: choose by name.
+    QComboBox *devices = probe.deviceCombo();
+    QTRY_VERIFY(devices->findText("Second Cam") >= 0);
+    devices->setCurrentIndex(devices->findText("First Cam"));
+    QVERIFY(waitForCameraStart(panel, "First Cam"));
+    const QCamera *camera = probe.camera();
+    const bool exposure
+        = camera->supportedFeatures().testFlag(QCamera::Feature::ExposureCompensation);
+    const bool zoom = camera->maximumZoomFactor() > camera->minimumZoomFactor();
+    if (!exposure && !zoom)
+        QSKIP("the multimedia layer reads neither exposure compensation nor zoom of these cameras");
+    QWidget *exposureGroup = probe.exposureSlider()->parentWidget();
+    QWidget *zoomGroup = probe.zoomSlider()->parentWidget();
+    QTRY_COMPARE(probe.startButton()->text(), QStringLiteral("停止预览"));
+    QCOMPARE(!exposureGroup->isHidden(), exposure);
+    QCOMPARE(!zoomGroup->isHidden(), zoom);
+
+    QTest::mouseClick(probe.startButton(), Qt::LeftButton);
+    QVERIFY(!probe.camera());
+    QSignalSpy started(&probe.connection(), &CameraConnection::cameraStarted);
+    devices->setCurrentIndex(devices->findText("Second Cam"));
+    QVERIFY(started.wait());
+    QVERIFY(!probe.camera());
+    QTest::mouseClick(probe.startButton(), Qt::LeftButton);
+    QTRY_COMPARE(probe.startButton()->text(), QStringLiteral("停止预览"));
+
+    camera = probe.camera();
+    QCOMPARE(camera->cameraDevice().description(), QStringLiteral("Second Cam"));
+    QCOMPARE(!exposureGroup->isHidden(), exposure);
+    QCOMPARE(probe.exposureSlider()->isEnabled(), exposure);
+    if (exposure) {
+        QCOMPARE(probe.exposureSlider()->value(),
+                 sliderValueFromCameraValue(camera->exposureCompensation()));
+    }
+    QCOMPARE(!zoomGroup->isHidden(), zoom);
+    QCOMPARE(probe.zoomSlider()->isEnabled(), zoom);
+    if (zoom) {
+        QCOMPARE(probe.zoomSlider()->minimum(),
+                 sliderValueFromCameraValue(camera->minimumZoomFactor()));
+        QCOMPARE(probe.zoomSlider()->maximum(),
+                 sliderValueFromCameraValue(camera->maximumZoomFactor()));
+        QCOMPARE(probe.zoomSlider()->value(), sliderValueFromCameraValue(camera->zoomFactor()));
+    }
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(PanelCameraTest)
