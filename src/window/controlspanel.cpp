@@ -2,6 +2,7 @@
 #include "window/controlspanel.h"
 
 #include "controls/nativecameracontrols.h"
+#include "window/layouthelpers.h"
 #include "window/mainwindow.h"
 
 #include <QCheckBox>
@@ -60,7 +61,7 @@ ControlRow createControlRow(const CameraControlInfo &control, const QString &dis
     column->setContentsMargins(0, 2, 0, 2);
 
     auto *topLine = new QHBoxLayout;
-    topLine->addWidget(new QLabel(displayName, row.container));
+    topLine->addWidget(plainLabel(displayName, row.container));
     topLine->addStretch();
 
     row.spinBox = new QSpinBox(row.container);
@@ -85,7 +86,7 @@ ControlRow createControlRow(const CameraControlInfo &control, const QString &dis
     row.slider->setPageStep(control.step);
     row.slider->setValue(control.value);
 
-    row.hint = new QLabel(MainWindow::tr("自动调节中，关闭自动后可手动修改"), row.container);
+    row.hint = plainLabel(MainWindow::tr("自动调节中，关闭自动后可手动修改"), row.container);
     row.hint->setObjectName("secondaryText");
     row.hint->setWordWrap(true);
     showAutomaticMode(row, control.automatic);

@@ -2,6 +2,7 @@
 #include "window/layouthelpers.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -10,6 +11,13 @@
 QString literalTitle(const QString &text)
 {
     return QString(text).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
 QVBoxLayout *addScrollPage(QTabWidget *tabs, const QString &title)

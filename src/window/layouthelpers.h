@@ -3,11 +3,17 @@
 
 #include <QString>
 
+class QLabel;
 class QTabWidget;
 class QVBoxLayout;
+class QWidget;
 
 // Tab and group titles read '&' as a mnemonic marker; our English titles mean the character.
 QString literalTitle(const QString &text);
+
+// A label that shows its text as it stands: camera names, paths and error texts come from
+// outside and may look like markup.
+QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
 
 // A scrolling page of a tab widget whose content follows the panel's width.
 QVBoxLayout *addScrollPage(QTabWidget *tabs, const QString &title);

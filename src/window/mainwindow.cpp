@@ -93,7 +93,7 @@ void MainWindow::buildUi()
     setWindowTitle(tr("Lumivia v%1 (%2)").arg(version, shortBuildId));
     resize(1180, 720);
 
-    auto *versionLabel = new QLabel(tr("版本 v%1 · %2").arg(version, shortBuildId), this);
+    auto *versionLabel = plainLabel(tr("版本 v%1 · %2").arg(version, shortBuildId), this);
     statusBar()->addPermanentWidget(versionLabel);
 
     auto *appRoot = new QWidget;
@@ -163,7 +163,7 @@ void MainWindow::buildUi()
     controlTabs->addTab(buildCapturePage(), literalTitle(tr("拍摄与画面")));
     sideLayout->addWidget(controlTabs, 1);
 
-    m_statusCard = new QLabel(tr("正在查找摄像头…"), sidePanel);
+    m_statusCard = plainLabel(tr("正在查找摄像头…"), sidePanel);
     m_statusCard->setObjectName("statusCard");
     m_statusCard->setWordWrap(true);
     sideLayout->addWidget(m_statusCard, 0);
@@ -183,9 +183,9 @@ QFrame *MainWindow::buildHeader(QWidget *parent)
     headerLayout->setContentsMargins(18, 12, 18, 12);
     auto *titleLayout = new QVBoxLayout;
     titleLayout->setSpacing(2);
-    auto *appTitle = new QLabel(tr("Lumivia"));
+    auto *appTitle = plainLabel(tr("Lumivia"));
     appTitle->setObjectName("appTitle");
-    auto *appSubtitle = new QLabel(tr("专业 USB 摄像头预览与参数控制"));
+    auto *appSubtitle = plainLabel(tr("专业 USB 摄像头预览与参数控制"));
     appSubtitle->setObjectName("appSubtitle");
     titleLayout->addWidget(appTitle);
     titleLayout->addWidget(appSubtitle);
@@ -202,7 +202,7 @@ QFrame *MainWindow::buildHeader(QWidget *parent)
         qMax(0, languageCombo->findData(QSettings().value("ui/language", "system").toString())));
     headerLayout->addWidget(languageCombo);
 
-    m_connectionBadge = new QLabel(tr("●  正在连接"));
+    m_connectionBadge = plainLabel(tr("●  正在连接"));
     m_connectionBadge->setObjectName("connectionBadge");
     m_connectionBadge->setProperty("state", QStringLiteral("waiting"));
     headerLayout->addWidget(m_connectionBadge);

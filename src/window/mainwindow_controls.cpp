@@ -45,21 +45,21 @@ void MainWindow::rebuildControlsPanel()
     m_presetBar->setEnabled(!controls.isEmpty());
     m_zoomSlider->parentWidget()->setVisible(!listsHardwareZoom(controls));
 
-    auto *lensNote = new QLabel(tr("仅显示此摄像头支持的镜头参数。"));
+    auto *lensNote = plainLabel(tr("仅显示此摄像头支持的镜头参数。"));
     lensNote->setObjectName("secondaryText");
     lensNote->setWordWrap(true);
     m_lensControlsLayout->addWidget(lensNote);
 
     if (controls.isEmpty()) {
         qCWarning(lcControls) << "no hardware controls:" << m_nativeControls->lastError();
-        auto *errorLabel = new QLabel(m_nativeControls->lastError());
+        auto *errorLabel = plainLabel(m_nativeControls->lastError());
         errorLabel->setWordWrap(true);
         m_imageControlsLayout->addWidget(errorLabel);
         return;
     }
 
     auto *countLabel
-        = new QLabel(tr("已识别 %1 项可调参数，仅显示当前摄像头支持的项目。").arg(controls.size()));
+        = plainLabel(tr("已识别 %1 项可调参数，仅显示当前摄像头支持的项目。").arg(controls.size()));
     countLabel->setObjectName("secondaryText");
     countLabel->setWordWrap(true);
     m_imageControlsLayout->addWidget(countLabel);
@@ -236,9 +236,9 @@ QWidget *MainWindow::buildControlsPage()
     const auto addSliderRow
         = [exposureGroup, exposureLayout](const QString &title, QSlider *&slider, QLabel *&value) {
               auto *row = new QHBoxLayout;
-              row->addWidget(new QLabel(title, exposureGroup));
+              row->addWidget(plainLabel(title, exposureGroup));
               row->addStretch();
-              value = new QLabel(QStringLiteral("--"), exposureGroup);
+              value = plainLabel(QStringLiteral("--"), exposureGroup);
               row->addWidget(value);
               slider = new QSlider(Qt::Horizontal, exposureGroup);
               exposureLayout->addLayout(row);
@@ -248,7 +248,7 @@ QWidget *MainWindow::buildControlsPage()
     exposurePage->addWidget(exposureGroup);
     auto *imageGroup = new QGroupBox(literalTitle(tr("色彩与曝光")));
     m_imageControlsLayout = new QVBoxLayout(imageGroup);
-    m_imageControlsLayout->addWidget(new QLabel(tr("选择摄像头后读取硬件参数")));
+    m_imageControlsLayout->addWidget(plainLabel(tr("选择摄像头后读取硬件参数")));
     imageGroup->setVisible(m_nativeControls != nullptr);
     exposurePage->addWidget(imageGroup);
     exposurePage->addStretch();
@@ -256,7 +256,7 @@ QWidget *MainWindow::buildControlsPage()
     QVBoxLayout *lensPage = addScrollPage(parameterTabs, tr("对焦与变焦"));
     auto *zoomGroup = new QGroupBox(literalTitle(tr("变焦")));
     auto *zoomLayout = new QVBoxLayout(zoomGroup);
-    m_zoomValueLabel = new QLabel(QStringLiteral("--"), zoomGroup);
+    m_zoomValueLabel = plainLabel(QStringLiteral("--"), zoomGroup);
     m_zoomSlider = new QSlider(Qt::Horizontal, zoomGroup);
     zoomLayout->addWidget(m_zoomValueLabel);
     zoomLayout->addWidget(m_zoomSlider);

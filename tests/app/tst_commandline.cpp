@@ -113,7 +113,8 @@ void TestCommandLine::requestedCamera_data()
 {
     QTest::addColumn<QString>("request");
     QTest::addColumn<int>("index");
-    // Two cameras whose names differ only in case, and one whose name is the other's id.
+    // Two cameras whose names differ only in case, one whose name is the other's id, and two
+    // pairs of namesakes: one pair on /dev nodes, one listed by place.
     QTest::newRow("exact name") << "HD WeHcam" << 1;
     QTest::newRow("exact name before case-blind") << "HD Webcam" << 0;
     QTest::newRow("name in other case") << "hd webcam" << 0;
@@ -121,6 +122,13 @@ void TestCommandLine::requestedCamera_data()
     QTest::newRow("name beats id") << "0" << 2;
     QTest::newRow("hex id as in the report") << "2f6465762f766964656f32" << 2;
     QTest::newRow("hex id in capitals") << "2F6465762F766964656F32" << 2;
+    QTest::newRow("list text with a node suffix") << "Twin Cam (video6)" << 4;
+    QTest::newRow("list text with a number suffix") << "Pair Cam (2)" << 6;
+    QTest::newRow("list text in other case") << "twin cam (VIDEO6)" << 4;
+    QTest::newRow("bare name of namesakes: the first") << "Twin Cam" << 3;
+    QTest::newRow("bare name of namesakes in other case") << "pair cam" << 5;
+    QTest::newRow("id of a namesake") << "pair-b" << 6;
+    QTest::newRow("suffix the list does not show") << "Twin Cam (video9)" << -1;
     QTest::newRow("unknown") << "Studio" << -1;
     QTest::newRow("empty") << "" << -1;
 }
@@ -129,8 +137,10 @@ void TestCommandLine::requestedCamera()
 {
     QFETCH(QString, request);
     QFETCH(int, index);
-    const QStringList names {"HD Webcam", "HD WeHcam", "0"};
-    const QList<QByteArray> ids {"0", "1", "/dev/video2"};
+    const QStringList names {"HD Webcam", "HD WeHcam", "0",       "Twin Cam",
+                             "Twin Cam",  "Pair Cam",  "Pair Cam"};
+    const QList<QByteArray> ids {"0",           "1",      "/dev/video2", "/dev/video4",
+                                 "/dev/video6", "pair-a", "pair-b"};
     QCOMPARE(requestedCameraIndex(names, ids, request), index);
 }
 

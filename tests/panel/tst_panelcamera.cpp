@@ -11,6 +11,7 @@
 #include <QCamera>
 #include <QComboBox>
 #include <QFile>
+#include <QMediaDevices>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -27,6 +28,7 @@ class PanelCameraTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -35,6 +37,8 @@ private slots:
     void presetButtonsRunTheCycle();
     void hardwareZoomHidesTheZoomGroup();
     void adjustmentsFollowACameraStartedWhileStopped();
+    void outsideTextsStayPlain_data();
+    void outsideTextsStayPlain();
 
 private:
     // Waits until the window has started the camera and rebuilt the panel for it.
@@ -42,6 +46,12 @@ private:
 
     std::unique_ptr<TestSettings> m_settings;
 };
+
+void PanelCameraTest::initTestCase()
+{
+    // Start the device monitor with no camera, so that it sees each camera come and go.
+    QVERIFY(QMediaDevices::videoInputs().isEmpty());
+}
 
 void PanelCameraTest::init()
 {
@@ -51,6 +61,8 @@ void PanelCameraTest::init()
 void PanelCameraTest::cleanup()
 {
     VirtualCamera::unplugAll();
+    // Else the next test's window may still find this camera, and open a device that is gone.
+    QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
     m_settings.reset();
 }
 
@@ -235,6 +247,49 @@ void PanelCameraTest::adjustmentsFollowACameraStartedWhileStopped()
                  sliderValueFromCameraValue(camera->maximumZoomFactor()));
         QCOMPARE(probe.zoomSlider()->value(), sliderValueFromCameraValue(camera->zoomFactor()));
     }
+}
+
+void PanelCameraTest::outsideTextsStayPlain_data()
+{
+    QTest::addColumn<bool>("withControls");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("label"); // an object name; empty for the controls page's message
+    QTest::addColumn<bool>("showsName");
+    QTest::newRow("status card after start") << true << false << "statusCard" << false;
+    QTest::newRow("badge after start") << true << false << "connectionBadge" << false;
+    QTest::newRow("status card after saving") << true << true << "statusCard" << true;
+    QTest::newRow("badge after saving") << true << true << "connectionBadge" << false;
+    QTest::newRow("controls error naming the camera") << false << false << "" << true;
+}
+
+// A loopback device's label can be anything, markup included: it shows as typed.
+void PanelCameraTest::outsideTextsStayPlain()
+{
+    QFETCH(bool, withControls);
+    QFETCH(bool, save);
+    QFETCH(QString, label);
+    QFETCH(bool, showsName);
+    const QString name = QStringLiteral("<b>html</b> <i>x</i>");
+    VirtualCamera::plug({name.toStdString(), true, {}, VirtualCamera::Behaviour::Streaming, 0});
+    PanelWindow panel(withControls ? QList {Fake::control(Brightness, 0, 255, 128)}
+                                   : QList<CameraControlInfo> {});
+    panel.fake->openError = QStringLiteral("未找到“%1”的摄像头参数").arg(name);
+    QVERIFY(waitForCameraStart(panel, name));
+    QTRY_COMPARE_WITH_TIMEOUT(panel.probe->connectionBadge()->text(), QStringLiteral("●  预览正常"),
+                              10000);
+    if (save) {
+        QPushButton *saveButton = buttonWithText(*panel.window, QStringLiteral("保存参数"));
+        QVERIFY(saveButton);
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+    }
+
+    const QLabel *shown = label.isEmpty()
+        ? qobject_cast<QLabel *>(panel.probe->imageControlsLayout()->itemAt(0)->widget())
+        : panel.window->findChild<QLabel *>(label);
+    QVERIFY(shown);
+    QCOMPARE(shown->textFormat(), Qt::PlainText);
+    if (showsName)
+        QVERIFY2(shown->text().contains(name), qPrintable(shown->text()));
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(PanelCameraTest)
