@@ -26,6 +26,8 @@ VideoPreviewWidget::VideoPreviewWidget(QWidget *parent)
     m_view = new QGraphicsView(m_scene, this);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setStyleSheet(previewFrameStyleSheet());
+    // Nothing in the picture takes keys; Tab goes from control to control.
+    m_view->setFocusPolicy(Qt::NoFocus);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setAlignment(Qt::AlignCenter);
@@ -41,6 +43,11 @@ VideoPreviewWidget::VideoPreviewWidget(QWidget *parent)
 }
 
 VideoPreviewWidget::~VideoPreviewWidget() = default;
+
+void VideoPreviewWidget::setEdgeToEdge(bool edgeToEdge)
+{
+    m_view->setStyleSheet(edgeToEdge ? previewEdgeToEdgeStyleSheet() : previewFrameStyleSheet());
+}
 
 QVideoSink *VideoPreviewWidget::videoSink() const
 {

@@ -31,6 +31,8 @@ public:
     // currentImage()'s size, without converting the frame; invalid when there is none.
     QSize currentPictureSize() const;
     void clear();
+    // Full screen: the picture on black, without the frame's border and rounded corners.
+    void setEdgeToEdge(bool edgeToEdge);
     // See PreviewVideoItem::setDecodedCopy.
     void showDecodedCopy(const QVideoFrame &copy);
 

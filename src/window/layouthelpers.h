@@ -3,6 +3,7 @@
 
 #include <QString>
 
+class QLabel;
 class QTabWidget;
 class QVBoxLayout;
 
@@ -11,3 +12,7 @@ QString literalTitle(const QString &text);
 
 // A scrolling page of a tab widget whose content follows the panel's width.
 QVBoxLayout *addScrollPage(QTabWidget *tabs, const QString &title);
+
+// The label is at least as tall as `lines` lines of its text, so that a message growing up to
+// that many lines moves nothing below or above it.
+void reserveTextLines(QLabel *label, int lines);

@@ -37,6 +37,7 @@ void TestResources::resourcePathsResolve_data()
     QTest::newRow("icon svg") << QStringLiteral(":/icons/app-icon.svg");
     QTest::newRow("spin up") << QStringLiteral(":/icons/spin-up.svg");
     QTest::newRow("spin down") << QStringLiteral(":/icons/spin-down.svg");
+    QTest::newRow("check mark") << QStringLiteral(":/icons/check.svg");
 }
 
 void TestResources::resourcePathsResolve()
@@ -176,8 +177,8 @@ void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(contexts, QStringList {QStringLiteral("MainWindow")});
-    QCOMPARE(messages, 128);
-    QCOMPARE(sources.size(), 128);
+    QCOMPARE(messages, 135);
+    QCOMPARE(sources.size(), 135);
 }
 
 QTEST_MAIN(TestResources)
