@@ -36,8 +36,13 @@ public:
     // See PreviewVideoItem::setDecodedCopy.
     void showDecodedCopy(const QVideoFrame &copy);
 
+signals:
+    // A double click on the picture (the window toggles full screen with it).
+    void doubleClicked();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fitToView();

@@ -164,6 +164,7 @@ void MainWindow::buildUi()
         toggleFullScreen(headerBar, sidePanel, collapseButton, fullscreenButton);
     };
     connect(fullscreenButton, &QPushButton::clicked, this, fullScreenToggle);
+    connect(m_preview, &VideoPreviewWidget::doubleClicked, this, fullScreenToggle);
     auto *escapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escapeShortcut->setContext(Qt::WindowShortcut);
     connect(escapeShortcut, &QShortcut::activated, this, [this, fullScreenToggle] {
@@ -265,7 +266,8 @@ void MainWindow::toggleFullScreen(QFrame *headerBar, QFrame *sidePanel, QPushBut
     } else {
         showNormal();
     }
-    // Full screen is the picture alone, edge to edge; Escape or F11 brings the rest back.
+    // Full screen is the picture alone, edge to edge; Escape, F11 or a double click brings the
+    // rest back.
     headerBar->setVisible(was);
     statusBar()->setVisible(was);
     collapseButton->setVisible(was);

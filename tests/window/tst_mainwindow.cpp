@@ -82,6 +82,7 @@ private slots:
     void orientationControlsWriteTheirKeyAtOnce();
     void fullScreenAndCollapse();
     void fullScreenIsThePictureEdgeToEdge();
+    void doubleClickOnThePictureTogglesFullScreen();
     void sidePanelWidthIsRemembered();
     void shortcutsWorkAlsoInFullScreen_data();
     void shortcutsWorkAlsoInFullScreen();
@@ -319,6 +320,23 @@ void TestMainWindow::fullScreenIsThePictureEdgeToEdge()
     QTRY_COMPARE(sidePanel->width(), panelWidth);
     QVERIFY(window.grab().toImage().pixelColor(normal.topLeft() + QPoint(1, 1))
             != QColor(Qt::black));
+}
+
+void TestMainWindow::doubleClickOnThePictureTogglesFullScreen()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget *picture = VideoPreviewProbe(*MainWindowProbe(window).preview()).view()->viewport();
+
+    QTest::mouseDClick(picture, Qt::LeftButton);
+    QVERIFY(window.isFullScreen());
+    QVERIFY(window.findChild<QFrame *>("sidePanel")->isHidden());
+    QTest::mouseDClick(picture, Qt::RightButton);
+    QVERIFY(window.isFullScreen());
+    QTest::mouseDClick(picture, Qt::LeftButton);
+    QVERIFY(!window.isFullScreen());
+    QVERIFY(!window.findChild<QFrame *>("sidePanel")->isHidden());
 }
 
 void TestMainWindow::sidePanelWidthIsRemembered()
