@@ -224,6 +224,15 @@ QSpinBox:disabled {
     background: #f5f5f7;
     border-color: #e3e3e8;
 }
+QSpinBox::up-button:disabled, QSpinBox::down-button:disabled {
+    border-color: #e3e3e8;
+}
+QSpinBox::up-arrow:disabled {
+    image: url(:/icons/spin-up-disabled.svg);
+}
+QSpinBox::down-arrow:disabled {
+    image: url(:/icons/spin-down-disabled.svg);
+}
 QScrollBar:vertical {
     width: 12px;
     background: transparent;
