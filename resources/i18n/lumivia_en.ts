@@ -204,12 +204,32 @@
         <translation>The display language will change after you restart the app.</translation>
     </message>
     <message>
-        <source>退出全屏 (Esc)</source>
-        <translation>Exit full screen (Esc)</translation>
-    </message>
-    <message>
         <source>展开面板</source>
         <translation>Show controls</translation>
+    </message>
+    <message>
+        <source>只显示画面（%1，Esc 退出）</source>
+        <translation>Show only the picture (%1, Esc leaves)</translation>
+    </message>
+    <message>
+        <source>保存当前画面（%1）</source>
+        <translation>Save the current picture (%1)</translation>
+    </message>
+    <message>
+        <source>开始或停止录像（%1）</source>
+        <translation>Start or stop recording (%1)</translation>
+    </message>
+    <message>
+        <source>启动或停止预览（%1）</source>
+        <translation>Start or stop the preview (%1)</translation>
+    </message>
+    <message>
+        <source>左右翻转画面（%1）</source>
+        <translation>Mirror the picture (%1)</translation>
+    </message>
+    <message>
+        <source>界面语言</source>
+        <translation>Display language</translation>
     </message>
     <message>
         <source>●  设备变化</source>
@@ -350,6 +370,14 @@
     <message>
         <source>自动</source>
         <translation>Auto</translation>
+    </message>
+    <message>
+        <source>%1：自动</source>
+        <translation>%1: auto</translation>
+    </message>
+    <message>
+        <source>勾选后由摄像头自动调节</source>
+        <translation>When checked, the camera adjusts it by itself</translation>
     </message>
     <message>
         <source>自动调节中，关闭自动后可手动修改</source>

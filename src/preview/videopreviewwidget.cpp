@@ -9,6 +9,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsVideoItem>
 #include <QGraphicsView>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QVideoSink>
 
@@ -26,6 +27,9 @@ VideoPreviewWidget::VideoPreviewWidget(QWidget *parent)
     m_view = new QGraphicsView(m_scene, this);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setStyleSheet(previewFrameStyleSheet());
+    // Nothing in the picture takes keys; Tab goes from control to control.
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->viewport()->installEventFilter(this);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setAlignment(Qt::AlignCenter);
@@ -41,6 +45,11 @@ VideoPreviewWidget::VideoPreviewWidget(QWidget *parent)
 }
 
 VideoPreviewWidget::~VideoPreviewWidget() = default;
+
+void VideoPreviewWidget::setEdgeToEdge(bool edgeToEdge)
+{
+    m_view->setStyleSheet(edgeToEdge ? previewEdgeToEdgeStyleSheet() : previewFrameStyleSheet());
+}
 
 QVideoSink *VideoPreviewWidget::videoSink() const
 {
@@ -93,6 +102,16 @@ void VideoPreviewWidget::clear()
 void VideoPreviewWidget::showDecodedCopy(const QVideoFrame &copy)
 {
     m_videoItem->setDecodedCopy(copy);
+}
+
+bool VideoPreviewWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonDblClick
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        emit doubleClicked();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void VideoPreviewWidget::resizeEvent(QResizeEvent *event)

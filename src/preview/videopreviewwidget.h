@@ -31,11 +31,18 @@ public:
     // currentImage()'s size, without converting the frame; invalid when there is none.
     QSize currentPictureSize() const;
     void clear();
+    // Full screen: the picture on black, without the frame's border and rounded corners.
+    void setEdgeToEdge(bool edgeToEdge);
     // See PreviewVideoItem::setDecodedCopy.
     void showDecodedCopy(const QVideoFrame &copy);
 
+signals:
+    // A double click on the picture (the window toggles full screen with it).
+    void doubleClicked();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fitToView();

@@ -180,6 +180,18 @@ QCheckBox::indicator {
 QCheckBox::indicator:checked {
     background: #0071e3;
     border-color: #0071e3;
+    image: url(:/icons/check.svg);
+}
+QCheckBox:disabled {
+    color: #a1a1a6;
+}
+QCheckBox::indicator:disabled {
+    background: #f0f0f3;
+    border-color: #dcdce0;
+}
+QCheckBox::indicator:checked:disabled {
+    background: #a9c9ee;
+    border-color: #a9c9ee;
 }
 QSlider::groove:horizontal {
     height: 5px;
@@ -196,6 +208,79 @@ QSlider::handle:horizontal {
     border-radius: 7px;
     background: #ffffff;
     border: 2px solid #0071e3;
+}
+QSlider::groove:horizontal:disabled {
+    background: #ebebef;
+}
+QSlider::sub-page:horizontal:disabled {
+    background: #c5c5cb;
+}
+QSlider::handle:horizontal:disabled {
+    background: #f5f5f7;
+    border-color: #c5c5cb;
+}
+QSpinBox:disabled {
+    color: #a1a1a6;
+    background: #f5f5f7;
+    border-color: #e3e3e8;
+}
+QSpinBox::up-button:disabled, QSpinBox::down-button:disabled {
+    border-color: #e3e3e8;
+}
+QSpinBox::up-arrow:disabled {
+    image: url(:/icons/spin-up-disabled.svg);
+}
+QSpinBox::down-arrow:disabled {
+    image: url(:/icons/spin-down-disabled.svg);
+}
+QScrollBar:vertical {
+    width: 12px;
+    background: transparent;
+    margin: 14px 0 14px 0;
+}
+QScrollBar::handle:vertical {
+    min-height: 28px;
+    background: #c7c7cc;
+    border-radius: 4px;
+    margin: 0 2px;
+}
+QScrollBar::handle:vertical:hover {
+    background: #a1a1a6;
+}
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical {
+    background: transparent;
+}
+QScrollBar::sub-line:vertical, QScrollBar::add-line:vertical {
+    height: 14px;
+    background: transparent;
+    subcontrol-origin: margin;
+}
+QScrollBar::sub-line:vertical {
+    subcontrol-position: top;
+}
+QScrollBar::add-line:vertical {
+    subcontrol-position: bottom;
+}
+QScrollBar::sub-line:vertical:hover, QScrollBar::add-line:vertical:hover {
+    background: #e8e8ed;
+    border-radius: 4px;
+}
+QScrollBar::up-arrow:vertical {
+    image: url(:/icons/spin-up.svg);
+    width: 10px;
+    height: 7px;
+}
+QScrollBar::down-arrow:vertical {
+    image: url(:/icons/spin-down.svg);
+    width: 10px;
+    height: 7px;
+}
+QSplitter::handle:horizontal {
+    background: transparent;
+}
+QSplitter::handle:horizontal:hover {
+    background: #e8e8ed;
+    border-radius: 4px;
 }
 QLabel#statusCard {
     background: #ffffff;
@@ -225,6 +310,11 @@ void repolish(QWidget *widget)
 QString previewFrameStyleSheet()
 {
     return QStringLiteral("background: #e9ebef; border: 1px solid #d2d2d7; border-radius: 12px;");
+}
+
+QString previewEdgeToEdgeStyleSheet()
+{
+    return QStringLiteral("background: #000000; border: none; border-radius: 0px;");
 }
 
 QString recordingStatusStyleSheet(bool recording)

@@ -8,9 +8,10 @@ class QWidget;
 // The application-wide sheet, laid over the Fusion style before any window exists.
 QString applicationStyleSheet();
 
-// The two sheets set on a widget of their own: the preview's frame, and the recording status
-// line while a recording runs (empty otherwise).
+// The sheets set on a widget of their own: the preview's frame, the preview in full screen, and
+// the recording status line while a recording runs (empty otherwise).
 QString previewFrameStyleSheet();
+QString previewEdgeToEdgeStyleSheet();
 QString recordingStatusStyleSheet(bool recording);
 
 // Dynamic-property selectors only follow a property change after the widget is re-polished.

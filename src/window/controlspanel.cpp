@@ -69,15 +69,22 @@ ControlRow createControlRow(const CameraControlInfo &control, const QString &dis
     row.spinBox->setSingleStep(control.step);
     row.spinBox->setValue(control.value);
     row.spinBox->setMaximumWidth(92);
-    row.spinBox->setToolTip(MainWindow::tr("范围：%1 ～ %2，初始值：%3")
-                                .arg(control.minimum)
-                                .arg(control.maximum)
-                                .arg(control.initialValue));
+    // Typed digits are written once the user finishes: a camera that rounds to its step would
+    // otherwise turn the "1" of "120" into 0 under the cursor.
+    row.spinBox->setKeyboardTracking(false);
+    const QString range = MainWindow::tr("范围：%1 ～ %2，初始值：%3")
+                              .arg(control.minimum)
+                              .arg(control.maximum)
+                              .arg(control.initialValue);
+    row.spinBox->setToolTip(range);
+    row.spinBox->setAccessibleName(displayName);
     topLine->addWidget(row.spinBox);
 
     row.autoCheck = new QCheckBox(MainWindow::tr("自动"), row.container);
     row.autoCheck->setVisible(control.supportsAuto);
     row.autoCheck->setChecked(control.automatic);
+    row.autoCheck->setAccessibleName(MainWindow::tr("%1：自动").arg(displayName));
+    row.autoCheck->setAccessibleDescription(MainWindow::tr("勾选后由摄像头自动调节"));
     topLine->addWidget(row.autoCheck);
 
     row.slider = new QSlider(Qt::Horizontal, row.container);
@@ -85,16 +92,35 @@ ControlRow createControlRow(const CameraControlInfo &control, const QString &dis
     row.slider->setSingleStep(control.step);
     row.slider->setPageStep(control.step);
     row.slider->setValue(control.value);
+    row.slider->setAccessibleName(displayName);
+    row.slider->setAccessibleDescription(range);
 
     row.hint = plainLabel(MainWindow::tr("自动调节中，关闭自动后可手动修改"), row.container);
     row.hint->setObjectName("secondaryText");
     row.hint->setWordWrap(true);
+    // The line keeps its place while hidden, so the rows below stay under the cursor.
+    if (control.supportsAuto) {
+        QSizePolicy policy = row.hint->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        row.hint->setSizePolicy(policy);
+    }
     showAutomaticMode(row, control.automatic);
 
     column->addLayout(topLine);
     column->addWidget(row.slider);
     column->addWidget(row.hint);
     return row;
+}
+
+QList<QWidget *> focusOrder(const ControlRow &row)
+{
+    return {row.spinBox, row.autoCheck, row.slider};
+}
+
+void chainFocus(const QList<QWidget *> &widgets)
+{
+    for (qsizetype i = 1; i < widgets.size(); ++i)
+        QWidget::setTabOrder(widgets[i - 1], widgets[i]);
 }
 
 void showAutomaticMode(const ControlRow &row, bool automatic)

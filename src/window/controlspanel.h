@@ -38,6 +38,12 @@ struct ControlRow
 ControlRow createControlRow(const CameraControlInfo &control, const QString &displayName,
                             QWidget *parent);
 
+// The row's widgets in the order Tab visits them: the field, its Auto box, the slider.
+QList<QWidget *> focusOrder(const ControlRow &row);
+
+// Tab goes through the widgets in the order given.
+void chainFocus(const QList<QWidget *> &widgets);
+
 // Slider and spin box follow manual mode; the hint shows while the camera adjusts by itself.
 void showAutomaticMode(const ControlRow &row, bool automatic);
 

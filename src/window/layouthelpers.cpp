@@ -26,6 +26,8 @@ QVBoxLayout *addScrollPage(QTabWidget *tabs, const QString &title)
     scrollArea->setWidgetResizable(true);
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the page's controls; the area scrolls to each one as it gets the focus.
+    scrollArea->setFocusPolicy(Qt::NoFocus);
     auto *content = new QWidget;
     content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *layout = new QVBoxLayout(content);
@@ -33,4 +35,15 @@ QVBoxLayout *addScrollPage(QTabWidget *tabs, const QString &title)
     scrollArea->setWidget(content);
     tabs->addTab(scrollArea, literalTitle(title));
     return layout;
+}
+
+void reserveTextLines(QLabel *label, int lines)
+{
+    // Measured on the label itself, with the style sheet's padding and border applied; the
+    // Chinese glyph brings in the fallback font, whose lines are taller than the Latin ones.
+    label->ensurePolished();
+    const QString text = label->text();
+    label->setText(QStringList(lines, QStringLiteral("Mg\u56fe")).join(QLatin1Char('\n')));
+    label->setMinimumHeight(label->sizeHint().height());
+    label->setText(text);
 }

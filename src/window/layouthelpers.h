@@ -17,3 +17,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
 
 // A scrolling page of a tab widget whose content follows the panel's width.
 QVBoxLayout *addScrollPage(QTabWidget *tabs, const QString &title);
+
+// The label is at least as tall as `lines` lines of its text, so that a message growing up to
+// that many lines moves nothing below or above it.
+void reserveTextLines(QLabel *label, int lines);

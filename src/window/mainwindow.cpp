@@ -12,22 +12,36 @@
 #include "window/layouthelpers.h"
 
 #include <QCamera>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMediaRecorder>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QVideoSink>
 
 #include <utility>
+
+namespace {
+
+const QMargins kRootMargins(18, 14, 18, 16);
+const QKeySequence kSnapshotShortcut(Qt::Key_Space);
+const QKeySequence kRecordShortcut(Qt::CTRL | Qt::Key_R);
+const QKeySequence kPreviewShortcut(Qt::CTRL | Qt::Key_P);
+const QKeySequence kMirrorShortcut(Qt::CTRL | Qt::Key_M);
+const QKeySequence kFullScreenShortcut(Qt::Key_F11);
+
+} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : MainWindow(createNativeCameraControls(), QString(), CameraTimings(), parent)
@@ -98,22 +112,32 @@ void MainWindow::buildUi()
 
     auto *appRoot = new QWidget;
     appRoot->setObjectName("appRoot");
+    // The window starts with the focus on itself, where Space is the snapshot key; a click on the
+    // picture brings it back there.
+    appRoot->setFocusPolicy(Qt::ClickFocus);
     auto *rootLayout = new QVBoxLayout(appRoot);
-    rootLayout->setContentsMargins(18, 14, 18, 16);
+    rootLayout->setContentsMargins(kRootMargins);
     rootLayout->setSpacing(14);
 
     QFrame *headerBar = buildHeader(appRoot);
     rootLayout->addWidget(headerBar, 0);
 
-    auto *contentRow = new QHBoxLayout;
-    contentRow->setSpacing(14);
-    rootLayout->addLayout(contentRow, 1);
+    // The user widens the side panel by dragging the handle; the preview takes what is left.
+    auto *splitter = new QSplitter(Qt::Horizontal, appRoot);
+    splitter->setObjectName("sidePanelSplitter");
+    splitter->setChildrenCollapsible(false);
+    splitter->setHandleWidth(14);
+    rootLayout->addWidget(splitter, 1);
 
     // Preview column.
-    m_preview = new VideoPreviewWidget(appRoot);
+    auto *previewColumnWidget = new QWidget(splitter);
+    m_preview = new VideoPreviewWidget(previewColumnWidget);
+    // Narrower than the widget's own minimum, so that the panel can take room at the default size.
+    m_preview->setMinimumWidth(480);
     connect(m_preview->videoSink(), &QVideoSink::videoFrameChanged, this,
             [this](const QVideoFrame &frame) { handleVideoFrame(frame); });
-    auto *previewColumn = new QVBoxLayout;
+    auto *previewColumn = new QVBoxLayout(previewColumnWidget);
+    previewColumn->setContentsMargins(0, 0, 0, 0);
     auto *toolbarRow = new QHBoxLayout;
     auto *fullscreenButton = new QPushButton(tr("全屏预览"), appRoot);
     auto *collapseButton = new QPushButton(tr("收起面板"), appRoot);
@@ -122,13 +146,13 @@ void MainWindow::buildUi()
     toolbarRow->addWidget(collapseButton);
     previewColumn->addLayout(toolbarRow);
     previewColumn->addWidget(m_preview, 1);
-    contentRow->addLayout(previewColumn, 1);
+    splitter->addWidget(previewColumnWidget);
 
     // Side panel: the camera, the two pages and the status card.
     auto *sidePanel = new QFrame(appRoot);
     sidePanel->setObjectName("sidePanel");
     sidePanel->setMinimumWidth(320);
-    sidePanel->setMaximumWidth(390);
+    sidePanel->setMaximumWidth(640);
     auto *sideLayout = new QVBoxLayout(sidePanel);
     sideLayout->setContentsMargins(0, 0, 0, 0);
     sideLayout->setSpacing(10);
@@ -143,15 +167,13 @@ void MainWindow::buildUi()
         toggleFullScreen(headerBar, sidePanel, collapseButton, fullscreenButton);
     };
     connect(fullscreenButton, &QPushButton::clicked, this, fullScreenToggle);
+    connect(m_preview, &VideoPreviewWidget::doubleClicked, this, fullScreenToggle);
     auto *escapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escapeShortcut->setContext(Qt::WindowShortcut);
     connect(escapeShortcut, &QShortcut::activated, this, [this, fullScreenToggle] {
         if (isFullScreen())
             fullScreenToggle();
     });
-    auto *fullScreenShortcut = new QShortcut(QKeySequence(Qt::Key_F11), this);
-    fullScreenShortcut->setContext(Qt::WindowShortcut);
-    connect(fullScreenShortcut, &QShortcut::activated, this, fullScreenToggle);
     // Ctrl+Q everywhere: the platform's own quit key is empty on Windows and in some themes.
     auto *quitShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
     quitShortcut->setContext(Qt::WindowShortcut);
@@ -166,13 +188,25 @@ void MainWindow::buildUi()
     m_statusCard = plainLabel(tr("正在查找摄像头…"), sidePanel);
     m_statusCard->setObjectName("statusCard");
     m_statusCard->setWordWrap(true);
+    // A message that grows to a second line must not push the preset buttons up.
+    reserveTextLines(m_statusCard, 2);
     sideLayout->addWidget(m_statusCard, 0);
-    contentRow->addWidget(sidePanel, 0);
+    splitter->addWidget(sidePanel);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
     setCentralWidget(appRoot);
+    appRoot->setFocus();
+
+    if (const int width = QSettings().value("ui/sidePanelWidth", 0).toInt(); width > 0)
+        splitter->setSizes({splitter->width(), width});
+    connect(splitter, &QSplitter::splitterMoved, this,
+            [splitter] { QSettings().setValue("ui/sidePanelWidth", splitter->sizes().value(1)); });
 
     connect(controlTabs, &QTabWidget::currentChanged, this,
             [](int index) { QSettings().setValue("ui/lastControlTab", index); });
     controlTabs->setCurrentIndex(QSettings().value("ui/lastControlTab", 0).toInt());
+
+    installShortcuts(fullScreenToggle, fullscreenButton);
 }
 
 QFrame *MainWindow::buildHeader(QWidget *parent)
@@ -194,7 +228,9 @@ QFrame *MainWindow::buildHeader(QWidget *parent)
 
     auto *languageCombo = new QComboBox;
     languageCombo->setToolTip(tr("选择界面语言（重启后生效）"));
-    languageCombo->setMaximumWidth(140);
+    // As wide as its longest entry in the language shown.
+    languageCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    languageCombo->setAccessibleName(tr("界面语言"));
     languageCombo->addItem(tr("跟随系统"), QStringLiteral("system"));
     languageCombo->addItem(tr("简体中文"), QStringLiteral("zh_CN"));
     languageCombo->addItem(QStringLiteral("English"), QStringLiteral("en_US"));
@@ -233,9 +269,59 @@ void MainWindow::toggleFullScreen(QFrame *headerBar, QFrame *sidePanel, QPushBut
     } else {
         showNormal();
     }
+    // Full screen is the picture alone, edge to edge; Escape, F11 or a double click brings the
+    // rest back.
     headerBar->setVisible(was);
     statusBar()->setVisible(was);
     collapseButton->setVisible(was);
+    fullscreenButton->setVisible(was);
     sidePanel->setVisible(was && sidePanel->property("visibleBeforeFullscreen").toBool());
-    fullscreenButton->setText(was ? tr("全屏预览") : tr("退出全屏 (Esc)"));
+    if (was)
+        centralWidget()->layout()->setContentsMargins(kRootMargins);
+    else
+        centralWidget()->layout()->setContentsMargins(QMargins());
+    m_preview->setEdgeToEdge(!was);
+    // The keys go to the window, not to a button that happened to have the focus.
+    if (!was)
+        centralWidget()->setFocus();
+}
+
+void MainWindow::installShortcuts(const std::function<void()> &toggleFullScreen,
+                                  QPushButton *fullscreenButton)
+{
+    const auto shortcutText
+        = [](const QKeySequence &keys) { return keys.toString(QKeySequence::NativeText); };
+    // A shortcut acts like a click, so it does nothing while its button is unavailable.
+    const auto addShortcut = [this](const QKeySequence &keys, QAbstractButton *button) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+    };
+    addShortcut(kRecordShortcut, m_recordButton);
+    addShortcut(kPreviewShortcut, m_startButton);
+    addShortcut(kMirrorShortcut, m_mirrorCheck);
+    auto *fullScreenShortcut = new QShortcut(kFullScreenShortcut, this);
+    fullScreenShortcut->setContext(Qt::WindowShortcut);
+    connect(fullScreenShortcut, &QShortcut::activated, this, toggleFullScreen);
+
+    m_snapshotButton->setToolTip(tr("保存当前画面（%1）").arg(shortcutText(kSnapshotShortcut)));
+    m_recordButton->setToolTip(tr("开始或停止录像（%1）").arg(shortcutText(kRecordShortcut)));
+    m_startButton->setToolTip(tr("启动或停止预览（%1）").arg(shortcutText(kPreviewShortcut)));
+    m_mirrorCheck->setToolTip(tr("左右翻转画面（%1）").arg(shortcutText(kMirrorShortcut)));
+    fullscreenButton->setToolTip(
+        tr("只显示画面（%1，Esc 退出）").arg(shortcutText(kFullScreenShortcut)));
+}
+
+// Space is a shortcut only where no focused button, box or field takes it for itself.
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (QKeySequence(event->keyCombination()) == kSnapshotShortcut) {
+        if (!event->isAutoRepeat() && m_snapshotButton->isEnabled())
+            m_snapshotButton->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class NativeCameraControls;
@@ -19,6 +20,7 @@ struct PresetOutcome;
 class QCameraDevice;
 class QCheckBox;
 class QCloseEvent;
+class QKeyEvent;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -52,6 +54,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void refreshDevices();
@@ -76,6 +79,9 @@ private:
     QWidget *buildCapturePage(); // mainwindow_capture.cpp
     void changeLanguage(const QString &language);
     void toggleFullScreen(QFrame *headerBar, QFrame *sidePanel, QPushButton *collapseButton,
+                          QPushButton *fullscreenButton);
+    // The keys for snapshot, recording, preview, mirror and full screen, named in the tooltips.
+    void installShortcuts(const std::function<void()> &toggleFullScreen,
                           QPushButton *fullscreenButton);
 
     // Devices, and the camera connection's state as the window shows it (mainwindow_camera.cpp).

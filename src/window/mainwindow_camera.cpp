@@ -336,9 +336,14 @@ QGroupBox *MainWindow::buildCameraGroup()
     m_formatCombo->setToolTip(tr("分辨率与帧率"));
     for (QComboBox *combo : {m_deviceCombo, m_formatCombo})
         combo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    cameraLayout->addWidget(new QLabel(tr("设备")), 0, 0);
+    // The labels name the lists for screen readers, too.
+    auto *deviceLabel = new QLabel(tr("设备"));
+    deviceLabel->setBuddy(m_deviceCombo);
+    auto *formatLabel = new QLabel(tr("画质"));
+    formatLabel->setBuddy(m_formatCombo);
+    cameraLayout->addWidget(deviceLabel, 0, 0);
     cameraLayout->addWidget(m_deviceCombo, 0, 1);
-    cameraLayout->addWidget(new QLabel(tr("画质")), 1, 0);
+    cameraLayout->addWidget(formatLabel, 1, 0);
     cameraLayout->addWidget(m_formatCombo, 1, 1);
     auto *cameraButtons = new QHBoxLayout;
     auto *refreshButton = new QPushButton(tr("刷新设备"));

@@ -295,7 +295,9 @@ QWidget *MainWindow::buildCapturePage()
     m_rotationCombo->addItem(tr("顺时针 270°"), 270);
     orientationLayout->addWidget(m_mirrorCheck);
     orientationLayout->addWidget(m_flipCheck);
-    orientationLayout->addWidget(new QLabel(tr("画面旋转")));
+    auto *rotationLabel = new QLabel(tr("画面旋转"));
+    rotationLabel->setBuddy(m_rotationCombo);
+    orientationLayout->addWidget(rotationLabel);
     orientationLayout->addWidget(m_rotationCombo);
     captureLayout->addWidget(orientationGroup);
     captureLayout->addStretch();

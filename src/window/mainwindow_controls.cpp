@@ -64,6 +64,8 @@ void MainWindow::rebuildControlsPanel()
     countLabel->setWordWrap(true);
     m_imageControlsLayout->addWidget(countLabel);
 
+    QList<QWidget *> imageFocus {m_exposureSlider};
+    QList<QWidget *> lensFocus {m_zoomSlider};
     for (const CameraControlInfo &control : inPanelOrder(controls)) {
         const int id = control.id;
         const QString name = controlDisplayName(control);
@@ -98,8 +100,13 @@ void MainWindow::rebuildControlsPanel()
 
         (isLensControl(id) ? m_lensControlsLayout : m_imageControlsLayout)
             ->addWidget(row.container);
+        (isLensControl(id) ? lensFocus : imageFocus) << focusOrder(row);
         m_controlRows.insert(id, row);
     }
+    // Rows made after the rest of the window would otherwise come last in the Tab order.
+    const QList<QPushButton *> presetButtons = m_presetBar->findChildren<QPushButton *>();
+    chainFocus(imageFocus + lensFocus
+               + QList<QWidget *>(presetButtons.cbegin(), presetButtons.cend()));
 }
 
 void MainWindow::clearControlsPanel()
@@ -241,6 +248,7 @@ QWidget *MainWindow::buildControlsPage()
               value = plainLabel(QStringLiteral("--"), exposureGroup);
               row->addWidget(value);
               slider = new QSlider(Qt::Horizontal, exposureGroup);
+              slider->setAccessibleName(title);
               exposureLayout->addLayout(row);
               exposureLayout->addWidget(slider);
           };
@@ -258,6 +266,7 @@ QWidget *MainWindow::buildControlsPage()
     auto *zoomLayout = new QVBoxLayout(zoomGroup);
     m_zoomValueLabel = plainLabel(QStringLiteral("--"), zoomGroup);
     m_zoomSlider = new QSlider(Qt::Horizontal, zoomGroup);
+    m_zoomSlider->setAccessibleName(tr("变焦"));
     zoomLayout->addWidget(m_zoomValueLabel);
     zoomLayout->addWidget(m_zoomSlider);
     lensPage->addWidget(zoomGroup);

@@ -37,6 +37,9 @@ void TestResources::resourcePathsResolve_data()
     QTest::newRow("icon svg") << QStringLiteral(":/icons/app-icon.svg");
     QTest::newRow("spin up") << QStringLiteral(":/icons/spin-up.svg");
     QTest::newRow("spin down") << QStringLiteral(":/icons/spin-down.svg");
+    QTest::newRow("spin up, disabled") << QStringLiteral(":/icons/spin-up-disabled.svg");
+    QTest::newRow("spin down, disabled") << QStringLiteral(":/icons/spin-down-disabled.svg");
+    QTest::newRow("check mark") << QStringLiteral(":/icons/check.svg");
 }
 
 void TestResources::resourcePathsResolve()
@@ -65,6 +68,9 @@ void TestResources::spinArrowsLoadAt12x8_data()
     QTest::addColumn<int>("tipRow");
     QTest::newRow("up points up") << QStringLiteral(":/icons/spin-up.svg") << 2;
     QTest::newRow("down points down") << QStringLiteral(":/icons/spin-down.svg") << 6;
+    QTest::newRow("disabled up points up") << QStringLiteral(":/icons/spin-up-disabled.svg") << 2;
+    QTest::newRow("disabled down points down")
+        << QStringLiteral(":/icons/spin-down-disabled.svg") << 6;
 }
 
 void TestResources::spinArrowsLoadAt12x8()
@@ -176,8 +182,8 @@ void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(contexts, QStringList {QStringLiteral("MainWindow")});
-    QCOMPARE(messages, 128);
-    QCOMPARE(sources.size(), 128);
+    QCOMPARE(messages, 135);
+    QCOMPARE(sources.size(), 135);
 }
 
 QTEST_MAIN(TestResources)

@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/testsettings.h"
+#include "support/testwidgets.h"
 #include "virtualcamerafixture.h"
 
 #include "panelwindow.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QPointer>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QTranslator>
 
 #include <memory>
@@ -27,6 +35,86 @@ QWidget *zoomGroup(MainWindowProbe &probe)
     return probe.zoomSlider()->parentWidget();
 }
 
+// Runs the layout passes a change has left pending, nested layouts included.
+void settleLayouts()
+{
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+QRect placeInWindow(const QWidget *widget)
+{
+    return {widget->mapTo(widget->window(), QPoint()), widget->size()};
+}
+
+QString accessibleText(QWidget *widget, QAccessible::Text text)
+{
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
+    return interface ? interface->text(text) : QStringLiteral("<no interface>");
+}
+
+// What a screen reader announces a control as. On Linux a list's name is its current item, and
+// its label comes through the label relation.
+QString announcedName(QWidget *widget)
+{
+    QAccessibleInterface *interface = QAccessible::queryAccessibleInterface(widget);
+    if (!interface)
+        return QStringLiteral("<no interface>");
+    if (qobject_cast<QComboBox *>(widget)) {
+        const auto labels = interface->relations(QAccessible::Label);
+        return labels.isEmpty() ? QStringLiteral("<no label>")
+                                : labels.first().first->text(QAccessible::Name);
+    }
+    return interface->text(QAccessible::Name);
+}
+
+// The control with the keyboard focus: a field's line edit stands for its spin box.
+QWidget *focusedControl()
+{
+    QWidget *widget = QApplication::focusWidget();
+    if (widget && qobject_cast<QAbstractSpinBox *>(widget->parentWidget()))
+        return widget->parentWidget();
+    return widget;
+}
+
+QStringList describe(const QList<QWidget *> &widgets)
+{
+    QStringList names;
+    for (QWidget *widget : widgets) {
+        names.append(widget ? QString::fromLatin1(widget->metaObject()->className()) + ' '
+                             + accessibleText(widget, QAccessible::Name)
+                            : QStringLiteral("<none>"));
+    }
+    return names;
+}
+
+// Inside a combo box's popup or a spin box's line edit: the outer widget is the control.
+bool partOfAnotherControl(const QWidget *widget)
+{
+    for (const QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (qobject_cast<const QComboBox *>(parent)
+            || qobject_cast<const QAbstractSpinBox *>(parent))
+            return true;
+    }
+    return false;
+}
+
+struct ShownPanel : PanelWindow
+{
+    using PanelWindow::PanelWindow;
+
+    bool show()
+    {
+        window->show();
+        return QTest::qWaitForWindowActive(window.get());
+    }
+
+    void showParameterPage(int index)
+    {
+        window->findChild<QTabWidget *>("parameterTabs")->setCurrentIndex(index);
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<CameraControlInfo>)
@@ -47,6 +135,15 @@ private slots:
     void acceptedWriteMovesThePartner_data();
     void acceptedWriteMovesThePartner();
     void aWriteShowsWhatTheCameraTook();
+    void typingIntoASteppedFieldWritesOnce_data();
+    void typingIntoASteppedFieldWritesOnce();
+    void theAutoHintKeepsItsPlace();
+    void theThemeShowsTickAndDisabledState();
+    void presetButtonsStayWhenTheStatusGrows();
+    void accessibleNames_data();
+    void accessibleNames();
+    void everyFocusableWidgetHasAName();
+    void tabFollowsTheRows();
     void applyAndRestoreRefreshTheRowsInPlace();
     void refusedWriteLeavesThePartner_data();
     void refusedWriteLeavesThePartner();
@@ -271,6 +368,230 @@ void ControlsPanelTest::aWriteShowsWhatTheCameraTook()
     QCOMPARE(panel.fake->writes(), QList<Fake::Call> {Fake::valueCall(Focus, 123)});
     QCOMPARE(row.slider->value(), 120);
     QCOMPARE(row.spinBox->value(), 120);
+}
+
+void ControlsPanelTest::typingIntoASteppedFieldWritesOnce_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("finishWithEnter");
+    QTest::addColumn<int>("shown");
+
+    QTest::newRow("120, Enter") << QStringLiteral("120") << true << 120;
+    QTest::newRow("120, leaving the field") << QStringLiteral("120") << false << 120;
+    QTest::newRow("123 shows what the camera rounded it to")
+        << QStringLiteral("123") << true << 120;
+}
+
+void ControlsPanelTest::typingIntoASteppedFieldWritesOnce()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, finishWithEnter);
+    QFETCH(int, shown);
+
+    ShownPanel panel({Fake::control(Focus, 0, 250, 50, false, false, 5)});
+    panel.fake->deviceSteps.insert(Focus, 5);
+    QVERIFY(panel.show());
+    panel.openCamera("Desk Cam");
+    panel.showParameterPage(1);
+    const RowView row = findRow(*panel.probe, QStringLiteral("对焦"));
+    QVERIFY(row.isValid());
+    QTRY_VERIFY(row.container->isVisible());
+    row.spinBox->setFocus();
+    QTRY_VERIFY(row.spinBox->hasFocus());
+    row.spinBox->selectAll();
+
+    QTest::keyClicks(row.spinBox, typed);
+    QCOMPARE(panel.fake->writes(), QList<Fake::Call> {});
+    if (finishWithEnter)
+        QTest::keyClick(row.spinBox, Qt::Key_Enter);
+    else
+        row.slider->setFocus();
+
+    QCOMPARE(panel.fake->writes(), QList<Fake::Call> {Fake::valueCall(Focus, typed.toInt())});
+    QCOMPARE(row.spinBox->value(), shown);
+    QCOMPARE(row.spinBox->text(), QString::number(shown));
+    QCOMPARE(row.slider->value(), shown);
+}
+
+void ControlsPanelTest::theAutoHintKeepsItsPlace()
+{
+    ShownPanel panel({Fake::control(WhiteBalance, 2800, 6500, 4600, true, true),
+                      Fake::control(Gain, 0, 100, 10)});
+    QVERIFY(panel.show());
+    panel.openCamera("Desk Cam");
+    const RowView whiteBalance = findRow(*panel.probe, QStringLiteral("白平衡"));
+    const RowView gain = findRow(*panel.probe, QStringLiteral("增益"));
+    QTRY_VERIFY(gain.container->isVisible());
+    settleLayouts();
+    const QRect before = placeInWindow(gain.container);
+
+    whiteBalance.autoCheck->click();
+    settleLayouts();
+    QVERIFY(whiteBalance.hint->isHidden());
+    QCOMPARE(placeInWindow(gain.container), before);
+
+    whiteBalance.autoCheck->click();
+    settleLayouts();
+    QVERIFY(!whiteBalance.hint->isHidden());
+    QCOMPARE(placeInWindow(gain.container), before);
+}
+
+void ControlsPanelTest::theThemeShowsTickAndDisabledState()
+{
+    const ProgramStyleSheet styleSheet;
+    ShownPanel panel({Fake::control(WhiteBalance, 2800, 6500, 4600, true, false)});
+    QVERIFY(panel.show());
+    panel.openCamera("Desk Cam");
+    const RowView row = findRow(*panel.probe, QStringLiteral("白平衡"));
+    QTRY_VERIFY(row.container->isVisible());
+
+    // Checked, the box holds white pixels (the tick) on its blue.
+    const auto whitePixels = [](const QImage &image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y).lightness() > 240;
+        }
+        return count;
+    };
+    QStyleOptionButton option;
+    option.initFrom(row.autoCheck);
+    const QRect indicator = row.autoCheck->style()->subElementRect(QStyle::SE_CheckBoxIndicator,
+                                                                   &option, row.autoCheck);
+    const QImage unchecked = row.autoCheck->grab(indicator.adjusted(3, 3, -3, -3)).toImage();
+    row.autoCheck->setChecked(true);
+    const QImage checked = row.autoCheck->grab(indicator.adjusted(3, 3, -3, -3)).toImage();
+    QVERIFY(whitePixels(unchecked) > unchecked.width() * unchecked.height() / 2);
+    QVERIFY(whitePixels(checked) > 4);
+    QVERIFY(whitePixels(checked) < checked.width() * checked.height() / 2);
+
+    // The automatic row's slider and field are drawn otherwise than a manual row's.
+    const QImage disabledSlider = row.slider->grab().toImage();
+    const QImage disabledField = row.spinBox->grab().toImage();
+    row.autoCheck->setChecked(false);
+    QVERIFY(row.slider->isEnabled());
+    QVERIFY(row.slider->grab().toImage() != disabledSlider);
+    QVERIFY(row.spinBox->grab().toImage() != disabledField);
+}
+
+void ControlsPanelTest::presetButtonsStayWhenTheStatusGrows()
+{
+    ShownPanel panel({Fake::control(Brightness, 0, 255, 128)});
+    QVERIFY(panel.show());
+    panel.openCamera("Desk Cam");
+    QLabel *status = panel.probe->statusCard();
+    status->setText(QStringLiteral("应用成功：已更新 1 项参数"));
+    settleLayouts();
+    const QRect before = placeInWindow(panel.probe->presetBar());
+
+    // A failure list one and a half lines long.
+    QString twoLines = QStringLiteral("部分参数未应用：亮度");
+    while (status->fontMetrics().horizontalAdvance(twoLines)
+           < status->contentsRect().width() * 3 / 2)
+        twoLines += QStringLiteral("、对比度");
+    status->setText(twoLines);
+    settleLayouts();
+    QCOMPARE(placeInWindow(panel.probe->presetBar()), before);
+}
+
+void ControlsPanelTest::accessibleNames_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("described");
+
+    QTest::newRow("slider named after its control") << "brightness slider"
+                                                    << "亮度" << true;
+    QTest::newRow("field named after its control") << "brightness field"
+                                                   << "亮度" << true;
+    QTest::newRow("Auto box says whose it is") << "focus auto"
+                                               << "对焦：自动" << true;
+    QTest::newRow("exposure compensation") << "exposure compensation"
+                                           << "曝光补偿" << false;
+    QTest::newRow("zoom") << "zoom"
+                          << "变焦" << false;
+    QTest::newRow("camera list") << "camera list"
+                                 << "设备" << false;
+    QTest::newRow("format list") << "format list"
+                                 << "画质" << true;
+    QTest::newRow("rotation list") << "rotation list"
+                                   << "画面旋转" << false;
+    QTest::newRow("snapshot button") << "snapshot"
+                                     << "截图" << true;
+    QTest::newRow("record button") << "record"
+                                   << "开始录像" << true;
+}
+
+void ControlsPanelTest::accessibleNames()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, name);
+    QFETCH(bool, described);
+
+    PanelWindow panel(
+        {Fake::control(Brightness, 0, 255, 128), Fake::control(Focus, 0, 250, 20, true, false)});
+    panel.openCamera("Desk Cam");
+    MainWindowProbe &probe = *panel.probe;
+    const QHash<QString, QWidget *> widgets {
+        {"brightness slider", findRow(probe, "亮度").slider},
+        {"brightness field", findRow(probe, "亮度").spinBox},
+        {"focus auto", findRow(probe, "对焦").autoCheck},
+        {"exposure compensation", probe.exposureSlider()},
+        {"zoom", probe.zoomSlider()},
+        {"camera list", probe.deviceCombo()},
+        {"format list", probe.formatCombo()},
+        {"rotation list", probe.rotationCombo()},
+        {"snapshot", probe.snapshotButton()},
+        {"record", probe.recordButton()},
+    };
+    QWidget *shown = widgets.value(widget);
+    QVERIFY(shown);
+    QCOMPARE(announcedName(shown), name);
+    QCOMPARE(!accessibleText(shown, QAccessible::Description).isEmpty(), described);
+}
+
+void ControlsPanelTest::everyFocusableWidgetHasAName()
+{
+    PanelWindow panel(allTwelveControls());
+    panel.openCamera("Desk Cam");
+
+    QStringList unnamed;
+    for (QWidget *widget : panel.window->findChildren<QWidget *>()) {
+        // A widget that hands its focus to another is checked as that one.
+        if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy()
+            || partOfAnotherControl(widget))
+            continue;
+        if (accessibleText(widget, QAccessible::Name).trimmed().isEmpty())
+            unnamed.append(QString::fromLatin1(widget->metaObject()->className()));
+    }
+    QCOMPARE(unnamed.join(", "), QString());
+}
+
+void ControlsPanelTest::tabFollowsTheRows()
+{
+    ShownPanel panel({Fake::control(Brightness, 0, 255, 128),
+                      Fake::control(WhiteBalance, 2800, 6500, 4600, true, false),
+                      Fake::control(Gain, 0, 100, 10)});
+    QVERIFY(panel.show());
+    panel.openCamera("Desk Cam");
+    const RowView brightness = findRow(*panel.probe, QStringLiteral("亮度"));
+    const RowView whiteBalance = findRow(*panel.probe, QStringLiteral("白平衡"));
+    const RowView gain = findRow(*panel.probe, QStringLiteral("增益"));
+    QTRY_VERIFY(gain.container->isVisible());
+    QList<QWidget *> expected {
+        brightness.spinBox,  brightness.slider, whiteBalance.spinBox, whiteBalance.autoCheck,
+        whiteBalance.slider, gain.spinBox,      gain.slider};
+    for (QPushButton *button : panel.probe->presetBar()->findChildren<QPushButton *>())
+        expected.append(button);
+
+    brightness.spinBox->setFocus();
+    QTRY_VERIFY(brightness.spinBox->hasFocus());
+    QList<QWidget *> visited {focusedControl()};
+    while (visited.size() < expected.size()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.append(focusedControl());
+    }
+    QCOMPARE(describe(visited), describe(expected));
 }
 
 void ControlsPanelTest::applyAndRestoreRefreshTheRowsInPlace()

@@ -18,7 +18,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QSignalSpy>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -58,6 +61,11 @@ std::shared_ptr<ModalAnswer> closeNextMessageBox()
     return answer;
 }
 
+QRect placeInWindow(const QWidget *widget)
+{
+    return {widget->mapTo(widget->window(), QPoint()), widget->size()};
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -73,10 +81,19 @@ private slots:
     void restoresTheStoredViewState();
     void orientationControlsWriteTheirKeyAtOnce();
     void fullScreenAndCollapse();
+    void fullScreenIsThePictureEdgeToEdge();
+    void doubleClickOnThePictureTogglesFullScreen();
+    void sidePanelWidthIsRemembered();
+    void shortcutsWorkAlsoInFullScreen_data();
+    void shortcutsWorkAlsoInFullScreen();
+    void shortcutsAreInTheToolTips();
+    void spaceOnAFocusedBoxTogglesTheBox();
     void escapeInANormalWindowChangesNothing();
     void f11TogglesFullScreen();
     void quitKeyClosesTheWindow();
     void languageSelector();
+    void languageSelectorFitsItsLongestEntry_data();
+    void languageSelectorFitsItsLongestEntry();
     void longNamesDoNotWidenTheSidePanel();
     void englishTitlesShowTheirAmpersand();
 
@@ -251,31 +268,194 @@ void TestMainWindow::fullScreenAndCollapse()
     QVERIFY(window.statusBar()->isHidden());
     QVERIFY(sidePanel->isHidden());
     QVERIFY(collapse->isHidden());
-    QVERIFY(fullscreen->isVisible());
-    QCOMPARE(fullscreen->text(), QStringLiteral("退出全屏 (Esc)"));
+    QVERIFY(fullscreen->isHidden());
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(!window.isFullScreen());
     QVERIFY(!header->isHidden());
     QVERIFY(!window.statusBar()->isHidden());
     QVERIFY(!sidePanel->isHidden());
     QVERIFY(!collapse->isHidden());
+    QVERIFY(!fullscreen->isHidden());
     QCOMPARE(fullscreen->text(), QStringLiteral("全屏预览"));
 
-    // A collapsed panel stays collapsed through full screen; the button does the same as Escape.
+    // A collapsed panel stays collapsed through full screen.
     collapse->click();
     QVERIFY(sidePanel->isHidden());
     QCOMPARE(collapse->text(), QStringLiteral("展开面板"));
     fullscreen->click();
     QVERIFY(window.isFullScreen());
-    fullscreen->click();
+    QTest::keyClick(&window, Qt::Key_F11);
     QVERIFY(!window.isFullScreen());
     QVERIFY(sidePanel->isHidden());
     QCOMPARE(collapse->text(), QStringLiteral("展开面板"));
-    QCOMPARE(fullscreen->text(), QStringLiteral("全屏预览"));
+    QVERIFY(!fullscreen->isHidden());
 
     collapse->click();
     QVERIFY(!sidePanel->isHidden());
     QCOMPARE(collapse->text(), QStringLiteral("收起面板"));
+}
+
+void TestMainWindow::fullScreenIsThePictureEdgeToEdge()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    VideoPreviewWidget *preview = MainWindowProbe(window).preview();
+    const QRect normal = placeInWindow(preview);
+    QVERIFY(normal.left() > 0 && normal.top() > 0);
+    auto *sidePanel = window.findChild<QFrame *>("sidePanel");
+    const int panelWidth = sidePanel->width();
+
+    QTest::keyClick(&window, Qt::Key_F11);
+    QVERIFY(window.isFullScreen());
+    QTRY_COMPARE(placeInWindow(preview), window.rect());
+    // No frame, margin or rounded corner: black up to the window's corners.
+    const QImage shown = window.grab().toImage();
+    for (const QPoint &corner : {QPoint(0, 0), QPoint(shown.width() - 1, shown.height() - 1)})
+        QCOMPARE(shown.pixelColor(corner), QColor(Qt::black));
+
+    // The platform may hand back another window size; margins and panel width come back.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTRY_COMPARE(placeInWindow(preview).topLeft(), normal.topLeft());
+    QTRY_COMPARE(sidePanel->width(), panelWidth);
+    QVERIFY(window.grab().toImage().pixelColor(normal.topLeft() + QPoint(1, 1))
+            != QColor(Qt::black));
+}
+
+void TestMainWindow::doubleClickOnThePictureTogglesFullScreen()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget *picture = VideoPreviewProbe(*MainWindowProbe(window).preview()).view()->viewport();
+
+    QTest::mouseDClick(picture, Qt::LeftButton);
+    QVERIFY(window.isFullScreen());
+    QVERIFY(window.findChild<QFrame *>("sidePanel")->isHidden());
+    QTest::mouseDClick(picture, Qt::RightButton);
+    QVERIFY(window.isFullScreen());
+    QTest::mouseDClick(picture, Qt::LeftButton);
+    QVERIFY(!window.isFullScreen());
+    QVERIFY(!window.findChild<QFrame *>("sidePanel")->isHidden());
+}
+
+void TestMainWindow::sidePanelWidthIsRemembered()
+{
+    QSettings().setValue("ui/sidePanelWidth", 470);
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *sidePanel = window.findChild<QFrame *>("sidePanel");
+        QCOMPARE(sidePanel->width(), 470);
+
+        // Dragging the handle 60 pixels to the left widens the panel by as much.
+        auto *splitter = window.findChild<QSplitter *>("sidePanelSplitter");
+        QVERIFY(splitter);
+        QSplitterHandle *handle = splitter->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip - QPoint(60, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(60, 0));
+        QCOMPARE(sidePanel->width(), 530);
+        QCOMPARE(QSettings().value("ui/sidePanelWidth").toInt(), 530);
+    }
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.findChild<QFrame *>("sidePanel")->width(), 530);
+}
+
+void TestMainWindow::shortcutsWorkAlsoInFullScreen_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("fullScreen");
+
+    for (const bool fullScreen : {false, true}) {
+        const char *where = fullScreen ? ", full screen" : "";
+        QTest::addRow("Space takes a snapshot%s", where)
+            << "snapshot" << int(Qt::Key_Space) << Qt::KeyboardModifiers() << fullScreen;
+        QTest::addRow("Ctrl+R records%s", where)
+            << "record" << int(Qt::Key_R) << Qt::KeyboardModifiers(Qt::ControlModifier)
+            << fullScreen;
+        QTest::addRow("Ctrl+P starts or stops the preview%s", where)
+            << "preview" << int(Qt::Key_P) << Qt::KeyboardModifiers(Qt::ControlModifier)
+            << fullScreen;
+        QTest::addRow("Ctrl+M mirrors%s", where)
+            << "mirror" << int(Qt::Key_M) << Qt::KeyboardModifiers(Qt::ControlModifier)
+            << fullScreen;
+    }
+}
+
+void TestMainWindow::shortcutsWorkAlsoInFullScreen()
+{
+    QFETCH(QString, action);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, fullScreen);
+
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    MainWindowProbe probe(window);
+    const QHash<QString, QAbstractButton *> buttons {{"snapshot", probe.snapshotButton()},
+                                                     {"record", probe.recordButton()},
+                                                     {"preview", probe.startButton()},
+                                                     {"mirror", probe.mirrorCheck()}};
+    QAbstractButton *button = buttons.value(action);
+    QVERIFY(button);
+    if (fullScreen) {
+        QTest::keyClick(&window, Qt::Key_F11);
+        QVERIFY(window.isFullScreen());
+    }
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QSignalSpy clicks(button, &QAbstractButton::clicked);
+
+    // An unavailable action stays unavailable from the keyboard.
+    button->setEnabled(false);
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    QCOMPARE(clicks.size(), 0);
+
+    button->setEnabled(true);
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    QCOMPARE(clicks.size(), 1);
+    QCOMPARE(window.isFullScreen(), fullScreen);
+}
+
+void TestMainWindow::spaceOnAFocusedBoxTogglesTheBox()
+{
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    MainWindowProbe probe(window);
+    probe.snapshotButton()->setEnabled(true);
+    QSignalSpy snapshots(probe.snapshotButton(), &QAbstractButton::clicked);
+    window.findChild<QTabWidget *>("controlTabs")->setCurrentIndex(1);
+    probe.mirrorCheck()->setFocus();
+    QTRY_VERIFY(probe.mirrorCheck()->hasFocus());
+
+    QTest::keyClick(probe.mirrorCheck(), Qt::Key_Space);
+    QVERIFY(probe.mirrorCheck()->isChecked());
+    QCOMPARE(snapshots.size(), 0);
+}
+
+void TestMainWindow::shortcutsAreInTheToolTips()
+{
+    QTranslator english;
+    QVERIFY(english.load(":/i18n/lumivia_en.qm"));
+    QCoreApplication::installTranslator(&english);
+    MainWindow window;
+    QCoreApplication::removeTranslator(&english);
+    MainWindowProbe probe(window);
+
+    QCOMPARE(probe.snapshotButton()->toolTip(), QStringLiteral("Save the current picture (Space)"));
+    QCOMPARE(probe.recordButton()->toolTip(), QStringLiteral("Start or stop recording (Ctrl+R)"));
+    QCOMPARE(probe.startButton()->toolTip(), QStringLiteral("Start or stop the preview (Ctrl+P)"));
+    QCOMPARE(probe.mirrorCheck()->toolTip(), QStringLiteral("Mirror the picture (Ctrl+M)"));
+    QCOMPARE(buttonWithText(window, "Full screen")->toolTip(),
+             QStringLiteral("Show only the picture (F11, Esc leaves)"));
 }
 
 void TestMainWindow::escapeInANormalWindowChangesNothing()
@@ -301,11 +481,11 @@ void TestMainWindow::f11TogglesFullScreen()
     QTest::keyClick(&window, Qt::Key_F11);
     QVERIFY(window.isFullScreen());
     QVERIFY(sidePanel->isHidden());
-    QCOMPARE(fullscreen->text(), QStringLiteral("退出全屏 (Esc)"));
+    QVERIFY(fullscreen->isHidden());
     QTest::keyClick(&window, Qt::Key_F11);
     QVERIFY(!window.isFullScreen());
     QVERIFY(!sidePanel->isHidden());
-    QCOMPARE(fullscreen->text(), QStringLiteral("全屏预览"));
+    QVERIFY(!fullscreen->isHidden());
 
     // Escape still leaves a full screen that F11 entered.
     QTest::keyClick(&window, Qt::Key_F11);
@@ -345,6 +525,41 @@ void TestMainWindow::languageSelector()
     QCOMPARE(QSettings().value("ui/language").toString(), QStringLiteral("zh_CN"));
     QTest::qWait(0);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMainWindow::languageSelectorFitsItsLongestEntry_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Chinese") << false;
+    QTest::newRow("English") << true;
+}
+
+void TestMainWindow::languageSelectorFitsItsLongestEntry()
+{
+    QFETCH(bool, english);
+
+    // With the program's own style sheet, whose padding the clipping came from.
+    const ProgramStyleSheet styleSheet;
+    QTranslator catalogue;
+    if (english) {
+        QVERIFY(catalogue.load(":/i18n/lumivia_en.qm"));
+        QCoreApplication::installTranslator(&catalogue);
+    }
+    MainWindow window;
+    QCoreApplication::removeTranslator(&catalogue);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QComboBox *combo = languageCombo(window);
+
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = false;
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                       QStyle::SC_ComboBoxEditField, combo);
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString text = combo->itemText(i);
+        QVERIFY2(combo->fontMetrics().horizontalAdvance(text) <= field.width(), qPrintable(text));
+    }
 }
 
 void TestMainWindow::longNamesDoNotWidenTheSidePanel()
