@@ -27,7 +27,7 @@ qint32 pixelCount(const FormatSpec &format)
 FormatSpec formatSpec(const QCameraFormat &format)
 {
     const QSize resolution = format.resolution();
-    return {resolution.width(), resolution.height(), format.maxFrameRate()};
+    return {resolution.width(), resolution.height(), format.maxFrameRate(), format.pixelFormat()};
 }
 
 bool precedesInCatalogue(const FormatSpec &a, const FormatSpec &b)
@@ -53,6 +53,43 @@ QString formatItemText(const FormatSpec &format)
         .arg(format.width)
         .arg(format.height)
         .arg(QString::number(format.maxFrameRate, 'f', 0));
+}
+
+QString pixelFormatName(QVideoFrameFormat::PixelFormat format)
+{
+    using F = QVideoFrameFormat;
+    switch (format) {
+    case F::Format_Jpeg:
+        return QStringLiteral("MJPEG");
+    case F::Format_YUYV:
+        return QStringLiteral("YUYV");
+    case F::Format_UYVY:
+        return QStringLiteral("UYVY");
+    case F::Format_NV12:
+        return QStringLiteral("NV12");
+    case F::Format_NV21:
+        return QStringLiteral("NV21");
+    case F::Format_YUV420P:
+        return QStringLiteral("YU12");
+    case F::Format_Y8:
+        return QStringLiteral("GREY");
+    default:
+        return QVideoFrameFormat::pixelFormatToString(format);
+    }
+}
+
+QStringList formatItemTexts(const QList<FormatSpec> &formats)
+{
+    QStringList texts;
+    texts.reserve(formats.size());
+    for (const FormatSpec &format : formats)
+        texts.append(formatItemText(format));
+    const QStringList plain = texts;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (plain.count(plain.at(i)) > 1)
+            texts[i] += QStringLiteral("   ") + pixelFormatName(formats.at(i).pixelFormat);
+    }
+    return texts;
 }
 
 qint32 compatibilityScore(const FormatSpec &format)

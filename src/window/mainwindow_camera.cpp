@@ -297,8 +297,13 @@ void MainWindow::populateFormats(const QCameraDevice &device)
     const QSignalBlocker blocker(m_formatCombo);
     m_formatCombo->clear();
     m_formatCombo->addItem(tr("自动（推荐）"), QVariant::fromValue(QCameraFormat()));
-    for (const QCameraFormat &format : catalogueOrder(device.videoFormats()))
-        m_formatCombo->addItem(formatItemText(formatSpec(format)), QVariant::fromValue(format));
+    const QList<QCameraFormat> formats = catalogueOrder(device.videoFormats());
+    QList<FormatSpec> specs;
+    for (const QCameraFormat &format : formats)
+        specs.append(formatSpec(format));
+    const QStringList texts = formatItemTexts(specs);
+    for (int i = 0; i < formats.size(); ++i)
+        m_formatCombo->addItem(texts.at(i), QVariant::fromValue(formats.at(i)));
     m_formatCombo->setCurrentIndex(0);
 }
 

@@ -103,7 +103,17 @@ void TestCameraFormatChoice::listsTheCatalogueWithFormatsAsItemData()
                           "1280 × 720   30 fps", "1280 × 720   30 fps",  "640 × 480   30 fps"};
     if (ratesAsRanges)
         expected.removeAt(3);
-    QCOMPARE(comboTexts(combo), expected);
+    const QStringList texts = comboTexts(combo);
+    QStringList plainTexts;
+    for (const QString &text : texts)
+        plainTexts << text.section(QStringLiteral("   "), 0, 1);
+    QCOMPARE(plainTexts, expected);
+    // The two 1280 × 720 entries at 29.97 fps, in either order, say which is which.
+    if (!ratesAsRanges) {
+        const QSet<QString> alike {texts.at(3), texts.at(4)};
+        QCOMPARE(alike,
+                 QSet<QString>({"1280 × 720   30 fps   YUYV", "1280 × 720   30 fps   MJPEG"}));
+    }
     QCOMPARE(combo->currentIndex(), 0);
     QVERIFY(combo->isEnabled());
     QVERIFY(combo->itemData(0).value<QCameraFormat>().isNull());
@@ -118,10 +128,11 @@ void TestCameraFormatChoice::listsTheCatalogueWithFormatsAsItemData()
         const int index = combo->findData(QVariant::fromValue(format));
         QVERIFY(index > 0);
         QCOMPARE(combo->itemData(index).value<QCameraFormat>(), format);
-        QCOMPARE(combo->itemText(index), formatItemText(formatSpec(format)));
+        QVERIFY(combo->itemText(index).startsWith(formatItemText(formatSpec(format))));
         indices.insert(index);
     }
     QCOMPARE(indices.size(), formats.size());
+    QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), texts.size());
 }
 
 void TestCameraFormatChoice::choosingAFormatRestartsTheRunningCamera()

@@ -14,6 +14,8 @@ class TestCameraFormats : public QObject
 private slots:
     void itemText_data();
     void itemText();
+    void itemTexts_data();
+    void itemTexts();
     void catalogueOrder_data();
     void catalogueOrder();
     void compatibleFormat_data();
@@ -41,6 +43,36 @@ void TestCameraFormats::itemText()
     QFETCH(FormatSpec, format);
     QFETCH(QString, text);
     QCOMPARE(formatItemText(format), text);
+}
+
+void TestCameraFormats::itemTexts_data()
+{
+    using F = QVideoFrameFormat;
+    QTest::addColumn<QList<FormatSpec>>("formats");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("distinct entries stay short")
+        << QList<FormatSpec> {{1280, 720, 30, F::Format_Jpeg}, {640, 480, 30, F::Format_YUYV}}
+        << QStringList {"1280 × 720   30 fps", "640 × 480   30 fps"};
+    QTest::newRow("alike entries name their pixel format")
+        << QList<FormatSpec> {{1280, 720, 30, F::Format_Jpeg},
+                              {640, 480, 30, F::Format_YUYV},
+                              {640, 480, 30, F::Format_Jpeg}}
+        << QStringList {"1280 × 720   30 fps", "640 × 480   30 fps   YUYV",
+                        "640 × 480   30 fps   MJPEG"};
+    QTest::newRow("29.97 and 30 fps read alike")
+        << QList<FormatSpec> {{1280, 720, 30000.0f / 1001.0f, F::Format_YUYV},
+                              {1280, 720, 30, F::Format_NV12}}
+        << QStringList {"1280 × 720   30 fps   YUYV", "1280 × 720   30 fps   NV12"};
+    QTest::newRow("other formats by Qt's name")
+        << QList<FormatSpec> {{320, 240, 15, F::Format_YUV420P}, {320, 240, 15, F::Format_P010}}
+        << QStringList {"320 × 240   15 fps   YU12", "320 × 240   15 fps   P010"};
+}
+
+void TestCameraFormats::itemTexts()
+{
+    QFETCH(QList<FormatSpec>, formats);
+    QFETCH(QStringList, texts);
+    QCOMPARE(formatItemTexts(formats), texts);
 }
 
 void TestCameraFormats::catalogueOrder_data()
