@@ -92,6 +92,25 @@ QStringList formatItemTexts(const QList<FormatSpec> &formats)
     return texts;
 }
 
+QString formatSettingText(const FormatSpec &format)
+{
+    return QStringLiteral("%1x%2 %3 %4")
+        .arg(format.width)
+        .arg(format.height)
+        .arg(pixelFormatName(format.pixelFormat), QString::number(format.maxFrameRate, 'g', 6));
+}
+
+int formatIndexForSetting(const QList<FormatSpec> &formats, const QString &text)
+{
+    if (text.isEmpty())
+        return -1;
+    for (int i = 0; i < formats.size(); ++i) {
+        if (formatSettingText(formats.at(i)) == text)
+            return i;
+    }
+    return -1;
+}
+
 qint32 compatibilityScore(const FormatSpec &format)
 {
     const qint32 distance = wrapped(qint64(pixelCount(format)) - kFullHdPixels);

@@ -32,6 +32,11 @@ QString pixelFormatName(QVideoFrameFormat::PixelFormat format);
 // ("640 × 480   30 fps   MJPEG").
 QStringList formatItemTexts(const QList<FormatSpec> &formats);
 
+// How a chosen format is remembered: "1280x720 MJPEG 29.97".
+QString formatSettingText(const FormatSpec &format);
+// Index of the format a remembered text names, the earliest if several do; -1 if none does.
+int formatIndexForSetting(const QList<FormatSpec> &formats, const QString &text);
+
 // Distance from 1920 × 1080, plus a large penalty above 30.5 fps; 32-bit signed, wrapping.
 qint32 compatibilityScore(const FormatSpec &format);
 

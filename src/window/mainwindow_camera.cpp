@@ -34,6 +34,28 @@
 
 #include <algorithm>
 
+namespace {
+
+// Beside "device/lastId": one key per camera, named by its id as the report writes it.
+QString formatSettingsKey(const QByteArray &deviceId)
+{
+    return QStringLiteral("device/formats/") + QString::fromLatin1(deviceId.toHex());
+}
+
+// The format chosen for this camera before, if it still offers it; else the automatic choice.
+QCameraFormat rememberedFormat(const QCameraDevice &device)
+{
+    const QString text = QSettings().value(formatSettingsKey(device.id())).toString();
+    const QList<QCameraFormat> formats = device.videoFormats();
+    QList<FormatSpec> specs;
+    for (const QCameraFormat &format : formats)
+        specs.append(formatSpec(format));
+    const int index = formatIndexForSetting(specs, text);
+    return index < 0 ? QCameraFormat() : formats.at(index);
+}
+
+} // namespace
+
 void MainWindow::requestCameraPermission()
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
@@ -191,14 +213,14 @@ void MainWindow::prepareCamera(const QCameraDevice &device)
 {
     m_currentCameraName = device.description();
     m_currentCameraId = device.id();
-    m_connection->prepare(device);
+    m_connection->prepare(device, rememberedFormat(device));
 }
 
 void MainWindow::handleCameraStarted(const QCameraDevice &device)
 {
     populateFormats(device);
     if (const QCameraFormat format = m_connection->format(); !format.isNull()) {
-        // The restart's compatible format, chosen as a user would choose it.
+        // The remembered format, or the restart's compatible one, chosen as a user would.
         const int index = m_formatCombo->findData(QVariant::fromValue(format));
         if (index >= 0)
             m_formatCombo->setCurrentIndex(index);
@@ -311,7 +333,16 @@ void MainWindow::selectFormat(int index)
 {
     if (!m_connection->isStarted() || index < 0)
         return;
-    m_connection->setFormat(m_formatCombo->itemData(index).value<QCameraFormat>());
+    const QCameraFormat format = m_formatCombo->itemData(index).value<QCameraFormat>();
+    // The list also shows the format a start chose itself; only the user's choice is kept.
+    if (format != m_connection->format()) {
+        const QString key = formatSettingsKey(m_currentCameraId);
+        if (format.isNull())
+            QSettings().remove(key);
+        else
+            QSettings().setValue(key, formatSettingText(formatSpec(format)));
+    }
+    m_connection->setFormat(format);
 }
 
 void MainWindow::handleVideoFrame(const QVideoFrame &frame)

@@ -9,6 +9,7 @@
 #include <QCamera>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSettings>
 
 #include <memory>
 
@@ -28,6 +29,7 @@ private slots:
     void choosingAFormatRestartsTheRunningCamera();
     void choosingAFormatWhileStoppedKeepsThePreviewStopped();
     void aUserStopAndStartWaitsForANewPicture();
+    void theChosenFormatIsRememberedPerCamera();
 
 private:
     // Opens the window and waits until its preview runs; false if it never does.
@@ -228,6 +230,48 @@ void TestCameraFormatChoice::aUserStopAndStartWaitsForANewPicture()
              qPrintable(badge.texts().join(" | ")));
     QVERIFY(probe.wantCameraActive());
     QCOMPARE(probe.noFrameRetries(), 0);
+}
+
+void TestCameraFormatChoice::theChosenFormatIsRememberedPerCamera()
+{
+    QVERIFY(openPreview());
+    {
+        MainWindowProbe probe(*m_window);
+        const int index = probe.formatCombo()->findText("1280 × 720   60 fps");
+        QVERIFY(index > 0);
+        probe.formatCombo()->setCurrentIndex(index);
+        QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
+                                  kStartTimeoutMs);
+    }
+    const QCameraDevice camera = listedCamera("Format camera");
+    m_window.reset();
+
+    // The next start opens the camera with it.
+    QVERIFY(openPreview());
+    {
+        MainWindowProbe probe(*m_window);
+        QCOMPARE(probe.formatCombo()->currentText(), QString("1280 × 720   60 fps"));
+        const QCameraFormat shown = probe.formatCombo()->currentData().value<QCameraFormat>();
+        QCOMPARE(probe.camera()->cameraFormat(), shown);
+        QCOMPARE(probe.connection().format(), shown);
+    }
+    m_window.reset();
+
+    // Kept under the camera's id; a camera that no longer offers the format starts with the
+    // automatic choice.
+    const QString key = "device/formats/" + QString::fromLatin1(camera.id().toHex());
+    QCOMPARE(QSettings().value(key).toString(), QString("1280x720 MJPEG 60"));
+    QSettings().setValue(key, "3840x2160 MJPEG 30");
+    QVERIFY(openPreview());
+    MainWindowProbe probe(*m_window);
+    QCOMPARE(probe.formatCombo()->currentIndex(), 0);
+    QVERIFY(probe.camera()->cameraFormat().isNull());
+
+    // Choosing the automatic format forgets the camera's.
+    probe.formatCombo()->setCurrentIndex(1);
+    QVERIFY(QSettings().contains(key));
+    probe.formatCombo()->setCurrentIndex(0);
+    QVERIFY(!QSettings().contains(key));
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(TestCameraFormatChoice)
