@@ -207,8 +207,8 @@ void TestStartup::settingsPathThatIsNoFile()
     QCOMPARE(isReadableSettingsPath(path), readable); // the special file is left as it was
 }
 
-// As `make demo` starts it, with a V4L2 camera that every backend opens like a real one:
-// nothing on stdout or stderr, and a clean end on SIGTERM.
+// As `make demo` starts it, on a display, with a V4L2 camera that every backend opens like a real
+// one: nothing on stdout or stderr, and a clean end on SIGTERM.
 void TestStartup::aNormalStartPrintsNothing()
 {
 #ifndef Q_OS_LINUX
@@ -216,6 +216,18 @@ void TestStartup::aNormalStartPrintsNothing()
 #endif
     if (geteuid() != 0 || access("/dev", W_OK) != 0)
         QSKIP("V4L2 virtual cameras need root and a writable /dev");
+    // On a display: VDPAU, which the FFmpeg backend probes, says nothing without one.
+    QProcess display;
+    display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
+    QVERIFY2(display.waitForStarted(), "Xvfb (package xvfb) is missing");
+    const auto endDisplay = qScopeGuard([&display] {
+        display.terminate();
+        display.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(display.canReadLine() || display.state() != QProcess::Running, 10000);
+    const QString displayNumber = QString::fromLatin1(display.readLine()).trimmed();
+    QVERIFY(!displayNumber.isEmpty());
+
     QTemporaryDir configHome;
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -225,6 +237,8 @@ void TestStartup::aNormalStartPrintsNothing()
             environment.remove(name);
     }
     environment.insert("XDG_CONFIG_HOME", configHome.path());
+    environment.insert("DISPLAY", ":" + displayNumber);
+    environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("LUMIVIA_VIRTUAL_CAMERAS", "720p:name=Quiet Camera");
     program.setProcessEnvironment(environment);
     // Asked for by name, the camera is remembered once the window has listed it: by then the
