@@ -30,6 +30,15 @@ FormatSpec formatSpec(const QCameraFormat &format)
     return {resolution.width(), resolution.height(), format.maxFrameRate(), format.pixelFormat()};
 }
 
+QList<FormatSpec> formatSpecs(const QList<QCameraFormat> &formats)
+{
+    QList<FormatSpec> specs;
+    specs.reserve(formats.size());
+    for (const QCameraFormat &format : formats)
+        specs.append(formatSpec(format));
+    return specs;
+}
+
 bool precedesInCatalogue(const FormatSpec &a, const FormatSpec &b)
 {
     const qint32 pixelsA = pixelCount(a);
@@ -136,10 +145,6 @@ int compatibleFormatIndex(const QList<FormatSpec> &formats)
 
 QCameraFormat compatibleFormat(const QList<QCameraFormat> &formats)
 {
-    QList<FormatSpec> specs;
-    specs.reserve(formats.size());
-    for (const QCameraFormat &format : formats)
-        specs.append(formatSpec(format));
-    const int index = compatibleFormatIndex(specs);
+    const int index = compatibleFormatIndex(formatSpecs(formats));
     return index < 0 ? QCameraFormat() : formats.at(index);
 }

@@ -17,6 +17,7 @@ struct FormatSpec
 };
 
 FormatSpec formatSpec(const QCameraFormat &format);
+QList<FormatSpec> formatSpecs(const QList<QCameraFormat> &formats);
 
 // Catalogue order: more pixels first, then the higher maximum frame rate.
 bool precedesInCatalogue(const FormatSpec &a, const FormatSpec &b);

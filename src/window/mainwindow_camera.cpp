@@ -47,10 +47,7 @@ QCameraFormat rememberedFormat(const QCameraDevice &device)
 {
     const QString text = QSettings().value(formatSettingsKey(device.id())).toString();
     const QList<QCameraFormat> formats = device.videoFormats();
-    QList<FormatSpec> specs;
-    for (const QCameraFormat &format : formats)
-        specs.append(formatSpec(format));
-    const int index = formatIndexForSetting(specs, text);
+    const int index = formatIndexForSetting(formatSpecs(formats), text);
     return index < 0 ? QCameraFormat() : formats.at(index);
 }
 
@@ -320,10 +317,7 @@ void MainWindow::populateFormats(const QCameraDevice &device)
     m_formatCombo->clear();
     m_formatCombo->addItem(tr("自动（推荐）"), QVariant::fromValue(QCameraFormat()));
     const QList<QCameraFormat> formats = catalogueOrder(device.videoFormats());
-    QList<FormatSpec> specs;
-    for (const QCameraFormat &format : formats)
-        specs.append(formatSpec(format));
-    const QStringList texts = formatItemTexts(specs);
+    const QStringList texts = formatItemTexts(formatSpecs(formats));
     for (int i = 0; i < formats.size(); ++i)
         m_formatCombo->addItem(texts.at(i), QVariant::fromValue(formats.at(i)));
     m_formatCombo->setCurrentIndex(0);
