@@ -4,6 +4,7 @@
 #include "app/gstreamermessages.h"
 #include "app/messages.h"
 #include "app/terminationsignals.h"
+#include "backend/mediabackendenvironment.h"
 #include "controls/nativecameracontrols.h"
 #include "window/mainwindow.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     if (request.action != CommandLineAction::Run)
         return finishCommandLine(request);
 
+    prepareMediaBackendEnvironment();
     QApplication app(argc, argv);
     forwardGStreamerMessages();
     QTranslator translator;

@@ -11,6 +11,7 @@ BackendQuirks backendQuirks(MediaBackend backend, int qtMajor, int qtMinor)
     quirks.encodesCameraSampling = ffmpeg;
     quirks.recordsWithFileEncoderSettings = ffmpeg;
     quirks.writesMp4IndexOnlyAtEnd = ffmpeg;
+    quirks.probesEveryHardwareDevice = ffmpeg;
     if (backend != MediaBackend::GStreamer)
         return quirks;
     const bool qt64 = qtMajor == 6 && qtMinor < 5;

@@ -32,6 +32,10 @@ struct BackendQuirks
     // never hears the recorder's quality and turns a YUY2 camera into High 4:2:2, which browsers
     // and phones do not play (prepareRecordingPipelines).
     bool recordsWithFileEncoderSettings = false;
+    // FFmpeg: loading the backend probes every hardware device type FFmpeg knows, and VDPAU's
+    // library prints to stderr where its driver is missing; the types to try are named before
+    // the backend loads (prepareMediaBackendEnvironment).
+    bool probesEveryHardwareDevice = false;
     // Both: the MP4 muxer writes its index only at the end, so a recording whose program dies
     // leaves a file nothing opens (prepareRecordingPipelines).
     bool writesMp4IndexOnlyAtEnd = false;

@@ -37,12 +37,13 @@ CameraConnection::~CameraConnection()
     closeCamera();
 }
 
-void CameraConnection::prepare(const QCameraDevice &device)
+void CameraConnection::prepare(const QCameraDevice &device, const QCameraFormat &format)
 {
     const quint64 token = ++m_generation;
     stopCamera();
     qCDebug(lcCamera) << "preparing" << device.description() << device.id();
     m_device = device;
+    m_chosenFormat = format;
     m_restarts = 0;
     setState(State::Preparing, device.description());
     QTimer::singleShot(m_timings.startDelayMs, this,
@@ -66,7 +67,7 @@ void CameraConnection::start(const QCameraDevice &device, quint64 token, bool co
 {
     if (token != m_generation)
         return;
-    m_format = compatibleFormat ? ::compatibleFormat(device.videoFormats()) : QCameraFormat();
+    m_format = compatibleFormat ? ::compatibleFormat(device.videoFormats()) : m_chosenFormat;
     m_exposureCompensation = 0.0f;
     m_zoomFactor = 1.0f;
     m_started = true;
@@ -159,6 +160,7 @@ void CameraConnection::setFormat(const QCameraFormat &format)
 {
     m_frameReceived = false;
     m_format = format;
+    m_chosenFormat = format;
     if (m_camera && m_camera->isActive()) {
         // A running camera restarts as a new one, formatted before it joins the session: given
         // another format in place, Qt 6.4's live pipeline renegotiates and now and then stalls

@@ -65,8 +65,9 @@ public:
                      const CameraTimings &timings = {}, QObject *parent = nullptr);
     ~CameraConnection() override;
 
-    // A new device: the restart count starts again, and the camera starts after the delay.
-    void prepare(const QCameraDevice &device);
+    // A new device: the restart count starts again, and the camera starts after the delay with
+    // the given format (null: the automatic choice).
+    void prepare(const QCameraDevice &device, const QCameraFormat &format = QCameraFormat());
     // No device any more; whatever was scheduled is void.
     void release();
     // Voids what was scheduled and keeps the camera as it is (the window is closing).
@@ -129,6 +130,7 @@ private:
     std::unique_ptr<QCamera> m_camera;
     QCameraDevice m_device;
     QCameraFormat m_format;
+    QCameraFormat m_chosenFormat; // what a start uses, unless it is the compatible restart
     float m_exposureCompensation = 0.0f;
     float m_zoomFactor = 1.0f;
     State m_state = State::Idle;

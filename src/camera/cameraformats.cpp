@@ -27,7 +27,16 @@ qint32 pixelCount(const FormatSpec &format)
 FormatSpec formatSpec(const QCameraFormat &format)
 {
     const QSize resolution = format.resolution();
-    return {resolution.width(), resolution.height(), format.maxFrameRate()};
+    return {resolution.width(), resolution.height(), format.maxFrameRate(), format.pixelFormat()};
+}
+
+QList<FormatSpec> formatSpecs(const QList<QCameraFormat> &formats)
+{
+    QList<FormatSpec> specs;
+    specs.reserve(formats.size());
+    for (const QCameraFormat &format : formats)
+        specs.append(formatSpec(format));
+    return specs;
 }
 
 bool precedesInCatalogue(const FormatSpec &a, const FormatSpec &b)
@@ -55,6 +64,62 @@ QString formatItemText(const FormatSpec &format)
         .arg(QString::number(format.maxFrameRate, 'f', 0));
 }
 
+QString pixelFormatName(QVideoFrameFormat::PixelFormat format)
+{
+    using F = QVideoFrameFormat;
+    switch (format) {
+    case F::Format_Jpeg:
+        return QStringLiteral("MJPEG");
+    case F::Format_YUYV:
+        return QStringLiteral("YUYV");
+    case F::Format_UYVY:
+        return QStringLiteral("UYVY");
+    case F::Format_NV12:
+        return QStringLiteral("NV12");
+    case F::Format_NV21:
+        return QStringLiteral("NV21");
+    case F::Format_YUV420P:
+        return QStringLiteral("YU12");
+    case F::Format_Y8:
+        return QStringLiteral("GREY");
+    default:
+        return QVideoFrameFormat::pixelFormatToString(format);
+    }
+}
+
+QStringList formatItemTexts(const QList<FormatSpec> &formats)
+{
+    QStringList texts;
+    texts.reserve(formats.size());
+    for (const FormatSpec &format : formats)
+        texts.append(formatItemText(format));
+    const QStringList plain = texts;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (plain.count(plain.at(i)) > 1)
+            texts[i] += QStringLiteral("   ") + pixelFormatName(formats.at(i).pixelFormat);
+    }
+    return texts;
+}
+
+QString formatSettingText(const FormatSpec &format)
+{
+    return QStringLiteral("%1x%2 %3 %4")
+        .arg(format.width)
+        .arg(format.height)
+        .arg(pixelFormatName(format.pixelFormat), QString::number(format.maxFrameRate, 'g', 6));
+}
+
+int formatIndexForSetting(const QList<FormatSpec> &formats, const QString &text)
+{
+    if (text.isEmpty())
+        return -1;
+    for (int i = 0; i < formats.size(); ++i) {
+        if (formatSettingText(formats.at(i)) == text)
+            return i;
+    }
+    return -1;
+}
+
 qint32 compatibilityScore(const FormatSpec &format)
 {
     const qint32 distance = wrapped(qint64(pixelCount(format)) - kFullHdPixels);
@@ -80,10 +145,6 @@ int compatibleFormatIndex(const QList<FormatSpec> &formats)
 
 QCameraFormat compatibleFormat(const QList<QCameraFormat> &formats)
 {
-    QList<FormatSpec> specs;
-    specs.reserve(formats.size());
-    for (const QCameraFormat &format : formats)
-        specs.append(formatSpec(format));
-    const int index = compatibleFormatIndex(specs);
+    const int index = compatibleFormatIndex(formatSpecs(formats));
     return index < 0 ? QCameraFormat() : formats.at(index);
 }

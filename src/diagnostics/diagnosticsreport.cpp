@@ -10,13 +10,51 @@ QString boolText(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+QString dataLine(const QString &key, const QString &value)
+{
+    return QStringLiteral("%1: %2").arg(key, value);
+}
+
+QString formatText(const DiagnosticsFormat &format)
+{
+    if (format.width <= 0)
+        return QStringLiteral("automatic");
+    return QStringLiteral("%1x%2 %3 %4 fps")
+        .arg(format.width)
+        .arg(format.height)
+        .arg(format.pixelFormat, QString::number(format.maxFrameRate, 'g', 4));
+}
+
 } // namespace
+
+QStringList cameraSettingsLines(const DiagnosticsFormat &format,
+                                const QList<DiagnosticsControl> &controls)
+{
+    QStringList lines {QStringLiteral("[CameraSettings]")};
+    lines.append(dataLine(QStringLiteral("Format"), formatText(format)));
+    lines.append(dataLine(QStringLiteral("ControlCount"), QString::number(controls.size())));
+    for (int i = 0; i < controls.size(); ++i) {
+        const DiagnosticsControl &control = controls.at(i);
+        const QString prefix = QStringLiteral("Control%1.").arg(i + 1);
+        lines.append(dataLine(prefix + QStringLiteral("Name"), control.name));
+        lines.append(dataLine(prefix + QStringLiteral("Value"), QString::number(control.value)));
+        lines.append(
+            dataLine(prefix + QStringLiteral("Minimum"), QString::number(control.minimum)));
+        lines.append(
+            dataLine(prefix + QStringLiteral("Maximum"), QString::number(control.maximum)));
+        lines.append(dataLine(prefix + QStringLiteral("Step"), QString::number(control.step)));
+        lines.append(dataLine(prefix + QStringLiteral("Automatic"),
+                              control.supportsAuto ? boolText(control.automatic)
+                                                   : QStringLiteral("unsupported")));
+    }
+    return lines;
+}
 
 QStringList diagnosticsReportLines(const DiagnosticsState &state)
 {
     QStringList lines;
     const auto addLine = [&lines](const QString &key, const QString &value) {
-        lines.append(QStringLiteral("%1: %2").arg(key, value));
+        lines.append(dataLine(key, value));
     };
 
     addLine(QStringLiteral("GeneratedAt"), state.generatedAt.toString(Qt::ISODateWithMs));
@@ -68,6 +106,9 @@ QStringList diagnosticsReportLines(const DiagnosticsState &state)
     addLine(QStringLiteral("Count"), QString::number(state.messages.size()));
     for (int i = 0; i < state.messages.size(); ++i)
         addLine(QStringLiteral("Message%1").arg(i + 1), state.messages.at(i));
+
+    lines.append(QString());
+    lines.append(cameraSettingsLines(state.format, state.controls));
     return lines;
 }
 

@@ -34,6 +34,25 @@
 
 #include <algorithm>
 
+namespace {
+
+// Beside "device/lastId": one key per camera, named by its id as the report writes it.
+QString formatSettingsKey(const QByteArray &deviceId)
+{
+    return QStringLiteral("device/formats/") + QString::fromLatin1(deviceId.toHex());
+}
+
+// The format chosen for this camera before, if it still offers it; else the automatic choice.
+QCameraFormat rememberedFormat(const QCameraDevice &device)
+{
+    const QString text = QSettings().value(formatSettingsKey(device.id())).toString();
+    const QList<QCameraFormat> formats = device.videoFormats();
+    const int index = formatIndexForSetting(formatSpecs(formats), text);
+    return index < 0 ? QCameraFormat() : formats.at(index);
+}
+
+} // namespace
+
 void MainWindow::requestCameraPermission()
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
@@ -191,14 +210,14 @@ void MainWindow::prepareCamera(const QCameraDevice &device)
 {
     m_currentCameraName = device.description();
     m_currentCameraId = device.id();
-    m_connection->prepare(device);
+    m_connection->prepare(device, rememberedFormat(device));
 }
 
 void MainWindow::handleCameraStarted(const QCameraDevice &device)
 {
     populateFormats(device);
     if (const QCameraFormat format = m_connection->format(); !format.isNull()) {
-        // The restart's compatible format, chosen as a user would choose it.
+        // The remembered format, or the restart's compatible one, chosen as a user would.
         const int index = m_formatCombo->findData(QVariant::fromValue(format));
         if (index >= 0)
             m_formatCombo->setCurrentIndex(index);
@@ -297,8 +316,10 @@ void MainWindow::populateFormats(const QCameraDevice &device)
     const QSignalBlocker blocker(m_formatCombo);
     m_formatCombo->clear();
     m_formatCombo->addItem(tr("自动（推荐）"), QVariant::fromValue(QCameraFormat()));
-    for (const QCameraFormat &format : catalogueOrder(device.videoFormats()))
-        m_formatCombo->addItem(formatItemText(formatSpec(format)), QVariant::fromValue(format));
+    const QList<QCameraFormat> formats = catalogueOrder(device.videoFormats());
+    const QStringList texts = formatItemTexts(formatSpecs(formats));
+    for (int i = 0; i < formats.size(); ++i)
+        m_formatCombo->addItem(texts.at(i), QVariant::fromValue(formats.at(i)));
     m_formatCombo->setCurrentIndex(0);
 }
 
@@ -306,7 +327,16 @@ void MainWindow::selectFormat(int index)
 {
     if (!m_connection->isStarted() || index < 0)
         return;
-    m_connection->setFormat(m_formatCombo->itemData(index).value<QCameraFormat>());
+    const QCameraFormat format = m_formatCombo->itemData(index).value<QCameraFormat>();
+    // The list also shows the format a start chose itself; only the user's choice is kept.
+    if (format != m_connection->format()) {
+        const QString key = formatSettingsKey(m_currentCameraId);
+        if (format.isNull())
+            QSettings().remove(key);
+        else
+            QSettings().setValue(key, formatSettingText(formatSpec(format)));
+    }
+    m_connection->setFormat(format);
 }
 
 void MainWindow::handleVideoFrame(const QVideoFrame &frame)

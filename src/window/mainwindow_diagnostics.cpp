@@ -4,6 +4,8 @@
 #include "app/appidentity.h"
 #include "app/logging.h"
 #include "app/messagelog.h"
+#include "camera/cameraformats.h"
+#include "controls/nativecameracontrols.h"
 #include "diagnostics/diagnosticsreport.h"
 #include "preview/videopreviewwidget.h"
 
@@ -71,6 +73,14 @@ void MainWindow::exportDiagnostics()
         listedIds.append(m_deviceCombo->itemData(i).toByteArray());
     state.devices = listedDevices(listedIds, reported);
     state.messages = applicationMessageLog().lines();
+    if (const QCameraFormat format = m_connection->format(); !format.isNull())
+        state.format = {format.resolution().width(), format.resolution().height(),
+                        pixelFormatName(format.pixelFormat()), format.maxFrameRate()};
+    if (m_nativeControls) {
+        for (const CameraControlInfo &info : m_nativeControls->controls())
+            state.controls.append({info.name, info.value, info.minimum, info.maximum, info.step,
+                                   info.supportsAuto, info.automatic});
+    }
     const QByteArray bytes = diagnosticsReportBytes(diagnosticsReportLines(state));
 
     QFile file(fileName);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStyle>
@@ -14,6 +15,8 @@
 #include <QTranslator>
 
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <fcntl.h>
@@ -43,6 +46,7 @@ private slots:
     void startupInstallsStyleIconAndSheet();
     void settingsPathThatIsNoFile_data();
     void settingsPathThatIsNoFile();
+    void aNormalStartPrintsNothing();
 
 private:
     std::unique_ptr<TestSettings> m_settings;
@@ -201,6 +205,64 @@ void TestStartup::settingsPathThatIsNoFile()
     QVERIFY2(!released, "reading the settings blocked");
     QCOMPARE(language, kind == "file" ? QStringLiteral("en_US") : QStringLiteral("system"));
     QCOMPARE(isReadableSettingsPath(path), readable); // the special file is left as it was
+}
+
+// As `make demo` starts it, on a display, with a V4L2 camera that every backend opens like a real
+// one: nothing on stdout or stderr, and a clean end on SIGTERM.
+void TestStartup::aNormalStartPrintsNothing()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the demo's V4L2 cameras are Linux device nodes");
+#endif
+    if (geteuid() != 0 || access("/dev", W_OK) != 0)
+        QSKIP("V4L2 virtual cameras need root and a writable /dev");
+    // On a display: VDPAU, which the FFmpeg backend probes, says nothing without one.
+    QProcess display;
+    display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
+    QVERIFY2(display.waitForStarted(), "Xvfb (package xvfb) is missing");
+    const auto endDisplay = qScopeGuard([&display] {
+        display.terminate();
+        display.waitForFinished();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(display.canReadLine() || display.state() != QProcess::Running, 10000);
+    const QString displayNumber = QString::fromLatin1(display.readLine()).trimmed();
+    QVERIFY(!displayNumber.isEmpty());
+
+    QTemporaryDir configHome;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : environment.keys()) {
+        if (name == "QT_LOGGING_RULES" || name.startsWith("QT_FFMPEG_")
+            || name.startsWith("LUMIVIA_"))
+            environment.remove(name);
+    }
+    environment.insert("XDG_CONFIG_HOME", configHome.path());
+    environment.insert("DISPLAY", ":" + displayNumber);
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("LUMIVIA_VIRTUAL_CAMERAS", "720p:name=Quiet Camera");
+    program.setProcessEnvironment(environment);
+    // Asked for by name, the camera is remembered once the window has listed it: by then the
+    // media backend has loaded and probed the machine.
+    program.start(LUMIVIA_DEMO_SCRIPT,
+                  {LUMIVIA_BUILD_DIR, LUMIVIA_PROGRAM, "--camera", "Quiet Camera"});
+    QVERIFY(program.waitForStarted());
+    QFile settings(configHome.filePath("Brelnor/Lumivia.conf"));
+    const auto listed = [&settings] {
+        if (!settings.open(QIODevice::ReadOnly))
+            return false;
+        const bool remembered = settings.readAll().contains("lastId");
+        settings.close();
+        return remembered;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listed() || program.state() != QProcess::Running, 30000);
+    QCOMPARE(program.state(), QProcess::Running);
+
+    QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), QString());
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()), QString());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backend/backendquirks.h"
 #include "backend/mediabackend.h"
+#include "backend/mediabackendenvironment.h"
 
 #include <QtTest>
 
@@ -18,6 +19,8 @@ private slots:
     void defaults();
     void quirks_data();
     void quirks();
+    void environment_data();
+    void environment();
     void theLoadedPluginDecides();
 };
 
@@ -112,6 +115,37 @@ void TestMediaBackend::quirks()
     QTEST(quirks.encodesCameraSampling, "encodesCameraSampling");
     QTEST(quirks.recordsWithFileEncoderSettings, "recorderSettings");
     QTEST(quirks.writesMp4IndexOnlyAtEnd, "recorderSettings");
+    QCOMPARE(quirks.probesEveryHardwareDevice, backend == MediaBackend::FFmpeg);
+}
+
+void TestMediaBackend::environment_data()
+{
+    QTest::addColumn<MediaBackend>("backend");
+    QTest::addColumn<QByteArrayList>("setByUser");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString decoding = "QT_FFMPEG_DECODING_HW_DEVICE_TYPES=cuda,vaapi";
+    const QString encoding = "QT_FFMPEG_ENCODING_HW_DEVICE_TYPES=cuda,vaapi";
+    QTest::newRow("GStreamer reads none")
+        << MediaBackend::GStreamer << QByteArrayList {} << QStringList {};
+    QTest::newRow("FFmpeg without VDPAU")
+        << MediaBackend::FFmpeg << QByteArrayList {} << QStringList {decoding, encoding};
+    QTest::newRow("the user's choice stays")
+        << MediaBackend::FFmpeg << QByteArrayList {"QT_FFMPEG_DECODING_HW_DEVICE_TYPES"}
+        << QStringList {encoding};
+}
+
+void TestMediaBackend::environment()
+{
+    QFETCH(MediaBackend, backend);
+    QFETCH(QByteArrayList, setByUser);
+    QFETCH(QStringList, expected);
+    QStringList settings;
+    const auto isSet = [&setByUser](const QByteArray &name) { return setByUser.contains(name); };
+    for (const EnvironmentSetting &setting :
+         mediaBackendEnvironment(backendQuirks(backend, 6, 8), isSet))
+        settings << QString::fromLatin1(setting.name + '=' + setting.value);
+    QCOMPARE(settings, expected);
 }
 
 void TestMediaBackend::theLoadedPluginDecides()

@@ -9,6 +9,7 @@
 #include <QCamera>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSettings>
 
 #include <memory>
 
@@ -28,6 +29,7 @@ private slots:
     void choosingAFormatRestartsTheRunningCamera();
     void choosingAFormatWhileStoppedKeepsThePreviewStopped();
     void aUserStopAndStartWaitsForANewPicture();
+    void theChosenFormatIsRememberedPerCamera();
 
 private:
     // Opens the window and waits until its preview runs; false if it never does.
@@ -103,7 +105,17 @@ void TestCameraFormatChoice::listsTheCatalogueWithFormatsAsItemData()
                           "1280 × 720   30 fps", "1280 × 720   30 fps",  "640 × 480   30 fps"};
     if (ratesAsRanges)
         expected.removeAt(3);
-    QCOMPARE(comboTexts(combo), expected);
+    const QStringList texts = comboTexts(combo);
+    QStringList plainTexts;
+    for (const QString &text : texts)
+        plainTexts << text.section(QStringLiteral("   "), 0, 1);
+    QCOMPARE(plainTexts, expected);
+    // The two 1280 × 720 entries at 29.97 fps, in either order, say which is which.
+    if (!ratesAsRanges) {
+        const QSet<QString> alike {texts.at(3), texts.at(4)};
+        QCOMPARE(alike,
+                 QSet<QString>({"1280 × 720   30 fps   YUYV", "1280 × 720   30 fps   MJPEG"}));
+    }
     QCOMPARE(combo->currentIndex(), 0);
     QVERIFY(combo->isEnabled());
     QVERIFY(combo->itemData(0).value<QCameraFormat>().isNull());
@@ -118,10 +130,11 @@ void TestCameraFormatChoice::listsTheCatalogueWithFormatsAsItemData()
         const int index = combo->findData(QVariant::fromValue(format));
         QVERIFY(index > 0);
         QCOMPARE(combo->itemData(index).value<QCameraFormat>(), format);
-        QCOMPARE(combo->itemText(index), formatItemText(formatSpec(format)));
+        QVERIFY(combo->itemText(index).startsWith(formatItemText(formatSpec(format))));
         indices.insert(index);
     }
     QCOMPARE(indices.size(), formats.size());
+    QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), texts.size());
 }
 
 void TestCameraFormatChoice::choosingAFormatRestartsTheRunningCamera()
@@ -217,6 +230,48 @@ void TestCameraFormatChoice::aUserStopAndStartWaitsForANewPicture()
              qPrintable(badge.texts().join(" | ")));
     QVERIFY(probe.wantCameraActive());
     QCOMPARE(probe.noFrameRetries(), 0);
+}
+
+void TestCameraFormatChoice::theChosenFormatIsRememberedPerCamera()
+{
+    QVERIFY(openPreview());
+    {
+        MainWindowProbe probe(*m_window);
+        const int index = probe.formatCombo()->findText("1280 × 720   60 fps");
+        QVERIFY(index > 0);
+        probe.formatCombo()->setCurrentIndex(index);
+        QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
+                                  kStartTimeoutMs);
+    }
+    const QCameraDevice camera = listedCamera("Format camera");
+    m_window.reset();
+
+    // The next start opens the camera with it.
+    QVERIFY(openPreview());
+    {
+        MainWindowProbe probe(*m_window);
+        QCOMPARE(probe.formatCombo()->currentText(), QString("1280 × 720   60 fps"));
+        const QCameraFormat shown = probe.formatCombo()->currentData().value<QCameraFormat>();
+        QCOMPARE(probe.camera()->cameraFormat(), shown);
+        QCOMPARE(probe.connection().format(), shown);
+    }
+    m_window.reset();
+
+    // Kept under the camera's id; a camera that no longer offers the format starts with the
+    // automatic choice.
+    const QString key = "device/formats/" + QString::fromLatin1(camera.id().toHex());
+    QCOMPARE(QSettings().value(key).toString(), QString("1280x720 MJPEG 60"));
+    QSettings().setValue(key, "3840x2160 MJPEG 30");
+    QVERIFY(openPreview());
+    MainWindowProbe probe(*m_window);
+    QCOMPARE(probe.formatCombo()->currentIndex(), 0);
+    QVERIFY(probe.camera()->cameraFormat().isNull());
+
+    // Choosing the automatic format forgets the camera's.
+    probe.formatCombo()->setCurrentIndex(1);
+    QVERIFY(QSettings().contains(key));
+    probe.formatCombo()->setCurrentIndex(0);
+    QVERIFY(!QSettings().contains(key));
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(TestCameraFormatChoice)

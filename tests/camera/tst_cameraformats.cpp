@@ -14,6 +14,10 @@ class TestCameraFormats : public QObject
 private slots:
     void itemText_data();
     void itemText();
+    void itemTexts_data();
+    void itemTexts();
+    void remembered_data();
+    void remembered();
     void catalogueOrder_data();
     void catalogueOrder();
     void compatibleFormat_data();
@@ -41,6 +45,69 @@ void TestCameraFormats::itemText()
     QFETCH(FormatSpec, format);
     QFETCH(QString, text);
     QCOMPARE(formatItemText(format), text);
+}
+
+void TestCameraFormats::itemTexts_data()
+{
+    using F = QVideoFrameFormat;
+    QTest::addColumn<QList<FormatSpec>>("formats");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("distinct entries stay short")
+        << QList<FormatSpec> {{1280, 720, 30, F::Format_Jpeg}, {640, 480, 30, F::Format_YUYV}}
+        << QStringList {"1280 × 720   30 fps", "640 × 480   30 fps"};
+    QTest::newRow("alike entries name their pixel format")
+        << QList<FormatSpec> {{1280, 720, 30, F::Format_Jpeg},
+                              {640, 480, 30, F::Format_YUYV},
+                              {640, 480, 30, F::Format_Jpeg}}
+        << QStringList {"1280 × 720   30 fps", "640 × 480   30 fps   YUYV",
+                        "640 × 480   30 fps   MJPEG"};
+    QTest::newRow("29.97 and 30 fps read alike")
+        << QList<FormatSpec> {{1280, 720, 30000.0f / 1001.0f, F::Format_YUYV},
+                              {1280, 720, 30, F::Format_NV12}}
+        << QStringList {"1280 × 720   30 fps   YUYV", "1280 × 720   30 fps   NV12"};
+    QTest::newRow("other formats by Qt's name")
+        << QList<FormatSpec> {{320, 240, 15, F::Format_YUV420P}, {320, 240, 15, F::Format_P010}}
+        << QStringList {"320 × 240   15 fps   YU12", "320 × 240   15 fps   P010"};
+}
+
+void TestCameraFormats::itemTexts()
+{
+    QFETCH(QList<FormatSpec>, formats);
+    QFETCH(QStringList, texts);
+    QCOMPARE(formatItemTexts(formats), texts);
+}
+
+void TestCameraFormats::remembered_data()
+{
+    using F = QVideoFrameFormat;
+    QTest::addColumn<FormatSpec>("chosen");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<FormatSpec>>("offered");
+    QTest::addColumn<int>("index");
+
+    const FormatSpec hd {1280, 720, 30000.0f / 1001.0f, F::Format_Jpeg};
+    const QList<FormatSpec> offered {{1920, 1080, 30, F::Format_Jpeg},
+                                     {1280, 720, 30, F::Format_Jpeg},
+                                     {1280, 720, 30000.0f / 1001.0f, F::Format_YUYV},
+                                     hd};
+    QTest::newRow("found again") << hd << "1280x720 MJPEG 29.97" << offered << 3;
+    QTest::newRow("not by its size alone")
+        << FormatSpec {1280, 720, 60, F::Format_Jpeg} << "1280x720 MJPEG 60" << offered << -1;
+    QTest::newRow("not by another pixel format")
+        << FormatSpec {1920, 1080, 30, F::Format_YUYV} << "1920x1080 YUYV 30" << offered << -1;
+    QTest::newRow("no longer offered")
+        << hd << "1280x720 MJPEG 29.97" << QList<FormatSpec> {{640, 480, 30, F::Format_Jpeg}} << -1;
+}
+
+void TestCameraFormats::remembered()
+{
+    QFETCH(FormatSpec, chosen);
+    QFETCH(QString, text);
+    QFETCH(QList<FormatSpec>, offered);
+    QFETCH(int, index);
+    QCOMPARE(formatSettingText(chosen), text);
+    QCOMPARE(formatIndexForSetting(offered, text), index);
+    QCOMPARE(formatIndexForSetting(offered, QString()), -1);
 }
 
 void TestCameraFormats::catalogueOrder_data()

@@ -6,6 +6,8 @@
 
 Q_DECLARE_METATYPE(DiagnosticsState)
 Q_DECLARE_METATYPE(DiagnosticsDevice)
+Q_DECLARE_METATYPE(DiagnosticsFormat)
+Q_DECLARE_METATYPE(DiagnosticsControl)
 
 namespace {
 
@@ -68,6 +70,8 @@ class TestDiagnosticsReport : public QObject
 private slots:
     void lines_data();
     void lines();
+    void cameraSettings_data();
+    void cameraSettings();
     void listedDevices_data();
     void listedDevices();
     void bytes();
@@ -102,7 +106,11 @@ void TestDiagnosticsReport::lines_data()
                            "Count: 0",
                            "",
                            "[Messages]",
-                           "Count: 0"};
+                           "Count: 0",
+                           "",
+                           "[CameraSettings]",
+                           "Format: automatic",
+                           "ControlCount: 0"};
 
     DiagnosticsState running = baseState();
     running.selectedDevice = "USB Camera";
@@ -143,7 +151,11 @@ void TestDiagnosticsReport::lines_data()
                            "Device1.FormatCount: 14",
                            "",
                            "[Messages]",
-                           "Count: 0"};
+                           "Count: 0",
+                           "",
+                           "[CameraSettings]",
+                           "Format: automatic",
+                           "ControlCount: 0"};
 
     DiagnosticsState failed = baseState();
     failed.previewRequested = false;
@@ -192,7 +204,11 @@ void TestDiagnosticsReport::lines_data()
                 "Count: 2",
                 "Message1: 2025-01-31T14:25:29.001 warning qt.multimedia: Could not read",
                 "Message2: 2025-01-31T14:25:29.002 warning lumivia.capture: recorder "
-                "error 4"};
+                "error 4",
+                "",
+                "[CameraSettings]",
+                "Format: automatic",
+                "ControlCount: 0"};
 }
 
 void TestDiagnosticsReport::lines()
@@ -202,6 +218,61 @@ void TestDiagnosticsReport::lines()
     const QStringList lines = diagnosticsReportLines(state);
     QCOMPARE(lines, expected);
     QCOMPARE(lines.indexOf(""), state.cameraCreated ? 25 : 23);
+}
+
+void TestDiagnosticsReport::cameraSettings_data()
+{
+    QTest::addColumn<DiagnosticsFormat>("format");
+    QTest::addColumn<QList<DiagnosticsControl>>("controls");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("automatic format, no controls")
+        << DiagnosticsFormat {} << QList<DiagnosticsControl> {}
+        << QStringList {"[CameraSettings]", "Format: automatic", "ControlCount: 0"};
+    QTest::newRow("29.97 fps MJPEG, a plain control and an automatic one")
+        << DiagnosticsFormat {1280, 720, "MJPEG", 30000.0f / 1001.0f}
+        << QList<DiagnosticsControl> {{"亮度", 160, 0, 255, 1, false, false},
+                                      {"白平衡", 4000, 2000, 7500, 10, true, true}}
+        << QStringList {"[CameraSettings]",
+                        "Format: 1280x720 MJPEG 29.97 fps",
+                        "ControlCount: 2",
+                        "Control1.Name: 亮度",
+                        "Control1.Value: 160",
+                        "Control1.Minimum: 0",
+                        "Control1.Maximum: 255",
+                        "Control1.Step: 1",
+                        "Control1.Automatic: unsupported",
+                        "Control2.Name: 白平衡",
+                        "Control2.Value: 4000",
+                        "Control2.Minimum: 2000",
+                        "Control2.Maximum: 7500",
+                        "Control2.Step: 10",
+                        "Control2.Automatic: true"};
+    QTest::newRow("manual mode and a negative range")
+        << DiagnosticsFormat {640, 480, "YUYV", 30}
+        << QList<DiagnosticsControl> {{"色相", -20, -180, 180, 1, true, false}}
+        << QStringList {"[CameraSettings]",         "Format: 640x480 YUYV 30 fps",
+                        "ControlCount: 1",          "Control1.Name: 色相",
+                        "Control1.Value: -20",      "Control1.Minimum: -180",
+                        "Control1.Maximum: 180",    "Control1.Step: 1",
+                        "Control1.Automatic: false"};
+}
+
+void TestDiagnosticsReport::cameraSettings()
+{
+    QFETCH(DiagnosticsFormat, format);
+    QFETCH(QList<DiagnosticsControl>, controls);
+    QFETCH(QStringList, expected);
+    QCOMPARE(cameraSettingsLines(format, controls), expected);
+
+    // The section closes the report, after the messages.
+    DiagnosticsState state;
+    state.format = format;
+    state.controls = controls;
+    const QStringList lines = diagnosticsReportLines(state);
+    QCOMPARE(lines.mid(lines.size() - expected.size()), expected);
+    QCOMPARE(lines.at(lines.size() - expected.size() - 1), QString());
+    QVERIFY(lines.indexOf("[Messages]") < lines.indexOf("[CameraSettings]"));
 }
 
 void TestDiagnosticsReport::listedDevices_data()

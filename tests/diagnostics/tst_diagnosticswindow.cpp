@@ -120,11 +120,13 @@ void TestDiagnosticsWindow::init()
     dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(m_home->path()).toUtf8());
     dirs.close();
     if (m_camera < 0) {
-        m_camera = VirtualCamera::plug({"Report Camera",
-                                        true,
-                                        {{VirtualCamera::PixelFormat::YUY2, 1920, 1080, 30, 1}},
-                                        VirtualCamera::Behaviour::Streaming,
-                                        0});
+        VirtualCamera::CameraSpec setup {"Report Camera",
+                                         true,
+                                         {{VirtualCamera::PixelFormat::YUY2, 1920, 1080, 30, 1}},
+                                         VirtualCamera::Behaviour::Streaming,
+                                         0};
+        setup.controlTable = "logitech-c270"; // a V4L2 camera's; GStreamer-level ones have none
+        m_camera = VirtualCamera::plug(setup);
         QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
     }
     m_window = std::make_unique<MainWindow>();
@@ -204,6 +206,24 @@ void TestDiagnosticsWindow::report()
     QCOMPARE(lines.at(devicesAt + 8),
              QStringLiteral("Count: %1").arg(applicationMessageLog().lines().size()));
     QVERIFY(lines.contains("Message1: 2025-01-31T14:25:29.001 warning qt.multimedia: lost"));
+
+    // Last, what the camera was set to: its format and its hardware controls.
+    const int settingsAt = lines.indexOf("[CameraSettings]");
+    QVERIFY(settingsAt > devicesAt + 8);
+    QCOMPARE(lines.at(settingsAt + 1), QStringLiteral("Format: automatic"));
+    if (VirtualCamera::usesV4l2()) {
+        // The table's brightness, and its automatic white balance.
+        QCOMPARE(lines.at(settingsAt + 2), QStringLiteral("ControlCount: 8"));
+        QCOMPARE(lines.mid(settingsAt + 3, 6),
+                 QStringList({"Control1.Name: 亮度", "Control1.Value: 128", "Control1.Minimum: 0",
+                              "Control1.Maximum: 255", "Control1.Step: 1",
+                              "Control1.Automatic: unsupported"}));
+        const int whiteBalance = lines.indexOf("Control5.Name: 白平衡");
+        QVERIFY(whiteBalance > 0);
+        QCOMPARE(lines.at(whiteBalance + 5), QStringLiteral("Control5.Automatic: true"));
+    } else {
+        QCOMPARE(lines.at(settingsAt + 2), QStringLiteral("ControlCount: 0"));
+    }
 }
 
 void TestDiagnosticsWindow::unwritableFolder_data()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/platformcameracontrols.h"
 #include "support/testframes.h"
+#include "virtualcamera_p.h"
 #include "virtualv4l2camera.h"
 
 #include <QtTest/QtTest>
@@ -8,6 +9,7 @@
 #include <gst/gst.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -156,6 +158,15 @@ VirtualV4l2::CameraSetup setupOf(const std::string &card, std::vector<Format> fo
     return setup;
 }
 
+VirtualV4l2::CameraSetup sceneSetupOf(const std::string &card, const Format &format,
+                                      const std::string &controlTable = {})
+{
+    VirtualV4l2::CameraSetup setup = setupOf(card, {format});
+    setup.picture = VirtualCamera::Picture::Scene;
+    setup.controlTable = controlTable;
+    return setup;
+}
+
 const std::vector<Format> kRates = {
     {PixelFormat::YUY2, 640, 480, 30, 1},          {PixelFormat::YUY2, 640, 480, 30000, 1001},
     {PixelFormat::YUY2, 320, 240, 30, 1},          {PixelFormat::MJPEG, 1280, 720, 60, 1},
@@ -178,7 +189,42 @@ QImage pictureOf(const unsigned char *data, const v4l2_buffer &buffer, const For
     return luma;
 }
 
+// Figures of a YUYV frame that the image controls move.
+enum class Figure { MeanLuma, LumaSpread, Detail, ChromaSpread, Warmth };
+
+double figureOf(Figure figure, const unsigned char *data, int width, int height)
+{
+    double sum = 0;
+    double squares = 0;
+    const std::size_t pairs = std::size_t(width) * height / 2;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        const unsigned char *p = data + 4 * i;
+        double value = 0;
+        switch (figure) {
+        case Figure::MeanLuma:
+        case Figure::LumaSpread:
+            value = (p[0] + p[2]) / 2.0;
+            break;
+        case Figure::Detail:
+            value = std::abs(int(p[0]) - int(p[2]));
+            break;
+        case Figure::ChromaSpread:
+            value = std::abs(p[1] - 128) + std::abs(p[3] - 128);
+            break;
+        case Figure::Warmth:
+            value = int(p[3]) - int(p[1]);
+            break;
+        }
+        sum += value;
+        squares += value * value;
+    }
+    const double mean = sum / pairs;
+    return figure == Figure::LumaSpread ? std::sqrt(squares / pairs - mean * mean) : mean;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Figure)
 
 class TestVirtualV4l2Camera : public QObject
 {
@@ -196,6 +242,9 @@ private slots:
     void streams();
     void streamsAMovingNoisyScene_data();
     void streamsAMovingNoisyScene();
+    void sceneFollowsImageControls_data();
+    void sceneFollowsImageControls();
+    void sceneZoomCropsTheMiddle();
     void dupSharesTheOpenFile();
     void feedsV4l2src_data();
     void feedsV4l2src();
@@ -485,9 +534,7 @@ void TestVirtualV4l2Camera::streamsAMovingNoisyScene_data()
 void TestVirtualV4l2Camera::streamsAMovingNoisyScene()
 {
     QFETCH(Format, format);
-    VirtualV4l2::CameraSetup setup = setupOf("Scene Camera", {format});
-    setup.picture = VirtualCamera::Picture::Scene;
-    const int handle = VirtualV4l2::plug(setup);
+    const int handle = VirtualV4l2::plug(sceneSetupOf("Scene Camera", format));
     QVERIFY(handle);
     Descriptor video(VirtualV4l2::capturePath(handle));
     Stream stream(video.fd);
@@ -508,6 +555,119 @@ void TestVirtualV4l2Camera::streamsAMovingNoisyScene()
     QVERIFY2(why.isEmpty(), qPrintable(why));
     const double change = meanLumaDifference(pictures.first(), pictures.last());
     QVERIFY2(change > 1.0, qPrintable(QString::number(change)));
+}
+
+void TestVirtualV4l2Camera::sceneFollowsImageControls_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<quint32>("automatic"); // the automatic partner to turn off first, or 0
+    QTest::addColumn<quint32>("control");
+    QTest::addColumn<bool>("toMaximum");
+    QTest::addColumn<Figure>("figure");
+    QTest::addColumn<double>("change"); // the least change of the figure, with its sign
+
+    QTest::newRow("brightness at its maximum brightens")
+        << "logitech-c270" << 0u << quint32(V4L2_CID_BRIGHTNESS) << true << Figure::MeanLuma
+        << 30.0;
+    QTest::newRow("brightness at its minimum darkens")
+        << "logitech-c270" << 0u << quint32(V4L2_CID_BRIGHTNESS) << false << Figure::MeanLuma
+        << -30.0;
+    QTest::newRow("contrast at its minimum flattens")
+        << "logitech-c270" << 0u << quint32(V4L2_CID_CONTRAST) << false << Figure::LumaSpread
+        << -15.0;
+    QTest::newRow("saturation at its minimum greys")
+        << "logitech-c270" << 0u << quint32(V4L2_CID_SATURATION) << false << Figure::ChromaSpread
+        << -8.0;
+    QTest::newRow("sharpness at its maximum sharpens")
+        << "logitech-c270" << 0u << quint32(V4L2_CID_SHARPNESS) << true << Figure::Detail << 1.0;
+    QTest::newRow("a warmer white balance once automatic is off")
+        << "logitech-brio" << quint32(V4L2_CID_AUTO_WHITE_BALANCE)
+        << quint32(V4L2_CID_WHITE_BALANCE_TEMPERATURE) << true << Figure::Warmth << 15.0;
+    QTest::newRow("gamma at its maximum lifts the midtones")
+        << "thinkpad-integrated" << 0u << quint32(V4L2_CID_GAMMA) << true << Figure::MeanLuma
+        << 10.0;
+    QTest::newRow("zoom at its maximum shows less detail")
+        << "logitech-brio" << 0u << quint32(V4L2_CID_ZOOM_ABSOLUTE) << true << Figure::Detail
+        << -0.4; // the sensor noise, which zoom leaves as it is, keeps most of it
+}
+
+// As a real camera, relative to each control's default, within a few frames of the change.
+void TestVirtualV4l2Camera::sceneFollowsImageControls()
+{
+    QFETCH(QString, table);
+    QFETCH(quint32, automatic);
+    QFETCH(quint32, control);
+    QFETCH(bool, toMaximum);
+    QFETCH(Figure, figure);
+    QFETCH(double, change);
+    const Format format {PixelFormat::YUY2, 640, 480, 30, 1};
+    const int handle
+        = VirtualV4l2::plug(sceneSetupOf("Adjusted Camera", format, table.toStdString()));
+    QVERIFY(handle);
+    Descriptor video(VirtualV4l2::capturePath(handle));
+    Stream stream(video.fd);
+    QVERIFY(stream.ready);
+    QCOMPARE(stream.start(), 0);
+    const auto nextFigure = [&](double *value) {
+        v4l2_buffer buffer {};
+        if (stream.next(&buffer) != 0)
+            return false;
+        *value = figureOf(figure, stream.data(buffer), format.width, format.height);
+        return call(video.fd, VIDIOC_QBUF, &buffer) == 0;
+    };
+    double before = 0;
+    QVERIFY(nextFigure(&before));
+
+    if (automatic) {
+        v4l2_control off {automatic, 0};
+        QCOMPARE(call(video.fd, VIDIOC_S_CTRL, &off), 0);
+    }
+    v4l2_queryctrl range {};
+    range.id = control;
+    QCOMPARE(call(video.fd, VIDIOC_QUERYCTRL, &range), 0);
+    v4l2_control set {control, toMaximum ? range.maximum : range.minimum};
+    QCOMPARE(call(video.fd, VIDIOC_S_CTRL, &set), 0);
+    // The camera goes on streaming meanwhile; the new frames follow within a second.
+    double after = before;
+    for (int frame = 0; frame < 60 && (after - before) / change < 1; ++frame)
+        QVERIFY(nextFigure(&after));
+    QVERIFY2((after - before) / change >= 1,
+             qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+}
+
+void TestVirtualV4l2Camera::sceneZoomCropsTheMiddle()
+{
+    using namespace VirtualCamera::detail;
+    constexpr int kWidth = 640;
+    constexpr int kHeight = 480;
+    GstVideoInfo info;
+    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_YUY2, kWidth, kHeight);
+    const YuvEncoding encoding(info);
+    const Scene scene(kWidth, kHeight, encoding);
+    ImageControls twice;
+    twice.zoom = 0.25; // 2x: a fifth of the way from 1x to 5x
+    const Scene zoomed(scene, twice, encoding);
+    std::vector<unsigned char> whole(std::size_t(kWidth) * kHeight * 2);
+    std::vector<unsigned char> middle(whole.size());
+    scene.drawYuy2(0, whole.data(), kWidth * 2);
+    zoomed.drawYuy2(0, middle.data(), kWidth * 2);
+
+    // Pixel (x, y) of the zoomed frame is (160 + x/2, 120 + y/2) of the whole one, noise aside.
+    const auto luma = [](const std::vector<unsigned char> &frame, int x, int y) {
+        return int(frame[(std::size_t(y) * kWidth + x) * 2]);
+    };
+    double cropped = 0;
+    double unmoved = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            cropped += std::abs(luma(middle, x, y) - luma(whole, 160 + x / 2, 120 + y / 2));
+            unmoved += std::abs(luma(middle, x, y) - luma(whole, x, y));
+        }
+    }
+    cropped /= kWidth * kHeight;
+    unmoved /= kWidth * kHeight;
+    QVERIFY2(cropped < 5, qPrintable(QString::number(cropped)));
+    QVERIFY2(unmoved > 3 * cropped, qPrintable(QStringLiteral("%1, %2").arg(unmoved).arg(cropped)));
 }
 
 void TestVirtualV4l2Camera::dupSharesTheOpenFile()

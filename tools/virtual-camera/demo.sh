@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the program with virtual cameras: demo.sh BUILD_DIR PROGRAM [ARGS...]
 # LUMIVIA_VIRTUAL_CAMERAS chooses the cameras (syntax in virtualcameralist.h); the default is a
-# 720p and a 4K camera replaying the controls of two real cameras.
+# 720p and a 4K camera replaying the controls of two real cameras, showing a moving landscape that
+# their image controls change as a real camera's would.
 # As root the cameras are V4L2 devices (virtualv4l2camera.h) that every media backend opens like
 # a real camera; otherwise, or with LUMIVIA_VIRTUAL_CAMERA_KIND=gstreamer, they are GStreamer-level
 # cameras, which only the GStreamer backend sees.
@@ -18,7 +19,7 @@ if [ ! -f "$plugin_dir/libgstlumiviavirtualcam.so" ]; then
     echo "$0: $plugin_dir/libgstlumiviavirtualcam.so is missing; build the gstlumiviavirtualcam target" >&2
     exit 1
 fi
-cameras="${LUMIVIA_VIRTUAL_CAMERAS:-720p:controls=logitech-c270,4k:controls=logitech-brio}"
+cameras="${LUMIVIA_VIRTUAL_CAMERAS:-720p:controls=logitech-c270:picture=scene,4k:controls=logitech-brio:picture=scene}"
 kind="${LUMIVIA_VIRTUAL_CAMERA_KIND:-v4l2}"
 if [ "$kind" = v4l2 ]; then
     why=""

@@ -25,7 +25,9 @@
 // never touches the quadrant centres (width/4 or 3*width/4, height/4 or 3*height/4).
 //
 // A camera can show a landscape instead (Picture::Scene): it pans slowly and carries sensor
-// noise, so encoders and image writers work as hard as with a real camera's picture.
+// noise, so encoders and image writers work as hard as with a real camera's picture. A V4L2
+// camera applies the image controls of its table to it (brightness, contrast, saturation, hue,
+// gamma, white balance temperature, sharpness, zoom), relative to each control's default.
 namespace VirtualCamera {
 
 enum class PixelFormat { YUY2, MJPEG };

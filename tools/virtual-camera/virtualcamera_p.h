@@ -94,18 +94,40 @@ struct YuvEncoding
     Yuv operator()(double red, double green, double blue) const; // components in [0, 1]
 };
 
+// A camera's image controls, each relative to its default: 0 there, -1 at the minimum and 1 at
+// the maximum. A control the camera lacks, or whose automatic mode is on, stays at 0.
+struct ImageControls
+{
+    double brightness = 0;
+    double contrast = 0;
+    double saturation = 0;
+    double hue = 0;
+    double gamma = 0;
+    double whiteBalance = 0; // the colour temperature the camera assumes
+    double sharpness = 0;
+    double zoom = 0;
+
+    bool isNeutral() const;
+    bool operator==(const ImageControls &other) const;
+};
+
 // A landscape wider and taller than the frame, kept as packed YUY2, that frames show a moving
 // window of; sensor noise comes from a table read at a different place for every frame.
 class Scene
 {
 public:
     Scene(int width, int height, const YuvEncoding &encoding);
+    // The same landscape as a camera with these controls shows it. The colour controls are
+    // applied to the landscape once, through lookup tables; zoom crops each frame's window.
+    Scene(const Scene &original, const ImageControls &controls, const YuvEncoding &encoding);
     // Writes frame `index`, rows `stride` bytes apart.
     void drawYuy2(std::uint64_t index, guint8 *data, int stride) const;
     int width() const { return m_width; }
     int height() const { return m_height; }
 
 private:
+    void drawZoomedRow(const guint8 *window, guint8 *out) const;
+
     int m_width;
     int m_height;
     int m_panX; // pixels the window travels sideways, even
@@ -113,6 +135,9 @@ private:
     int m_textureStride;
     std::vector<guint8> m_texture;
     std::vector<guint8> m_noise;
+    // Zoomed in: the window's column and row each output pixel shows; empty at no zoom.
+    std::vector<int> m_zoomColumns;
+    std::vector<int> m_zoomRows;
 };
 
 // The frames a source sends in turn. Raw scenes are drawn for each frame (a cycle of them
@@ -122,6 +147,8 @@ struct FrameSet
     std::vector<GstBuffer *> buffers;
     bool pingPong = false; // the cycle runs forwards and back, so the picture never jumps
     std::unique_ptr<Scene> scene;
+    // An encoded scene cycle's landscape, kept to encode a copy with other image controls.
+    std::unique_ptr<const Scene> landscape;
     std::size_t frameBytes = 0;
     GstBufferPool *pool = nullptr; // the scene's frames
     int stride = 0;
@@ -141,5 +168,10 @@ struct FrameSet
 GstCaps *capsForFormats(const std::vector<Format> &formats);
 bool formatFromStructure(const GstStructure *structure, Format *format);
 std::shared_ptr<const FrameSet> frameSetFor(const Format &format, Picture picture);
+// The frames of a scene as a camera with these controls sends them; null when the controls
+// change nothing or the frames are no scene (the test pattern stays exact). Takes a while for
+// encoded formats: call it off the stream's clock.
+std::shared_ptr<const FrameSet> adjustedFrameSet(const FrameSet &frames, const Format &format,
+                                                 const ImageControls &controls);
 
 } // namespace VirtualCamera::detail

@@ -262,6 +262,18 @@ std::shared_ptr<FrameSet> renderMjpeg(const Format &format)
     });
 }
 
+// A scene's frames as a JPEG cycle that runs forwards and back, so the pan never jumps.
+std::shared_ptr<FrameSet> encodeSceneCycle(const GstVideoInfo &info, int count, const Scene &scene)
+{
+    auto frames = encodeJpegCycle(info, count, [&scene](GstVideoFrame *frame, int index) {
+        scene.drawYuy2(std::uint64_t(index),
+                       static_cast<guint8 *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
+                       GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0));
+    });
+    frames->pingPong = true;
+    return frames;
+}
+
 // Scene JPEGs are large (noise does not compress), so big frames get a shorter cycle; it runs
 // forwards and back, so the pan never jumps. 4:2:2, as most UVC cameras send.
 constexpr double kSceneCyclePixels = 1920.0 * 1080.0 * kMaxCycleFrames;
@@ -272,15 +284,11 @@ std::shared_ptr<FrameSet> renderSceneMjpeg(const Format &format)
     GstVideoInfo info;
     gst_video_info_set_format(&info, GST_VIDEO_FORMAT_YUY2, format.width, format.height);
     setJfifColours(&info);
-    const Scene scene(format.width, format.height, YuvEncoding(info));
+    auto scene = std::make_unique<const Scene>(format.width, format.height, YuvEncoding(info));
     const int count = std::clamp(int(kSceneCyclePixels / (double(format.width) * format.height)),
                                  kMinSceneCycleFrames, kMaxCycleFrames);
-    auto frames = encodeJpegCycle(info, count, [&scene](GstVideoFrame *frame, int index) {
-        scene.drawYuy2(std::uint64_t(index),
-                       static_cast<guint8 *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
-                       GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0));
-    });
-    frames->pingPong = true;
+    auto frames = encodeSceneCycle(info, count, *scene);
+    frames->landscape = std::move(scene);
     return frames;
 }
 
@@ -347,6 +355,8 @@ FrameSet::~FrameSet()
 
 GstBuffer *FrameSet::frame(std::uint64_t index) const
 {
+    if (scene && !pool)
+        return nullptr; // an adjusted copy, written in place only
     if (!scene) {
         if (buffers.empty())
             return nullptr;
@@ -451,6 +461,26 @@ std::shared_ptr<const FrameSet> frameSetFor(const Format &format, Picture pictur
     auto cycle = scene ? renderSceneYuy2(format) : renderYuy2(format);
     rawCycles[key] = cycle;
     return cycle;
+}
+
+std::shared_ptr<const FrameSet> adjustedFrameSet(const FrameSet &frames, const Format &format,
+                                                 const ImageControls &controls)
+{
+    const Scene *original = frames.scene ? frames.scene.get() : frames.landscape.get();
+    if (!original || controls.isNeutral())
+        return nullptr;
+    GstVideoInfo info;
+    gst_video_info_set_format(&info, GST_VIDEO_FORMAT_YUY2, format.width, format.height);
+    if (format.pixelFormat == PixelFormat::MJPEG) {
+        setJfifColours(&info);
+        const Scene scene(*original, controls, YuvEncoding(info));
+        return encodeSceneCycle(info, int(frames.buffers.size()), scene);
+    }
+    auto adjusted = std::make_shared<FrameSet>();
+    adjusted->scene = std::make_unique<Scene>(*original, controls, YuvEncoding(info));
+    adjusted->frameBytes = frames.frameBytes;
+    adjusted->stride = frames.stride;
+    return adjusted;
 }
 
 } // namespace detail

@@ -251,7 +251,145 @@ void addBytes(guint8 *out, const guint8 *a, const guint8 *b, std::size_t count)
         out[i] = guint8(a[i] + b[i]);
 }
 
+// Unsharp masking of the luma bytes (every other byte of packed YUY2) against a small blur;
+// a negative amount blurs, down to the blur itself at -1.
+void sharpenLuma(std::vector<guint8> &texture, int stride, int height, double amount)
+{
+    const int width = stride / 2;
+    const std::vector<guint8> original = texture;
+    for (int row = 1; row + 1 < height; ++row) {
+        const guint8 *above = original.data() + std::size_t(row - 1) * stride;
+        const guint8 *line = above + stride;
+        const guint8 *below = line + stride;
+        guint8 *out = texture.data() + std::size_t(row) * stride;
+        for (int x = 1; x + 1 < width; ++x) {
+            const int centre = line[2 * x];
+            const double blur
+                = (4 * centre + line[2 * x - 2] + line[2 * x + 2] + above[2 * x] + below[2 * x])
+                / 8.0;
+            out[2 * x] = clampedByte(centre + amount * (centre - blur), kLumaMargin);
+        }
+    }
+}
+
+// Brightness, contrast and gamma as one table over luma codes; saturation and hue as one over
+// chroma pairs; white balance as a chroma shift that grows with luma, as gains on red and blue do.
+void applyColourTables(std::vector<guint8> &texture, const ImageControls &controls,
+                       const YuvEncoding &encoding)
+{
+    const double lumaOffset = encoding.offset[0];
+    const double lumaScale = std::max(1, encoding.scale[0]);
+    const double contrast
+        = controls.contrast >= 0 ? 1 + 1.5 * controls.contrast : 1 + controls.contrast;
+    const double gamma = std::pow(2.0, -0.8 * controls.gamma);
+    guint8 luma[256];
+    double lightness[256];
+    for (int code = 0; code < 256; ++code) {
+        lightness[code] = std::clamp((code - lumaOffset) / lumaScale, 0.0, 1.0);
+        double y = (lightness[code] - 0.5) * contrast + 0.5 + 0.4 * controls.brightness;
+        y = std::pow(std::clamp(y, 0.0, 1.0), gamma);
+        luma[code] = clampedByte(lumaOffset + lumaScale * y, kLumaMargin);
+    }
+
+    const double saturation
+        = controls.saturation >= 0 ? 1 + 1.5 * controls.saturation : 1 + controls.saturation;
+    const double angle = controls.hue * M_PI;
+    const double cosine = std::cos(angle) * saturation;
+    const double sine = std::sin(angle) * saturation;
+    const double uOffset = encoding.offset[1];
+    const double vOffset = encoding.offset[2];
+    const double uScale = std::max(1, encoding.scale[1]);
+    const double vScale = std::max(1, encoding.scale[2]);
+    std::vector<std::int16_t> chroma(2 * 65536);
+    for (int u = 0; u < 256; ++u) {
+        for (int v = 0; v < 256; ++v) {
+            const double cb = (u - uOffset) / uScale;
+            const double cr = (v - vOffset) / vScale;
+            const std::size_t at = 2 * (std::size_t(u) << 8 | std::size_t(v));
+            chroma[at] = std::int16_t(std::lround(uOffset + uScale * (cb * cosine - cr * sine)));
+            chroma[at + 1]
+                = std::int16_t(std::lround(vOffset + vScale * (cb * sine + cr * cosine)));
+        }
+    }
+    // Warmer than the default: red up and blue down, in proportion to the light.
+    int warmU[256];
+    int warmV[256];
+    for (int code = 0; code < 256; ++code) {
+        warmU[code] = int(std::lround(-0.18 * controls.whiteBalance * lightness[code] * uScale));
+        warmV[code] = int(std::lround(0.18 * controls.whiteBalance * lightness[code] * vScale));
+    }
+
+    for (std::size_t i = 0; i + 3 < texture.size(); i += 4) {
+        guint8 *pixels = texture.data() + i;
+        const int light = (pixels[0] + pixels[2]) / 2;
+        const std::size_t at = 2 * (std::size_t(pixels[1]) << 8 | pixels[3]);
+        pixels[0] = luma[pixels[0]];
+        pixels[2] = luma[pixels[2]];
+        pixels[1] = clampedByte(chroma[at] + warmU[light], kChromaMargin);
+        pixels[3] = clampedByte(chroma[at + 1] + warmV[light], kChromaMargin);
+    }
+}
+
+// Which of `extent` window positions each of `extent` output positions shows, zoomed by
+// `factor` about the middle.
+std::vector<int> zoomMap(int extent, double factor)
+{
+    std::vector<int> map(std::size_t(std::max(0, extent)));
+    const double first = (extent - extent / factor) / 2;
+    for (int i = 0; i < extent; ++i)
+        map[i] = std::clamp(int(first + i / factor), 0, extent - 1);
+    return map;
+}
+
 } // namespace
+
+bool ImageControls::isNeutral() const
+{
+    return *this == ImageControls();
+}
+
+bool ImageControls::operator==(const ImageControls &other) const
+{
+    return brightness == other.brightness && contrast == other.contrast
+        && saturation == other.saturation && hue == other.hue && gamma == other.gamma
+        && whiteBalance == other.whiteBalance && sharpness == other.sharpness && zoom == other.zoom;
+}
+
+Scene::Scene(const Scene &original, const ImageControls &controls, const YuvEncoding &encoding)
+    : m_width(original.m_width)
+    , m_height(original.m_height)
+    , m_panX(original.m_panX)
+    , m_panY(original.m_panY)
+    , m_textureStride(original.m_textureStride)
+    , m_texture(original.m_texture)
+    , m_noise(original.m_noise)
+{
+    if (controls.sharpness != 0) {
+        const int rows = int(m_texture.size() / std::size_t(m_textureStride));
+        sharpenLuma(m_texture, m_textureStride, rows,
+                    controls.sharpness > 0 ? 2.5 * controls.sharpness : controls.sharpness);
+    }
+    applyColourTables(m_texture, controls, encoding);
+    // A UVC camera's zoom_absolute runs from 1x at its default to about 5x at its maximum.
+    const double zoom = 1 + 4 * std::max(0.0, controls.zoom);
+    if (zoom > 1.001) {
+        m_zoomColumns = zoomMap(m_width, zoom);
+        m_zoomRows = zoomMap(m_height, zoom);
+    }
+}
+
+void Scene::drawZoomedRow(const guint8 *window, guint8 *out) const
+{
+    for (int x = 0; x + 1 < m_width; x += 2) {
+        const int left = m_zoomColumns[x];
+        const int right = m_zoomColumns[x + 1];
+        const std::size_t pair = std::size_t(left & ~1) * 2;
+        out[2 * x] = window[2 * left];
+        out[2 * x + 1] = window[pair + 1];
+        out[2 * x + 2] = window[2 * right];
+        out[2 * x + 3] = window[pair + 3];
+    }
+}
 
 Scene::Scene(int width, int height, const YuvEncoding &encoding)
     : m_width(width & ~1)
@@ -294,11 +432,17 @@ void Scene::drawYuy2(std::uint64_t index, guint8 *data, int stride) const
     const int panY = triangle(index, m_panY);
     const std::size_t rowBytes = std::size_t(2 * m_width);
     std::size_t noise = mix(index) % kNoiseTableBytes & ~std::size_t(3);
+    const bool zoomed = !m_zoomRows.empty();
     for (int row = 0; row < m_height; ++row) {
-        const guint8 *source
-            = m_texture.data() + std::size_t(row + panY) * m_textureStride + std::size_t(2 * panX);
+        const int windowRow = zoomed ? m_zoomRows[row] : row;
+        const guint8 *source = m_texture.data() + std::size_t(windowRow + panY) * m_textureStride
+            + std::size_t(2 * panX);
         const guint8 *grain = m_noise.data() + noise;
         guint8 *out = data + std::size_t(row) * stride;
+        if (zoomed) {
+            drawZoomedRow(source, out);
+            source = out;
+        }
         addBytes(out, source, grain, rowBytes);
         noise = (noise + kNoiseRowStep) % kNoiseTableBytes;
     }

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,6 +92,7 @@ struct Device
     std::uint32_t sequence = 0;
     std::thread worker;
     bool stopWorker = false;
+    std::uint64_t controlChanges = 0; // successful VIDIOC_S_CTRLs, for the frames to follow
 
     int openDescriptors = 0;
     std::atomic<bool> lossNoticed {false};
@@ -290,6 +292,35 @@ void completeFrame(Device &device, const VirtualCamera::detail::FrameSet *frames
     device.changed.notify_all();
 }
 
+// A control's place relative to its default: 0 there, -1 at the minimum, 1 at the maximum; 0
+// when the camera lacks it or its automatic mode is on, as a camera then ignores the value.
+double relativeValue(const V4l2ControlTable &table, std::uint32_t id)
+{
+    const V4l2ControlEntry *control = table.control(id);
+    if (!control || isV4l2ControlInactive(table, id))
+        return 0;
+    const int offset = control->value - control->defaultValue;
+    const int room = offset >= 0 ? control->maximum - control->defaultValue
+                                 : control->defaultValue - control->minimum;
+    return room > 0 ? double(offset) / room : 0;
+}
+
+VirtualCamera::detail::ImageControls imageControlsOf(const V4l2ControlTable &table)
+{
+    VirtualCamera::detail::ImageControls controls;
+    controls.brightness = relativeValue(table, V4L2_CID_BRIGHTNESS);
+    controls.contrast = relativeValue(table, V4L2_CID_CONTRAST);
+    controls.saturation = relativeValue(table, V4L2_CID_SATURATION);
+    controls.hue = relativeValue(table, V4L2_CID_HUE);
+    controls.gamma = relativeValue(table, V4L2_CID_GAMMA);
+    controls.whiteBalance = relativeValue(table, V4L2_CID_WHITE_BALANCE_TEMPERATURE);
+    controls.sharpness = relativeValue(table, V4L2_CID_SHARPNESS);
+    controls.zoom = relativeValue(table, V4L2_CID_ZOOM_ABSOLUTE);
+    return controls;
+}
+
+using FrameSetPointer = std::shared_ptr<const VirtualCamera::detail::FrameSet>;
+
 void runCamera(Device *device)
 {
     std::unique_lock<std::mutex> lock(device->mutex);
@@ -304,20 +335,44 @@ void runCamera(Device *device)
     lock.unlock();
     if (!gst_is_initialized())
         gst_init(nullptr, nullptr);
-    const auto frames = VirtualCamera::detail::frameSetFor(format, device->picture);
+    const FrameSetPointer frames = VirtualCamera::detail::frameSetFor(format, device->picture);
     lock.lock();
     const auto interval = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(double(format.fpsDenominator) / format.fpsNumerator));
+    // A scene shows the image controls as a camera applies them: frames with the new values
+    // are made beside the stream, which goes on with the old ones meanwhile.
+    const bool adjustable = device->picture == VirtualCamera::Picture::Scene;
+    FrameSetPointer shown = frames;
+    std::future<FrameSetPointer> adjusting;
+    std::uint64_t controlsSeen = ~std::uint64_t(0);
+    VirtualCamera::detail::ImageControls applied;
     std::uint64_t index = 0;
     while (!device->stopWorker) {
         const auto due = firstDue + interval * index;
         if (device->changed.wait_until(lock, due, [device] { return device->stopWorker; }))
             break;
-        completeFrame(*device, frames.get(), index);
+        if (adjusting.valid()
+            && adjusting.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            const FrameSetPointer adjusted = adjusting.get();
+            shown = adjusted ? adjusted : frames;
+        }
+        if (adjustable && frames && !adjusting.valid() && controlsSeen != device->controlChanges) {
+            controlsSeen = device->controlChanges;
+            const VirtualCamera::detail::ImageControls controls = imageControlsOf(device->controls);
+            if (!(controls == applied)) {
+                applied = controls;
+                adjusting = std::async(std::launch::async, [frames, format, controls] {
+                    return VirtualCamera::detail::adjustedFrameSet(*frames, format, controls);
+                });
+            }
+        }
+        completeFrame(*device, shown.get(), index);
         // A stalled process catches up with the camera's clock rather than bursting.
         const auto now = Clock::now();
         index = now > due + interval ? std::uint64_t((now - firstDue) / interval) + 1 : index + 1;
     }
+    // Frames still being made are waited for without the device.
+    lock.unlock();
 }
 
 // Stops the frame thread; called without the device mutex.
@@ -651,8 +706,12 @@ int captureRequest(Device &device, Session &session, std::unique_lock<std::mutex
         return 0;
     }
     default:
-        if (isV4l2ControlRequest(request))
-            return answerV4l2ControlRequest(device.controls, request, argument);
+        if (isV4l2ControlRequest(request)) {
+            const int result = answerV4l2ControlRequest(device.controls, request, argument);
+            if (result == 0 && request == VIDIOC_S_CTRL)
+                ++device.controlChanges;
+            return result;
+        }
         return ENOTTY;
     }
 }
