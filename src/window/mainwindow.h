@@ -29,6 +29,7 @@ class QSlider;
 class QVBoxLayout;
 class QVideoFrame;
 class SnapshotWriter;
+enum class SnapshotOutcome;
 class RecordingFeed;
 class VideoPreviewWidget;
 
@@ -109,7 +110,7 @@ private:
     bool isRecording() const;
     void stopRecording();
     void showRecordingWidgets(bool recording);
-    void showSnapshotWritten(const QString &path, bool ok);
+    void showSnapshotWritten(const QString &path, SnapshotOutcome outcome);
 
     CameraList m_cameraList;
     QMediaCaptureSession m_captureSession;
