@@ -31,7 +31,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QVideoSink>
 
 #include <memory>
 
@@ -516,12 +515,11 @@ void TestCaptureWindow::quickSnapshots()
     QVERIFY(openWindowWithPicture());
     MainWindowProbe probe(*m_window);
     QSignalSpy written(probe.snapshotWriter(), &SnapshotWriter::written);
-    QSignalSpy frames(probe.preview()->videoSink(), &QVideoSink::videoFrameChanged);
     QList<QImage> shown;
     for (int i = 0; i < clicks; ++i) {
         if (newFrameBetween) {
-            const qsizetype seen = frames.size();
-            QTRY_VERIFY(frames.size() > seen);
+            const QVideoFrame previous = probe.preview()->currentFrame();
+            QTRY_VERIFY(probe.preview()->currentFrame() != previous);
         }
         if (newFrameBetween || shown.isEmpty())
             shown << probe.preview()->currentImage();
