@@ -208,11 +208,12 @@ int runSnapshots(QApplication &app, const Options &options, int camera)
         bool writtenOk = false;
         QElapsedTimer timer;
         timer.start();
-        const QMetaObject::Connection reported = QObject::connect(
-            probe.snapshotWriter(), &SnapshotWriter::written, [&](const QString &, bool ok) {
-                writtenMs = timer.nsecsElapsed() / 1e6;
-                writtenOk = ok;
-            });
+        const QMetaObject::Connection reported
+            = QObject::connect(probe.snapshotWriter(), &SnapshotWriter::written,
+                               [&](const QString &, SnapshotOutcome outcome) {
+                                   writtenMs = timer.nsecsElapsed() / 1e6;
+                                   writtenOk = outcome == SnapshotOutcome::Written;
+                               });
         if (options.synchronous) {
             writtenOk = snapshotOnTheGuiThread(*probe.preview(), folder);
             writtenMs = timer.nsecsElapsed() / 1e6;

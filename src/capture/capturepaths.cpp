@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
@@ -25,6 +26,34 @@ QString snapshotFileName(const QDateTime &time)
 QString recordingFileName(const QDateTime &time)
 {
     return QStringLiteral("录像_%1.mp4").arg(time.toString(QStringLiteral("yyyyMMdd_HHmmss")));
+}
+
+QString numberedFileName(const QString &fileName, int n)
+{
+    if (n <= 1)
+        return fileName;
+    // The suffix starts at the last dot; a name without one takes the number at its end.
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const qsizetype at = dot > 0 ? dot : fileName.size();
+    return fileName.left(at) + QStringLiteral("_%1").arg(n) + fileName.mid(at);
+}
+
+QString firstFreeFileName(const QString &fileName,
+                          const std::function<bool(const QString &)> &isTaken)
+{
+    for (int n = 1;; ++n) {
+        const QString candidate = numberedFileName(fileName, n);
+        if (!isTaken(candidate))
+            return candidate;
+    }
+}
+
+QString freeFilePath(const QString &folder, const QString &fileName)
+{
+    const QDir directory(folder);
+    return directory.filePath(firstFreeFileName(fileName, [&directory](const QString &candidate) {
+        return QFileInfo::exists(directory.filePath(candidate));
+    }));
 }
 
 bool canCreateFilesIn(const QString &folder)

@@ -4,6 +4,8 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include <functional>
+
 class QDateTime;
 
 // The program's sub-folder "Lumivia" of a standard location; computed afresh, never created.
@@ -15,8 +17,19 @@ bool createMissingDirectory(const QString &path);
 // "截图_yyyyMMdd_HHmmss_zzz.png": the same name in every language.
 QString snapshotFileName(const QDateTime &time);
 
-// "录像_yyyyMMdd_HHmmss.mp4": two recordings started within one second share the name.
+// "录像_yyyyMMdd_HHmmss.mp4". Two recordings started within one second share it; the second
+// then takes a numbered name (freeFilePath).
 QString recordingFileName(const QDateTime &time);
+
+// The n-th name for a file: the name itself for 1, "name_n.suffix" after that.
+QString numberedFileName(const QString &fileName, int n);
+
+// The first of fileName's numbered names that is not taken.
+QString firstFreeFileName(const QString &fileName,
+                          const std::function<bool(const QString &)> &isTaken);
+
+// folder/fileName, or the first numbered name no file in the folder has, so nothing is replaced.
+QString freeFilePath(const QString &folder, const QString &fileName);
 
 // Whether a new file can be created in the folder; false for a read-only disk or folder.
 bool canCreateFilesIn(const QString &folder);

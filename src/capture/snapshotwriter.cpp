@@ -1,25 +1,48 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/snapshotwriter.h"
 
+#include "capture/capturepaths.h"
 #include "capture/pngencoder.h"
 #include "preview/frameconversion.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
 
-bool writePngFile(const QImage &image, const QString &path)
+QString writeNewPngFile(const QImage &image, const QString &path)
 {
     // Half the CPUs: the camera's decoder, the preview and a running recording keep the rest.
     const QByteArray png = encodePng(image, std::max(1, QThread::idealThreadCount() / 2));
     if (png.isEmpty())
-        return false;
-    QSaveFile file(path);
+        return QString();
+    const QFileInfo target(path);
+    const QDir folder = target.dir();
+    // The whole file first takes a hidden name of its own, with the permissions of a new file.
+    const QString stagingPath = folder.filePath(
+        QStringLiteral(".lumivia-%1.png")
+            .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    QSaveFile file(stagingPath);
     // Qt 6.4's commit() misses a failed write of the last buffer; flush() reports it.
-    return file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.flush()
-        && file.commit();
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.flush()
+        || !file.commit())
+        return QString();
+    const auto removeStaging = qScopeGuard([&stagingPath] { QFile::remove(stagingPath); });
+    // Named only now, on the one thread that writes snapshots, so an earlier snapshot of the same
+    // millisecond already has its name; QFile::rename refuses a name someone took meanwhile.
+    for (;;) {
+        const QString free = freeFilePath(folder.path(), target.fileName());
+        if (QFile::rename(stagingPath, free))
+            return free;
+        if (!QFileInfo::exists(free))
+            return QString();
+    }
 }
 
 SnapshotWriter::SnapshotWriter(QObject *parent)
@@ -65,9 +88,16 @@ void SnapshotWriter::run()
         const QImage image = orientedStillImage(fullSizeImage(job.frame), job.orientation);
         // The camera's buffer goes back as soon as the picture is ours.
         job.frame = QVideoFrame();
-        const bool ok = writePngFile(image, job.path);
+        SnapshotOutcome outcome = SnapshotOutcome::NoPicture;
+        QString path = job.path;
+        if (!image.isNull()) {
+            const QString written = writeNewPngFile(image, job.path);
+            outcome = written.isEmpty() ? SnapshotOutcome::WriteFailed : SnapshotOutcome::Written;
+            if (!written.isEmpty())
+                path = written;
+        }
         // Told on the thread the writer lives in; once it is destroyed, nobody is left to tell.
         QMetaObject::invokeMethod(
-            this, [this, path = job.path, ok] { emit written(path, ok); }, Qt::QueuedConnection);
+            this, [this, path, outcome] { emit written(path, outcome); }, Qt::QueuedConnection);
     }
 }

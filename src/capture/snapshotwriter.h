@@ -15,9 +15,18 @@
 
 class QThread;
 
-// Writes the image as a PNG beside `path` and renames it when complete, so the file exists whole
-// or not at all, even on a full disk. The PNG is deflated on half the CPUs (encodePng).
-bool writePngFile(const QImage &image, const QString &path);
+// Writes the image as a PNG beside `path` and names it when complete, so the file exists whole
+// or not at all, even on a full disk. Where `path` is taken, the file gets the first free
+// numbered name instead (numberedFileName); nothing is replaced. Returns the path written, empty
+// on failure. The PNG is deflated on half the CPUs (encodePng).
+QString writeNewPngFile(const QImage &image, const QString &path);
+
+// What became of one snapshot.
+enum class SnapshotOutcome {
+    Written,
+    NoPicture, // the frame could not be converted into a picture
+    WriteFailed
+};
 
 // Converts, turns and writes snapshots on a thread of its own, one after another in the order
 // they were asked for, so a click never waits for the encoder.
@@ -34,8 +43,9 @@ public:
     void write(const QVideoFrame &frame, const StillOrientation &orientation, const QString &path);
 
 signals:
-    // On the thread the writer lives in, in the order the snapshots were asked for.
-    void written(const QString &path, bool ok);
+    // On the thread the writer lives in, in the order the snapshots were asked for; `path` is the
+    // file's own name, which has a number where the name asked for was taken.
+    void written(const QString &path, SnapshotOutcome outcome);
 
 private:
     struct Job

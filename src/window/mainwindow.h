@@ -31,6 +31,7 @@ class QSlider;
 class QVBoxLayout;
 class QVideoFrame;
 class SnapshotWriter;
+enum class SnapshotOutcome;
 class RecordingFeed;
 class VideoPreviewWidget;
 
@@ -115,7 +116,7 @@ private:
     bool isRecording() const;
     void stopRecording();
     void showRecordingWidgets(bool recording);
-    void showSnapshotWritten(const QString &path, bool ok);
+    void showSnapshotWritten(const QString &path, SnapshotOutcome outcome);
 
     CameraList m_cameraList;
     QMediaCaptureSession m_captureSession;

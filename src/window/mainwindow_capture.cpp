@@ -81,14 +81,21 @@ void MainWindow::takeSnapshot()
     m_snapshotWriter->write(frame, m_preview->stillOrientation(), path);
 }
 
-void MainWindow::showSnapshotWritten(const QString &path, bool ok)
+void MainWindow::showSnapshotWritten(const QString &path, SnapshotOutcome outcome)
 {
-    if (ok) {
+    switch (outcome) {
+    case SnapshotOutcome::Written:
         m_statusCard->setText(tr("截图已保存：%1").arg(QDir::toNativeSeparators(path)));
         return;
+    case SnapshotOutcome::NoPicture:
+        qCWarning(lcCapture) << "the frame for" << path << "could not be converted";
+        m_statusCard->setText(tr("截图失败：当前还没有可用画面"));
+        return;
+    case SnapshotOutcome::WriteFailed:
+        qCWarning(lcCapture) << "snapshot not written to" << path;
+        m_statusCard->setText(tr("截图失败：无法写入文件"));
+        return;
     }
-    qCWarning(lcCapture) << "snapshot not written to" << path;
-    m_statusCard->setText(tr("截图失败：无法写入文件"));
 }
 
 bool MainWindow::isRecording() const
@@ -140,7 +147,7 @@ void MainWindow::toggleRecording()
     m_recordingOutOfSpace = false;
     m_recordingDiskFull = false;
     m_recordingFramesDelivered = 0;
-    const QString path = QDir(folder).filePath(recordingFileName(QDateTime::currentDateTime()));
+    const QString path = freeFilePath(folder, recordingFileName(QDateTime::currentDateTime()));
     m_recorder->setMediaFormat(recordingMediaFormat());
     m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
     m_recorder->setQuality(QMediaRecorder::HighQuality);

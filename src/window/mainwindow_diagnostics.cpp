@@ -5,6 +5,7 @@
 #include "app/logging.h"
 #include "app/messagelog.h"
 #include "camera/cameraformats.h"
+#include "capture/capturepaths.h"
 #include "controls/nativecameracontrols.h"
 #include "diagnostics/diagnosticsreport.h"
 #include "preview/videopreviewwidget.h"
@@ -25,9 +26,10 @@
 
 void MainWindow::exportDiagnostics()
 {
+    // A name the user picks in the dialog is the user's choice; the dialog asks before replacing.
     const QString defaultPath
-        = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-              .filePath(diagnosticsFileName(QDateTime::currentDateTime()));
+        = freeFilePath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                       diagnosticsFileName(QDateTime::currentDateTime()));
     const QString fileName = QFileDialog::getSaveFileName(this, tr("导出诊断信息"), defaultPath,
                                                           tr("文本文件 (*.txt)"));
     if (fileName.isEmpty())

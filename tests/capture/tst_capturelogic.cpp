@@ -19,6 +19,8 @@ private slots:
     void recordingTime_data();
     void recordingTime();
     void fileNames();
+    void freeFileName_data();
+    void freeFileName();
     void outputDirectoryFollowsTheUserFolders();
     void createMissingDirectory_data();
     void createMissingDirectory();
@@ -58,6 +60,47 @@ void TestCaptureLogic::fileNames()
     const QDateTime morning(QDate(2025, 3, 4), QTime(7, 8, 9, 5));
     QCOMPARE(snapshotFileName(morning), QStringLiteral("截图_20250304_070809_005.png"));
     QCOMPARE(recordingFileName(morning.addMSecs(900)), QStringLiteral("录像_20250304_070809.mp4"));
+}
+
+void TestCaptureLogic::freeFileName_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("free");
+    const QString recording = QStringLiteral("录像_20270101_231712.mp4");
+    QTest::newRow("free: the plain name") << recording << QStringList() << recording;
+    QTest::newRow("taken: the second")
+        << recording << QStringList {recording} << QStringLiteral("录像_20270101_231712_2.mp4");
+    QTest::newRow("a gap is filled")
+        << recording << QStringList {recording, QStringLiteral("录像_20270101_231712_3.mp4")}
+        << QStringLiteral("录像_20270101_231712_2.mp4");
+    QStringList ten {QStringLiteral("截图_20270101_231712_045.png")};
+    for (int n = 2; n <= 10; ++n)
+        ten << QStringLiteral("截图_20270101_231712_045_%1.png").arg(n);
+    QTest::newRow("past ten") << ten.first() << ten
+                              << QStringLiteral("截图_20270101_231712_045_11.png");
+    QTest::newRow("only the last dot starts the suffix")
+        << "report.v1.txt" << QStringList {"report.v1.txt"} << "report.v1_2.txt";
+    QTest::newRow("no suffix") << "notes" << QStringList {"notes"} << "notes_2";
+    QTest::newRow("a hidden file's dot is its name")
+        << ".notes" << QStringList {".notes"} << ".notes_2";
+}
+
+void TestCaptureLogic::freeFileName()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, free);
+    QCOMPARE(
+        firstFreeFileName(fileName, [&taken](const QString &name) { return taken.contains(name); }),
+        free);
+
+    QTemporaryDir folder;
+    for (const QString &name : taken) {
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(freeFilePath(folder.path(), fileName), folder.filePath(free));
 }
 
 // Qt reads XDG_PICTURES_DIR and XDG_VIDEOS_DIR from user-dirs.dirs under XDG_CONFIG_HOME.

@@ -4,6 +4,7 @@
 #include "backend/recordingpipeline.h"
 #include "capture/capturepaths.h"
 #include "capture/mp4file.h"
+#include "capture/snapshotwriter.h"
 #include "preview/videopreviewwidget.h"
 #include "support/mainwindowprobe.h"
 #include "support/mediadiscoverer.h"
@@ -171,11 +172,14 @@ private slots:
     void snapshotOnAFullDisk_data();
     void snapshotOnAFullDisk();
     void snapshotJustBeforeTheWindowCloses();
+    void quickSnapshots_data();
+    void quickSnapshots();
 
     void recordingStartAndStop();
     void recordingEnds_data();
     void recordingEnds();
     void recordingWhilePreviewStopped();
+    void recordingNeverReplacesAFile();
     void recordingThatLostFrames();
     void recordingFromACamera_data();
     void recordingFromACamera();
@@ -497,6 +501,48 @@ void TestCaptureWindow::snapshotJustBeforeTheWindowCloses()
     QCOMPARE(QImage(folder.filePath(files.first())).size(), QSize(1920, 1080));
 }
 
+void TestCaptureWindow::quickSnapshots_data()
+{
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<bool>("newFrameBetween");
+    QTest::newRow("five clicks, a frame apart") << 5 << true;
+    QTest::newRow("twenty clicks in one go") << 20 << false;
+}
+
+// Clicks made while earlier snapshots are still being written each keep the frame they saw.
+void TestCaptureWindow::quickSnapshots()
+{
+    QFETCH(int, clicks);
+    QFETCH(bool, newFrameBetween);
+    QVERIFY(openWindowWithPicture());
+    MainWindowProbe probe(*m_window);
+    QSignalSpy written(probe.snapshotWriter(), &SnapshotWriter::written);
+    QList<QImage> shown;
+    for (int i = 0; i < clicks; ++i) {
+        if (newFrameBetween) {
+            const QVideoFrame previous = probe.preview()->currentFrame();
+            QTRY_VERIFY(probe.preview()->currentFrame() != previous);
+        }
+        if (newFrameBetween || shown.isEmpty())
+            shown << probe.preview()->currentImage();
+        else
+            shown << shown.constLast();
+        probe.snapshotButton()->click();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), clicks, 30000);
+
+    const QDir folder(m_home->filePath("Pictures/Lumivia"));
+    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).size(), clicks);
+    for (int i = 0; i < clicks; ++i) {
+        const QString path = written.at(i).at(0).toString();
+        QImage image;
+        QVERIFY2(image.load(path, "PNG"), qPrintable(path));
+        QVERIFY2(image == shown.at(i), qPrintable(QStringLiteral("click %1").arg(i)));
+    }
+    QCOMPARE(statusText(),
+             "截图已保存：" + QDir::toNativeSeparators(written.constLast().at(0).toString()));
+}
+
 void TestCaptureWindow::recordingStartAndStop()
 {
     QVERIFY(openWindowWithPicture());
@@ -627,6 +673,52 @@ void TestCaptureWindow::recordingWhilePreviewStopped()
     const Discovered file = discover(savedPath(QStringLiteral("录像已保存：")));
     QVERIFY(file.readable);
     QVERIFY(file.hasVideo);
+}
+
+// Neither a file of the same second nor the recording just before is replaced: the name gets a
+// number instead, and the message names the file written.
+void TestCaptureWindow::recordingNeverReplacesAFile()
+{
+    QVERIFY(openWindowWithPicture());
+    const QDir folder(m_home->filePath("Videos/Lumivia"));
+    QVERIFY(folder.mkpath("."));
+    // Files of every second the first recording may start in.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList kept;
+    for (int s = 0; s < 5; ++s) {
+        kept << folder.filePath(recordingFileName(now.addSecs(s)));
+        QFile file(kept.last());
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kept") == 4);
+    }
+    MainWindowProbe probe(*m_window);
+    QMediaRecorder *recorder = probe.recorder();
+    QStringList saved;
+    for (const qint64 recordedMs : {300, 2000}) {
+        probe.recordButton()->click();
+        QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= recordedMs, 10000);
+        probe.recordButton()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
+        saved << recorder->actualLocation().toLocalFile();
+        QVERIFY2(statusText().startsWith("录像已保存：" + QDir::toNativeSeparators(saved.last())),
+                 qPrintable(statusText()));
+    }
+
+    QVERIFY2(saved.first().endsWith("_2.mp4")
+                 && kept.contains(QString(saved.first()).replace("_2.mp4", ".mp4")),
+             qPrintable(saved.first()));
+    QVERIFY(saved.first() != saved.last());
+    for (const QString &path : saved) {
+        QVERIFY(QRegularExpression(R"(^录像_\d{8}_\d{6}(_\d+)?\.mp4$)")
+                    .match(QFileInfo(path).fileName())
+                    .hasMatch());
+        QVERIFY2(discover(path).readable, qPrintable(path));
+    }
+    for (const QString &path : kept) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept"));
+    }
 }
 
 // The file is compared with the frames the camera delivered; the test adds frames that the file

@@ -20,6 +20,16 @@ namespace {
 
 using PixelFormat = QVideoFrameFormat::PixelFormat;
 
+// The path and outcome of the n-th snapshot reported.
+QString pathOf(const QSignalSpy &written, int n)
+{
+    return written.at(n).at(0).toString();
+}
+SnapshotOutcome outcomeOf(const QSignalSpy &written, int n)
+{
+    return written.at(n).at(1).value<SnapshotOutcome>();
+}
+
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -72,6 +82,7 @@ private slots:
     void snapshotsAreWrittenInTheOrderAsked();
     void failedWriteLeavesNoFile_data();
     void failedWriteLeavesNoFile();
+    void takenNamesAreNeverReplaced();
     void destructionWritesWhatIsQueued();
 };
 
@@ -143,7 +154,8 @@ void TestSnapshotWriter::convertsAndTurnsAtFullSize()
     QSignalSpy written(&writer, &SnapshotWriter::written);
     writer.write(frame, {mirrored, flipped, rotation}, path);
     QTRY_COMPARE(written.size(), 1);
-    QCOMPARE(written.at(0), QVariantList({path, true}));
+    QCOMPARE(pathOf(written, 0), path);
+    QCOMPARE(outcomeOf(written, 0), SnapshotOutcome::Written);
 
     QImage image;
     QVERIFY(image.load(path, "PNG"));
@@ -173,8 +185,10 @@ void TestSnapshotWriter::snapshotsAreWrittenInTheOrderAsked()
     writer.write(videoFrameFromImage(quadrantImage(64, 36)), {}, small);
     QTRY_COMPARE_WITH_TIMEOUT(written.size(), 2, 20000);
 
-    QCOMPARE(written.at(0), QVariantList({large, true}));
-    QCOMPARE(written.at(1), QVariantList({small, true}));
+    QCOMPARE(pathOf(written, 0), large);
+    QCOMPARE(outcomeOf(written, 0), SnapshotOutcome::Written);
+    QCOMPARE(pathOf(written, 1), small);
+    QCOMPARE(outcomeOf(written, 1), SnapshotOutcome::Written);
     QCOMPARE(QImage(large).size(), QSize(3840, 2160));
     QCOMPARE(QImage(small).size(), QSize(64, 36));
     QCOMPARE(entriesOf(folder.path()), QStringList({"large.png", "small.png"}));
@@ -184,18 +198,24 @@ void TestSnapshotWriter::failedWriteLeavesNoFile_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QVideoFrame>("frame");
+    QTest::addColumn<SnapshotOutcome>("outcome");
     const QVideoFrame picture = videoFrameFromImage(quadrantImage(64, 36));
-    QTest::newRow("folder missing") << "missing" << picture;
+    QTest::newRow("folder missing") << "missing" << picture << SnapshotOutcome::WriteFailed;
     // Root writes through permission bits, but nobody creates files in /proc.
-    QTest::newRow("folder in /proc") << "proc" << picture;
-    QTest::newRow("frame nobody can read")
-        << "" << QVideoFrame(QVideoFrameFormat(QSize(64, 36), QVideoFrameFormat::Format_Jpeg));
+    QTest::newRow("folder in /proc") << "proc" << picture << SnapshotOutcome::WriteFailed;
+    QTest::newRow("JPEG frame without a picture")
+        << "" << QVideoFrame(QVideoFrameFormat(QSize(64, 36), QVideoFrameFormat::Format_Jpeg))
+        << SnapshotOutcome::NoPicture;
+    QTest::newRow("frame of no known pixel format")
+        << "" << QVideoFrame(QVideoFrameFormat(QSize(64, 36), QVideoFrameFormat::Format_Invalid))
+        << SnapshotOutcome::NoPicture;
 }
 
 void TestSnapshotWriter::failedWriteLeavesNoFile()
 {
     QFETCH(QString, folder);
     QFETCH(QVideoFrame, frame);
+    QFETCH(SnapshotOutcome, outcome);
     QTemporaryDir home;
     QString target = home.path();
     if (folder == "proc") {
@@ -210,9 +230,38 @@ void TestSnapshotWriter::failedWriteLeavesNoFile()
     QSignalSpy written(&writer, &SnapshotWriter::written);
     writer.write(frame, {}, path);
     QTRY_COMPARE(written.size(), 1);
-    QCOMPARE(written.at(0), QVariantList({path, false}));
+    QCOMPARE(pathOf(written, 0), path);
+    QCOMPARE(outcomeOf(written, 0), outcome);
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(entriesOf(home.path()), folder == "proc" ? QStringList {"proc"} : QStringList());
+}
+
+// Snapshots asked for under one name, the first of them before the second is written, and a
+// file of that name already there: each gets a name of its own and nothing is replaced.
+void TestSnapshotWriter::takenNamesAreNeverReplaced()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("still.png");
+    QFile kept(path);
+    QVERIFY(kept.open(QIODevice::WriteOnly) && kept.write("kept") == 4);
+    kept.close();
+    const QVideoFrame frame = videoFrameFromImage(quadrantImage(64, 36));
+
+    SnapshotWriter writer;
+    QSignalSpy written(&writer, &SnapshotWriter::written);
+    writer.write(frame, {}, path);
+    writer.write(frame, {}, path);
+    QTRY_COMPARE(written.size(), 2);
+
+    QCOMPARE(pathOf(written, 0), folder.filePath("still_2.png"));
+    QCOMPARE(outcomeOf(written, 0), SnapshotOutcome::Written);
+    QCOMPARE(pathOf(written, 1), folder.filePath("still_3.png"));
+    QCOMPARE(outcomeOf(written, 1), SnapshotOutcome::Written);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("kept"));
+    QCOMPARE(QImage(folder.filePath("still_2.png")).size(), QSize(64, 36));
+    QCOMPARE(QImage(folder.filePath("still_3.png")).size(), QSize(64, 36));
+    QCOMPARE(entriesOf(folder.path()), QStringList({"still.png", "still_2.png", "still_3.png"}));
 }
 
 // A window that closes right after a click still leaves every snapshot on disk.

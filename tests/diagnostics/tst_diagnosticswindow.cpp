@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/messagelog.h"
+#include "diagnostics/diagnosticsreport.h"
 #include "preview/videopreviewwidget.h"
 #include "support/mainwindowprobe.h"
 #include "support/testsettings.h"
@@ -84,6 +85,7 @@ private slots:
     void init();
     void cleanup();
     void cancel();
+    void suggestedNameIsFree();
     void report();
     void unwritableFolder_data();
     void unwritableFolder();
@@ -161,6 +163,28 @@ void TestDiagnosticsWindow::cancel()
     QCOMPARE(answer->filters, QStringList {QStringLiteral("文本文件 (*.txt)")});
     QCOMPARE(statusText(), before);
     QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList());
+}
+
+// The name offered is one no file has; the dialog asks before a name the user picks replaces one.
+void TestDiagnosticsWindow::suggestedNameIsFree()
+{
+    // Reports of every second the click may come in.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int s = 0; s < 5; ++s) {
+        taken << diagnosticsFileName(now.addSecs(s));
+        QFile file(m_home->filePath(taken.last()));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const auto answer = answerSaveDialog(QString());
+    diagnosticsButton(*m_window)->click();
+
+    QVERIFY(answer->seen);
+    QVERIFY2(QRegularExpression(R"(^Lumivia-Diagnostics-\d{8}-\d{6}_2\.txt$)")
+                 .match(answer->suggestedName)
+                 .hasMatch(),
+             qPrintable(answer->suggestedName));
+    QVERIFY(taken.contains(QString(answer->suggestedName).replace("_2.txt", ".txt")));
 }
 
 void TestDiagnosticsWindow::report()
