@@ -4,6 +4,15 @@
 #include <QStyle>
 #include <QWidget>
 
+QString spinArrowIcon(bool up)
+{
+#ifdef Q_OS_WIN
+    return up ? QStringLiteral(":/icons/spin-up.png") : QStringLiteral(":/icons/spin-down.png");
+#else
+    return up ? QStringLiteral(":/icons/spin-up.svg") : QStringLiteral(":/icons/spin-down.svg");
+#endif
+}
+
 QString applicationStyleSheet()
 {
     return QStringLiteral(R"(* {
@@ -136,12 +145,12 @@ QSpinBox::up-button:hover, QSpinBox::down-button:hover {
     background: #e8e8ed;
 }
 QSpinBox::up-arrow {
-    image: url(:/icons/spin-up.svg);
+    image: url(@spin-up@);
     width: 12px;
     height: 8px;
 }
 QSpinBox::down-arrow {
-    image: url(:/icons/spin-down.svg);
+    image: url(@spin-down@);
     width: 12px;
     height: 8px;
 }
@@ -213,7 +222,9 @@ QToolTip {
     color: #1d1d1f;
     border: 1px solid #d2d2d7;
 }
-)");
+)")
+        .replace(QLatin1String("@spin-up@"), spinArrowIcon(true))
+        .replace(QLatin1String("@spin-down@"), spinArrowIcon(false));
 }
 
 void repolish(QWidget *widget)

@@ -5,6 +5,10 @@
 
 class QWidget;
 
+// The spin boxes' arrows. Windows has no SVG image plugin; its build compiles in PNGs rendered
+// from the same drawings.
+QString spinArrowIcon(bool up);
+
 // The application-wide sheet, laid over the Fusion style before any window exists.
 QString applicationStyleSheet();
 

@@ -13,12 +13,14 @@
 #include <QTest>
 #include <QTranslator>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 
 #include <atomic>
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
+#endif
 
 #include <memory>
 #include <optional>
@@ -41,8 +43,12 @@ private slots:
     void settingsBelongToTheProgramsIdentity();
     void buildIdIsTheSourceRevision();
     void startupInstallsStyleIconAndSheet();
+#ifndef Q_OS_WIN
+    // The settings file of Unix systems, which may be a FIFO or a folder; Windows keeps the
+    // settings in the registry.
     void settingsPathThatIsNoFile_data();
     void settingsPathThatIsNoFile();
+#endif
 
 private:
     std::unique_ptr<TestSettings> m_settings;
@@ -133,6 +139,7 @@ void TestStartup::startupInstallsStyleIconAndSheet()
     QCOMPARE(QApplication::style()->metaObject()->className(), "QFusionStyle");
 }
 
+#ifndef Q_OS_WIN
 void TestStartup::settingsPathThatIsNoFile_data()
 {
     QTest::addColumn<QString>("kind");
@@ -202,6 +209,7 @@ void TestStartup::settingsPathThatIsNoFile()
     QCOMPARE(language, kind == "file" ? QStringLiteral("en_US") : QStringLiteral("system"));
     QCOMPARE(isReadableSettingsPath(path), readable); // the special file is left as it was
 }
+#endif
 
 QTEST_MAIN(TestStartup)
 #include "tst_startup.moc"
