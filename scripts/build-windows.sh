@@ -9,6 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-windows}")
 "$root/scripts/install-deps.sh" windows
+mkdir -p "$build"
 "$root/scripts/windows-qt.sh" "$build/qt"
 
 # The test through Wine's own capture filter runs on the Linux build's virtual V4L2 camera, which
@@ -28,6 +29,6 @@ cmake -S "$root" -B "$build" -G Ninja -Wno-dev \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$host_cmake_dir" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/scripts/wine-test.sh" \
     -DLUMIVIA_WINE_VIRTUAL_V4L2="$wine_v4l2" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build.configure.log" 2>&1 ||
-    { cat "$build.configure.log" >&2; exit 1; }
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/configure.log" 2>&1 ||
+    { cat "$build/configure.log" >&2; exit 1; }
 cmake --build "$build" -j "${LUMIVIA_JOBS:-$(nproc)}"
