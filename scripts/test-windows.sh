@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: scripts/test-windows.sh [BUILD_DIR]
+# Usage: scripts/test-windows.sh [BUILD_DIR [CTEST_ARGUMENT...]]
 #
 # Runs the Windows build's tests (scripts/build-windows.sh) under Wine: in a Wine prefix of the
 # build's own, with an X server of its own on a free display, both gone afterwards. Ends with
@@ -8,6 +8,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-windows}")
+shift $(($# > 0 ? 1 : 0))
 [ -f "$build/CTestTestfile.cmake" ] || { echo "test-windows: no Windows build in $build" >&2; exit 2; }
 
 export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEARCH=win64
@@ -47,7 +48,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 status=0
-ctest --test-dir "$build" --output-on-failure -j "${LUMIVIA_JOBS:-$(nproc)}" --timeout 300 \
+ctest --test-dir "$build" --output-on-failure -j "${LUMIVIA_JOBS:-$(nproc)}" --timeout 300 "$@" \
     2>&1 | tee "$build/test-windows.log" || status=$?
 passed=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$build/test-windows.log" || true)
 failed=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*(\*\*\*|Failed|Timeout|Exception)' \

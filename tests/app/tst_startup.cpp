@@ -104,13 +104,15 @@ void TestStartup::languageDecision()
 
 void TestStartup::settingsBelongToTheProgramsIdentity()
 {
-    {
-        QSettings other("Brelnor", "SomethingElse");
-        other.setValue("ui/language", "en_US");
-    }
+    // In the format the test's settings use: files of its own, on Windows too.
+    const auto settingsOf = [](const char *application) {
+        return std::make_unique<QSettings>(QSettings::defaultFormat(), QSettings::UserScope,
+                                           "Brelnor", application);
+    };
+    settingsOf("SomethingElse")->setValue("ui/language", "en_US");
     QCOMPARE(storedLanguageSetting(), QStringLiteral("system"));
 
-    QSettings("Brelnor", "Lumivia").setValue("ui/language", "en_US");
+    settingsOf("Lumivia")->setValue("ui/language", "en_US");
     QCOMPARE(storedLanguageSetting(), QStringLiteral("en_US"));
 }
 
