@@ -20,8 +20,8 @@ gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++
 WINEPATH="$(windows_path "$build/qt/bin");$(windows_path "$gcc_runtime");$(windows_path /usr/x86_64-w64-mingw32/lib)"
 export WINEPATH
 
-# The first display number whose socket and lock are free.
-display=99
+# The first free display from 110 on (xvfb-run -a starts at 99).
+display=110
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
     display=$((display + 1))
 done

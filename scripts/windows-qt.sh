@@ -4,8 +4,9 @@
 # Makes PREFIX a Qt for 64-bit Windows (qtbase and qtmultimedia, the modules Lumivia uses), cross-
 # built with Debian's mingw-w64 from Debian's own source packages of the Qt this machine has, so
 # that the host's Qt tools (moc, rcc, uic, qsb) match it. The build is kept as a tarball under
-# /var/cache/lumivia/, named by the Qt and mingw-w64 versions, so only the first run pays for it;
-# a PREFIX already unpacked from the same tarball is left as it is.
+# /var/cache/lumivia/ (~/.cache/lumivia/ for other users than root), named by the Qt and
+# mingw-w64 versions, so only the first run pays for it; a PREFIX already unpacked from the same
+# tarball is left as it is. An interrupted build goes on where it stopped.
 #
 # The sources come through apt-get with a private list of deb-src entries made from this
 # machine's own apt sources; nothing in /etc/apt changes.
@@ -25,7 +26,10 @@ mingw_version=$(version_of g++-mingw-w64-x86-64-posix)
 recipe=1
 key=$(printf 'recipe %s\nqt %s\nmingw %s\n' "$recipe" "$qt_version" "$mingw_version" |
     sha256sum | cut -c1-16)
-cache_dir=${LUMIVIA_CACHE_DIR:-/var/cache/lumivia}
+# Other users than root keep theirs in their own cache folder.
+default_cache=/var/cache/lumivia
+[ "$(id -u)" -eq 0 ] || default_cache=${XDG_CACHE_HOME:-$HOME/.cache}/lumivia
+cache_dir=${LUMIVIA_CACHE_DIR:-$default_cache}
 tarball=$cache_dir/qt-windows-${qt_version%%[+-]*}-$key.tar.gz
 stamp="qt $qt_version mingw $mingw_version recipe $recipe"
 marker=$prefix/lumivia-windows-qt
@@ -56,11 +60,13 @@ build_qt() {
              /(^|\n)Types:[^\n]*deb/ && !/Enabled: *no/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' \
             "$list"
     done >"$apt_dir/parts/lumivia-src.sources"
+    # The private folder is root's own, so apt fetches as root rather than as _apt.
     local apt=(-o "Dir::Etc::SourceList=$apt_dir/empty.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
-        -o "Dir::State::Lists=$apt_dir/lists")
+        -o "Dir::State::Lists=$apt_dir/lists" -o "APT::Sandbox::User=$(id -un)")
     if [ ! -f "$work/src/unpacked" ]; then
         rm -rf "$work/src" && mkdir -p "$work/src"
-        apt-get "${apt[@]}" -qq update
+        # A third-party entry without sources only warns; Debian's entries bring Qt's.
+        apt-get "${apt[@]}" -qq update || true
         (cd "$work/src" && apt-get "${apt[@]}" -qq source "qt6-base=$qt_version" \
             "qt6-multimedia=$(version_of qt6-multimedia-dev)") >"$work/source.log" 2>&1 ||
             { cat "$work/source.log" >&2; return 1; }
