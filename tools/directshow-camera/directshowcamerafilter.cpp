@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The test camera's COM side: a class factory, a source filter with one capture pin, and the
-// filter's IAMVideoProcAmp and IAMCameraControl over CameraProperties. The pin lists its one
-// format but takes no connection: the program's controls backend never streams through
-// DirectShow, so the camera has no frames to send.
+// The test camera's COM side: a class factory, a live source filter with one capture pin that
+// sends frames while the graph runs, and the filter's IAMVideoProcAmp and IAMCameraControl over
+// CameraProperties.
 #include "cameraproperties.h"
 #include "directshowcamera.h"
 
@@ -13,13 +12,18 @@
 #include <oleauto.h>
 #include <strmif.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -177,12 +181,28 @@ private:
     }
 };
 
+bool acceptsFormat(const AM_MEDIA_TYPE *type)
+{
+    // A partial type (GUID_NULL fields) asks for whatever the pin offers.
+    return !type
+        || ((type->majortype == GUID_NULL || type->majortype == MEDIATYPE_Video)
+            && (type->subtype == GUID_NULL || type->subtype == MEDIASUBTYPE_RGB32));
+}
+
+// The capture pin: pushes 640x480 RGB32 frames at 30 a second downstream while the filter runs,
+// each a flat colour that changes from frame to frame.
 class CapturePin final : public RefCounted<IPin>
 {
 public:
     explicit CapturePin(IBaseFilter *filter)
         : m_filter(filter)
     { }
+    ~CapturePin() override
+    {
+        stopStreaming();
+        Disconnect();
+    }
+
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override
     {
         if (!out)
@@ -192,23 +212,90 @@ public:
         *out = nullptr;
         return E_NOINTERFACE;
     }
-    HRESULT STDMETHODCALLTYPE Connect(IPin *, const AM_MEDIA_TYPE *) override
+    HRESULT STDMETHODCALLTYPE Connect(IPin *receiver, const AM_MEDIA_TYPE *requested) override
     {
-        return VFW_E_NO_ACCEPTABLE_TYPES;
+        if (!receiver)
+            return E_POINTER;
+        const std::lock_guard lock(m_mutex);
+        if (m_connected)
+            return VFW_E_ALREADY_CONNECTED;
+        if (!acceptsFormat(requested))
+            return VFW_E_TYPE_NOT_ACCEPTED;
+        AM_MEDIA_TYPE type;
+        VIDEOINFOHEADER format;
+        describeFormat(&type, &format);
+        type.pbFormat = reinterpret_cast<BYTE *>(&format);
+        if (FAILED(receiver->ReceiveConnection(this, &type)))
+            return VFW_E_NO_ACCEPTABLE_TYPES;
+        IMemInputPin *input = nullptr;
+        IMemAllocator *allocator = nullptr;
+        HRESULT result
+            = receiver->QueryInterface(IID_IMemInputPin, reinterpret_cast<void **>(&input));
+        if (SUCCEEDED(result) && FAILED(input->GetAllocator(&allocator)))
+            result = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IMemAllocator, reinterpret_cast<void **>(&allocator));
+        if (SUCCEEDED(result)) {
+            ALLOCATOR_PROPERTIES wanted {3, long(type.lSampleSize), 1, 0};
+            ALLOCATOR_PROPERTIES actual {};
+            result = allocator->SetProperties(&wanted, &actual);
+            if (SUCCEEDED(result) && actual.cbBuffer < wanted.cbBuffer)
+                result = E_FAIL;
+        }
+        if (SUCCEEDED(result))
+            result = input->NotifyAllocator(allocator, FALSE);
+        if (FAILED(result)) {
+            if (allocator)
+                allocator->Release();
+            if (input)
+                input->Release();
+            receiver->Disconnect();
+            return result;
+        }
+        receiver->AddRef();
+        m_connected = receiver;
+        m_input = input;
+        m_allocator = allocator;
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin *, const AM_MEDIA_TYPE *) override
     {
         return E_UNEXPECTED; // an output pin
     }
-    HRESULT STDMETHODCALLTYPE Disconnect() override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE Disconnect() override
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_connected)
+            return S_FALSE;
+        m_allocator->Release();
+        m_input->Release();
+        m_connected->Release();
+        m_allocator = nullptr;
+        m_input = nullptr;
+        m_connected = nullptr;
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE ConnectedTo(IPin **pin) override
     {
-        *pin = nullptr;
-        return VFW_E_NOT_CONNECTED;
+        const std::lock_guard lock(m_mutex);
+        *pin = m_connected;
+        if (!m_connected)
+            return VFW_E_NOT_CONNECTED;
+        m_connected->AddRef();
+        return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE *) override
+    HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE *type) override
     {
-        return VFW_E_NOT_CONNECTED;
+        const std::lock_guard lock(m_mutex);
+        if (!m_connected) {
+            ZeroMemory(type, sizeof *type);
+            return VFW_E_NOT_CONNECTED;
+        }
+        auto *format = static_cast<VIDEOINFOHEADER *>(CoTaskMemAlloc(sizeof(VIDEOINFOHEADER)));
+        if (!format)
+            return E_OUTOFMEMORY;
+        describeFormat(type, format);
+        type->pbFormat = reinterpret_cast<BYTE *>(format);
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO *info) override
     {
@@ -232,7 +319,10 @@ public:
         std::memcpy(*id, name, sizeof name);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE *) override { return S_FALSE; }
+    HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE *type) override
+    {
+        return type && acceptsFormat(type) ? S_OK : S_FALSE;
+    }
     HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes **types) override
     {
         *types = new (std::nothrow) MediaTypes;
@@ -250,8 +340,74 @@ public:
         return S_OK;
     }
 
+    // The filter runs: frames flow until it pauses or stops.
+    void startStreaming()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_connected || m_thread.joinable())
+            return;
+        if (FAILED(m_allocator->Commit()))
+            return;
+        m_stopping = false;
+        m_thread = std::thread([this] { stream(); });
+    }
+    void stopStreaming()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_thread.joinable())
+                return;
+            m_stopping = true;
+            // Releases a GetBuffer() that waits for a free sample.
+            m_allocator->Decommit();
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
 private:
+    void stream()
+    {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        constexpr auto kFrameTime = std::chrono::microseconds(1'000'000 / 30);
+        const auto start = std::chrono::steady_clock::now();
+        for (std::uint32_t frame = 0;; ++frame) {
+            {
+                std::unique_lock lock(m_mutex);
+                if (m_wake.wait_until(lock, start + frame * kFrameTime,
+                                      [this] { return m_stopping; }))
+                    break;
+            }
+            IMediaSample *sample = nullptr;
+            if (FAILED(m_allocator->GetBuffer(&sample, nullptr, nullptr, 0)))
+                break;
+            BYTE *data = nullptr;
+            sample->GetPointer(&data);
+            const long size = std::min<long>(sample->GetSize(), 640 * 480 * 4);
+            const std::uint32_t colour = 0xff000000u | ((frame * 0x2f1b09u) & 0xffffffu);
+            auto *pixels = reinterpret_cast<std::uint32_t *>(data);
+            std::fill(pixels, pixels + size / 4, colour);
+            sample->SetActualDataLength(size);
+            REFERENCE_TIME begin = REFERENCE_TIME(frame) * 10'000'000 / 30;
+            REFERENCE_TIME end = REFERENCE_TIME(frame + 1) * 10'000'000 / 30;
+            sample->SetTime(&begin, &end);
+            sample->SetSyncPoint(TRUE);
+            const HRESULT delivered = m_input->Receive(sample);
+            sample->Release();
+            if (FAILED(delivered))
+                break;
+        }
+        CoUninitialize();
+    }
+
     IBaseFilter *m_filter; // the filter owns the pin, not the other way round
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    IPin *m_connected = nullptr;
+    IMemInputPin *m_input = nullptr;
+    IMemAllocator *m_allocator = nullptr;
+    std::thread m_thread;
+    bool m_stopping = false;
 };
 
 class Pins final : public SingleItemEnumerator<IEnumPins, IPin, &IID_IEnumPins>
@@ -343,13 +499,27 @@ public:
     }
 
     // IMediaFilter: the camera only changes state.
-    HRESULT STDMETHODCALLTYPE Stop() override { return setState(State_Stopped); }
-    HRESULT STDMETHODCALLTYPE Pause() override { return setState(State_Paused); }
-    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME) override { return setState(State_Running); }
+    // A live source: frames flow only while the graph runs.
+    HRESULT STDMETHODCALLTYPE Stop() override
+    {
+        m_pin->stopStreaming();
+        return setState(State_Stopped);
+    }
+    HRESULT STDMETHODCALLTYPE Pause() override
+    {
+        m_pin->stopStreaming();
+        setState(State_Paused);
+        return VFW_S_CANT_CUE;
+    }
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME) override
+    {
+        m_pin->startStreaming();
+        return setState(State_Running);
+    }
     HRESULT STDMETHODCALLTYPE GetState(DWORD, FILTER_STATE *state) override
     {
         *state = m_state;
-        return S_OK;
+        return m_state == State_Paused ? VFW_S_CANT_CUE : S_OK;
     }
     HRESULT STDMETHODCALLTYPE SetSyncSource(IReferenceClock *clock) override
     {
