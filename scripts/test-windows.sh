@@ -20,25 +20,35 @@ gcc_runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++
 WINEPATH="$(windows_path "$build/qt/bin");$(windows_path "$gcc_runtime");$(windows_path /usr/x86_64-w64-mingw32/lib)"
 export WINEPATH
 
-# The first free display from 110 on (xvfb-run -a starts at 99).
-display=110
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
+# An X server of our own on the first free display from 110 on (xvfb-run -a starts at 99); one
+# that another process takes first just moves us on to the next.
+xvfb=
 stop() {
     wineserver -k 2>/dev/null || true
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
 }
 trap stop EXIT
-export DISPLAY=:$display
-for _ in $(seq 100); do
-    [ -e "/tmp/.X11-unix/X$display" ] && break
-    kill -0 "$xvfb" 2>/dev/null || { echo "test-windows: Xvfb did not start" >&2; exit 1; }
-    sleep 0.1
+display=110
+while :; do
+    if [ ! -e "/tmp/.X11-unix/X$display" ] && [ ! -e "/tmp/.X$display-lock" ]; then
+        Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb=$!
+        for _ in $(seq 100); do
+            [ -e "/tmp/.X11-unix/X$display" ] && break 2
+            kill -0 "$xvfb" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+        xvfb=
+    fi
+    display=$((display + 1))
+    [ "$display" -lt 200 ] || { echo "test-windows: no X display could be started" >&2; exit 1; }
 done
+export DISPLAY=:$display
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     start=$SECONDS
@@ -51,7 +61,7 @@ status=0
 ctest --test-dir "$build" --output-on-failure -j "${LUMIVIA_JOBS:-$(nproc)}" --timeout 300 "$@" \
     2>&1 | tee "$build/test-windows.log" || status=$?
 passed=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$build/test-windows.log" || true)
-failed=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*(\*\*\*|Failed|Timeout|Exception)' \
+failed=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*(\*\*\*|Not Run)' \
     "$build/test-windows.log" || true)
 echo "$passed passed, $failed failed"
 [ "$status" -eq 0 ] && [ "$failed" -eq 0 ]
