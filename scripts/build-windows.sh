@@ -17,8 +17,8 @@ mkdir -p "$build"
 wine_v4l2=
 if [ "$(id -u)" -eq 0 ] && [ -w /dev ]; then
     "$root/scripts/install-deps.sh"
-    (cd "$root" && cmake --preset default >/dev/null)
-    cmake --build "$root/build" --target lumivia_virtual_v4l2 >/dev/null
+    (cd "$root" && cmake --preset default && cmake --build build --target lumivia_virtual_v4l2) \
+        >"$build/virtual-v4l2.log" 2>&1 || { cat "$build/virtual-v4l2.log" >&2; exit 1; }
     wine_v4l2=$root/build/tools/virtual-camera/liblumiviavirtualv4l2.so
 fi
 

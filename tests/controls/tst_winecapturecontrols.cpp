@@ -27,7 +27,8 @@ private slots:
 
 void TestWineCaptureControls::initTestCase()
 {
-    // The camera is plugged by the preloaded library, which needs root to make device nodes.
+    // The preloaded library takes the camera list out of the environment once it has plugged
+    // the cameras into this process; a list still here means it never ran here.
     if (qEnvironmentVariableIsSet("LUMIVIA_VIRTUAL_V4L2_CAMERAS"))
         QFAIL("the virtual camera was not plugged in this process");
 }
