@@ -84,11 +84,8 @@ private:
 void TestDirectShowCameraFrames::initTestCase()
 {
     m_comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    QVERIFY(registerDirectShowCamera(
-        QDir::toNativeSeparators(
-            QFileInfo(QStringLiteral(LUMIVIA_DIRECTSHOW_CAMERA)).absoluteFilePath())
-            .toStdWString(),
-        {L"Lumivia Frames Camera", L"", L"frames"}));
+    const QString dll = QFileInfo(QStringLiteral(LUMIVIA_DIRECTSHOW_CAMERA)).absoluteFilePath();
+    QVERIFY(registerDirectShowCameraClass(QDir::toNativeSeparators(dll).toStdWString()));
 }
 
 void TestDirectShowCameraFrames::cleanupTestCase()
@@ -145,11 +142,13 @@ void TestDirectShowCameraFrames::framesFlowWhileTheGraphRuns()
     QTRY_VERIFY(counter.frames >= 10);
     const quint32 seen = counter.firstPixel;
     QTRY_VERIFY(counter.firstPixel != seen); // each frame differs from the one before
+    // Stop() ends the pin's thread before it returns, and Run() starts it again.
     QVERIFY(SUCCEEDED(control->Stop()));
     const int afterStop = counter.frames;
-    // The pin's thread has ended with Stop(): a frame after it would be counted here.
-    QVERIFY(SUCCEEDED(graph->RemoveFilter(camera.get())));
     QCOMPARE(counter.frames.load(), afterStop);
+    QVERIFY(SUCCEEDED(control->Run()));
+    QTRY_VERIFY(counter.frames >= afterStop + 5);
+    QVERIFY(SUCCEEDED(control->Stop()));
 }
 
 QTEST_GUILESS_MAIN(TestDirectShowCameraFrames)

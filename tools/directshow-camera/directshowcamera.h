@@ -24,8 +24,10 @@ struct DirectShowCameraEntry
     std::wstring session;
 };
 
-// Registers the filter's class (the DLL at dllPath) and one camera of the video-input category.
-// Writes HKEY_CLASSES_ROOT: an administrator's right on Windows, any user's under Wine.
+// Registers the filter's class: the DLL at dllPath. Writes HKEY_CLASSES_ROOT, as the two below
+// do: an administrator's right on Windows, any user's under Wine.
+bool registerDirectShowCameraClass(const std::wstring &dllPath);
+// Registers the class and one camera of the video-input category.
 bool registerDirectShowCamera(const std::wstring &dllPath, const DirectShowCameraEntry &camera);
 // Removes every camera of this filter from the category, and the filter's class.
 void unregisterDirectShowCameras();

@@ -41,11 +41,16 @@ bool writeKey(const std::wstring &path,
 
 } // namespace
 
+bool registerDirectShowCameraClass(const std::wstring &dllPath)
+{
+    return writeKey(classKey(), {{nullptr, L"Lumivia test camera"}})
+        && writeKey(classKey() + L"\\InprocServer32",
+                    {{nullptr, dllPath}, {L"ThreadingModel", L"Both"}});
+}
+
 bool registerDirectShowCamera(const std::wstring &dllPath, const DirectShowCameraEntry &camera)
 {
-    if (!writeKey(classKey(), {{nullptr, L"Lumivia test camera"}})
-        || !writeKey(classKey() + L"\\InprocServer32",
-                     {{nullptr, dllPath}, {L"ThreadingModel", L"Both"}}))
+    if (!registerDirectShowCameraClass(dllPath))
         return false;
     // Instances are numbered by the order they were registered in, as the category lists them.
     HKEY category = nullptr;
