@@ -1,5 +1,5 @@
 # Entry points for people: each target installs what is missing, configures and builds first.
-.PHONY: all deps build run demo test test-debian13 test-asan bench windows-check package package-check format clean
+.PHONY: all deps build run demo test test-debian13 test-asan bench windows-check windows test-windows package package-check format clean
 
 all: build
 
@@ -43,8 +43,15 @@ windows-check:
 	scripts/install-deps.sh windows-check
 	scripts/check-windows-build.sh
 
+# The Windows build (Qt for Windows is cross-built once and cached) and its tests under Wine.
+windows:
+	scripts/build-windows.sh build-windows
+
+test-windows: windows
+	scripts/test-windows.sh build-windows
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-debian13
+	rm -rf build build-asan build-debian13 build-windows

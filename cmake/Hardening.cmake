@@ -2,8 +2,10 @@
 # Debian's hardening flags (stack protector, fortified functions, read-only relocations, bind
 # now, control-flow protection) for every target, taken from dpkg-buildflags where it exists.
 # The sanitizer build keeps its own flags: fortified functions and ASan's interceptors clash.
+# The flags are GNU/Linux ones (ELF linker options among them): a cross build for another
+# system, such as Windows with mingw-w64, keeps its toolchain's own.
 find_program(LUMIVIA_DPKG_BUILDFLAGS dpkg-buildflags)
-if(NOT LUMIVIA_DPKG_BUILDFLAGS OR LUMIVIA_SANITIZE)
+if(NOT LUMIVIA_DPKG_BUILDFLAGS OR LUMIVIA_SANITIZE OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
     return()
 endif()
 

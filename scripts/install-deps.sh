@@ -53,6 +53,13 @@ for group in "$@"; do
     case "$group" in
     test) wanted+=("${test_packages[@]}") ;;
     windows-check) wanted+=(g++-mingw-w64-x86-64-posix) ;;
+    # The Windows row: Qt cross-built from Debian's sources (dpkg-dev unpacks them, the host's
+    # Qt tools and shader compiler serve the cross build), zlib for Windows, the spin arrows
+    # rendered from their SVG, and Wine under Xvfb to run the result.
+    windows)
+        wanted+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev ninja-build
+            qt6-shadertools-dev librsvg2-bin wine wine64 xvfb xauth)
+        ;;
     # Bootstraps the Debian roots that the second test row runs in.
     debian-root) wanted+=(mmdebstrap) ;;
     format) wanted+=(clang-format) ;;

@@ -157,11 +157,41 @@ bool carriesItsOwnTurn(const QVideoFrame &frame)
 #endif
 }
 
+bool isPackedRgb(QVideoFrameFormat::PixelFormat format)
+{
+    return QVideoFrameFormat::imageFormatFromPixelFormat(format) != QImage::Format_Invalid;
+}
+
+QImage packedRgbPicture(const QVideoFrame &mappedFrame, const QSize &size)
+{
+    const QImage::Format format
+        = QVideoFrameFormat::imageFormatFromPixelFormat(mappedFrame.pixelFormat());
+    if (format == QImage::Format_Invalid || !mappedFrame.isMapped() || size.isEmpty())
+        return {};
+    const QImage mapped(mappedFrame.bits(0), mappedFrame.width(), mappedFrame.height(),
+                        mappedFrame.bytesPerLine(0), format);
+    // Deep copies: the mapped bytes go with unmap().
+    const QImage sized = mapped.size() == size
+        ? mapped.copy()
+        : mapped.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return sized.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 QImage fullSizeImage(QVideoFrame frame)
 {
     bool uvSwapped = false;
-    if (!yuvLayoutOf(frame.pixelFormat(), &uvSwapped) || carriesItsOwnTurn(frame)
-        || !frame.map(QVideoFrame::ReadOnly))
+    if (carriesItsOwnTurn(frame))
+        return frame.toImage();
+    // Packed RGB is copied as it is: QVideoFrame::toImage() would send it through a shader
+    // pass on the GPU, which fails wherever the platform's shader compiler does (Wine's).
+    if (isPackedRgb(frame.pixelFormat()) && frame.map(QVideoFrame::ReadOnly)) {
+        const QImage image = packedRgbPicture(frame, frame.size());
+        frame.unmap();
+        return image;
+    }
+    if (!yuvLayoutOf(frame.pixelFormat(), &uvSwapped))
+        return frame.toImage();
+    if (!frame.map(QVideoFrame::ReadOnly))
         return frame.toImage();
     QImage image;
     if (const std::optional<YuvFrameView> view = yuvFrameViewOf(frame)) {

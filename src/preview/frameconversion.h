@@ -55,6 +55,13 @@ std::optional<YuvFrameView> yuvFrameViewOf(const QVideoFrame &mappedFrame);
 // Frames that carry a turn or mirror of their own are left to Qt, which knows how to apply it.
 bool carriesItsOwnTurn(const QVideoFrame &frame);
 
+// Pixel formats that are a QImage format as they are (RGB32, BGRA and the like).
+bool isPackedRgb(QVideoFrameFormat::PixelFormat format);
+
+// A mapped packed RGB frame at `size` (nearest samples, Format_ARGB32_Premultiplied), a copy
+// that outlives the mapping; null for other frames.
+QImage packedRgbPicture(const QVideoFrame &mappedFrame, const QSize &size);
+
 // The frame as an RGB picture at its full size: converted by us where we know the layout, by
 // QVideoFrame::toImage() otherwise. Null when neither can read it.
 QImage fullSizeImage(QVideoFrame frame);

@@ -40,7 +40,9 @@ void PreviewVideoItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *
     }
     bool uvSwapped = false;
     if (!frame.isValid() || aspectRatioMode() != Qt::KeepAspectRatio
-        || !(jpeg || yuvLayoutOf(frame.pixelFormat(), &uvSwapped)) || carriesItsOwnTurn(frame)) {
+        || !(jpeg || yuvLayoutOf(frame.pixelFormat(), &uvSwapped)
+             || isPackedRgb(frame.pixelFormat()))
+        || carriesItsOwnTurn(frame)) {
         QGraphicsVideoItem::paint(painter, option, widget);
         return;
     }
@@ -113,13 +115,17 @@ bool PreviewVideoItem::convert(QVideoFrame frame, const QSize &pictureSize)
     if (!frame.map(QVideoFrame::ReadOnly))
         return false;
     const std::optional<YuvFrameView> view = yuvFrameViewOf(frame);
+    bool converted = view.has_value();
     if (view) {
         if (m_picture.size() != pictureSize)
             m_picture = QImage(pictureSize, QImage::Format_RGB32);
         convertYuvToRgb32(*view, &m_picture);
+    } else if (isPackedRgb(frame.pixelFormat())) {
+        m_picture = packedRgbPicture(frame, pictureSize);
+        converted = !m_picture.isNull();
     }
     frame.unmap();
-    if (!view)
+    if (!converted)
         return false;
     m_convertedFrame = frame;
     return true;

@@ -7,7 +7,8 @@
 #include <QImage>
 #include <QVideoFrame>
 
-// A QGraphicsVideoItem that draws camera YUV frames at the size they take on screen.
+// A QGraphicsVideoItem that draws camera YUV and packed RGB frames at the size they take on
+// screen.
 // Qt 6.4's item converts every frame at full size through QVideoFrame::toImage(), which on a
 // GL-capable platform builds a GL pipeline, renders and reads back per frame; at 1080p60 that
 // alone costs more than two cores with a software GL. JPEG frames (Qt 6.8's FFmpeg backend

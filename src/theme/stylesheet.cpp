@@ -4,9 +4,18 @@
 #include <QStyle>
 #include <QWidget>
 
+QString themeIcon(const QString &name)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral(":/icons/%1.png").arg(name);
+#else
+    return QStringLiteral(":/icons/%1.svg").arg(name);
+#endif
+}
+
 QString applicationStyleSheet()
 {
-    return QStringLiteral(R"(* {
+    QString sheet = QStringLiteral(R"(* {
     font-family: "Segoe UI", "Microsoft YaHei UI", "PingFang SC";
     font-size: 13px;
     color: #1d1d1f;
@@ -136,12 +145,12 @@ QSpinBox::up-button:hover, QSpinBox::down-button:hover {
     background: #e8e8ed;
 }
 QSpinBox::up-arrow {
-    image: url(:/icons/spin-up.svg);
+    image: url(@spin-up@);
     width: 12px;
     height: 8px;
 }
 QSpinBox::down-arrow {
-    image: url(:/icons/spin-down.svg);
+    image: url(@spin-down@);
     width: 12px;
     height: 8px;
 }
@@ -180,7 +189,7 @@ QCheckBox::indicator {
 QCheckBox::indicator:checked {
     background: #0071e3;
     border-color: #0071e3;
-    image: url(:/icons/check.svg);
+    image: url(@check@);
 }
 QCheckBox:disabled {
     color: #a1a1a6;
@@ -228,10 +237,10 @@ QSpinBox::up-button:disabled, QSpinBox::down-button:disabled {
     border-color: #e3e3e8;
 }
 QSpinBox::up-arrow:disabled {
-    image: url(:/icons/spin-up-disabled.svg);
+    image: url(@spin-up-disabled@);
 }
 QSpinBox::down-arrow:disabled {
-    image: url(:/icons/spin-down-disabled.svg);
+    image: url(@spin-down-disabled@);
 }
 QScrollBar:vertical {
     width: 12px;
@@ -266,12 +275,12 @@ QScrollBar::sub-line:vertical:hover, QScrollBar::add-line:vertical:hover {
     border-radius: 4px;
 }
 QScrollBar::up-arrow:vertical {
-    image: url(:/icons/spin-up.svg);
+    image: url(@spin-up@);
     width: 10px;
     height: 7px;
 }
 QScrollBar::down-arrow:vertical {
-    image: url(:/icons/spin-down.svg);
+    image: url(@spin-down@);
     width: 10px;
     height: 7px;
 }
@@ -299,6 +308,11 @@ QToolTip {
     border: 1px solid #d2d2d7;
 }
 )");
+    for (const char *icon :
+         {"spin-up", "spin-down", "spin-up-disabled", "spin-down-disabled", "check"})
+        sheet.replace(QStringLiteral("@%1@").arg(QLatin1String(icon)),
+                      themeIcon(QLatin1String(icon)));
+    return sheet;
 }
 
 void repolish(QWidget *widget)

@@ -5,6 +5,10 @@
 
 class QWidget;
 
+// The path of a drawing of the theme ("spin-up", "check", ...). Windows has no SVG image plugin;
+// its build compiles in PNGs rendered from the same drawings.
+QString themeIcon(const QString &name);
+
 // The application-wide sheet, laid over the Fusion style before any window exists.
 QString applicationStyleSheet();
 

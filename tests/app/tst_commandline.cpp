@@ -35,8 +35,9 @@ Run runProgram(const QStringList &arguments)
     }
     run.exitCode = process.exitCode();
     run.status = process.exitStatus();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    // Windows writes text to the console with CR LF line ends.
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput()).replace("\r\n", "\n");
+    run.err = QString::fromLocal8Bit(process.readAllStandardError()).replace("\r\n", "\n");
     return run;
 }
 
@@ -157,10 +158,13 @@ void TestCommandLine::programAnswersWithoutADisplay_data()
                             << "";
     QTest::newRow("bad option") << QStringList {"--nope"} << 2 << ""
                                 << "lumivia: Unknown option 'nope'.";
+#ifndef Q_OS_WIN
     // Without a display the window cannot start: one line saying why and exit code 1, no abort.
+    // (A Windows session always has its desktop.)
     QTest::newRow("no display") << QStringList {} << 1 << ""
                                 << "lumivia: This application failed to start because no Qt "
                                    "platform plugin could be initialized";
+#endif
 }
 
 void TestCommandLine::programAnswersWithoutADisplay()

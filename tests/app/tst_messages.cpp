@@ -8,7 +8,9 @@
 #include <QTest>
 #include <QThread>
 
+#ifdef LUMIVIA_GSTREAMER_MESSAGES
 #include <gst/gst.h>
+#endif
 
 #include <vector>
 
@@ -162,6 +164,7 @@ void TestMessages::handlerRecordsCategoriesAndGStreamer()
 
     qCWarning(lcCamera) << "camera went away";
     qCDebug(lcCamera) << "debug stays off by default";
+#ifdef LUMIVIA_GSTREAMER_MESSAGES
     GST_DEBUG_CATEGORY_STATIC(testCategory);
     GST_DEBUG_CATEGORY_INIT(testCategory, "lumiviatest", 0, "test");
     GstElement *element = gst_element_factory_make("fakesrc", "source7");
@@ -169,15 +172,22 @@ void TestMessages::handlerRecordsCategoriesAndGStreamer()
     GST_CAT_WARNING_OBJECT(testCategory, element, "could not negotiate %d", 42);
     GST_CAT_INFO_OBJECT(testCategory, element, "info stays out");
     gst_object_unref(element);
+#endif
     qInstallMessageHandler(nullptr);
 
     const QStringList lines = applicationMessageLog().lines();
+#ifdef LUMIVIA_GSTREAMER_MESSAGES
     QCOMPARE(lines.size(), 2);
+#else
+    QCOMPARE(lines.size(), 1);
+#endif
     QVERIFY2(lines.at(0).endsWith(" warning lumivia.camera: camera went away"),
              qPrintable(lines.at(0)));
+#ifdef LUMIVIA_GSTREAMER_MESSAGES
     QVERIFY2(lines.at(1).endsWith(
                  " warning lumivia.gstreamer: WARN lumiviatest source7 could not negotiate 42"),
              qPrintable(lines.at(1)));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestMessages)

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "theme/stylesheet.h"
+
 #include <QFile>
 #include <QImage>
 #include <QResource>
@@ -21,7 +23,10 @@ private slots:
     void appIconIs256Square();
     void spinArrowsLoadAt12x8_data();
     void spinArrowsLoadAt12x8();
+#ifndef Q_OS_WIN
+    // Windows has no SVG image plugin, and needs none: its icons are the PNG and the .ico.
     void appIconSvgLoads();
+#endif
     void catalogueTranslates_data();
     void catalogueTranslates();
     void textsWithoutEntryStayUntranslated_data();
@@ -35,11 +40,11 @@ void TestResources::resourcePathsResolve_data()
     QTest::newRow("catalogue") << QStringLiteral(":/i18n/lumivia_en.qm");
     QTest::newRow("icon png") << QStringLiteral(":/icons/app-icon.png");
     QTest::newRow("icon svg") << QStringLiteral(":/icons/app-icon.svg");
-    QTest::newRow("spin up") << QStringLiteral(":/icons/spin-up.svg");
-    QTest::newRow("spin down") << QStringLiteral(":/icons/spin-down.svg");
-    QTest::newRow("spin up, disabled") << QStringLiteral(":/icons/spin-up-disabled.svg");
-    QTest::newRow("spin down, disabled") << QStringLiteral(":/icons/spin-down-disabled.svg");
-    QTest::newRow("check mark") << QStringLiteral(":/icons/check.svg");
+    QTest::newRow("spin up") << themeIcon("spin-up");
+    QTest::newRow("spin down") << themeIcon("spin-down");
+    QTest::newRow("spin up, disabled") << themeIcon("spin-up-disabled");
+    QTest::newRow("spin down, disabled") << themeIcon("spin-down-disabled");
+    QTest::newRow("check mark") << themeIcon("check");
 }
 
 void TestResources::resourcePathsResolve()
@@ -66,11 +71,10 @@ void TestResources::spinArrowsLoadAt12x8_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("tipRow");
-    QTest::newRow("up points up") << QStringLiteral(":/icons/spin-up.svg") << 2;
-    QTest::newRow("down points down") << QStringLiteral(":/icons/spin-down.svg") << 6;
-    QTest::newRow("disabled up points up") << QStringLiteral(":/icons/spin-up-disabled.svg") << 2;
-    QTest::newRow("disabled down points down")
-        << QStringLiteral(":/icons/spin-down-disabled.svg") << 6;
+    QTest::newRow("up points up") << themeIcon("spin-up") << 2;
+    QTest::newRow("down points down") << themeIcon("spin-down") << 6;
+    QTest::newRow("disabled up points up") << themeIcon("spin-up-disabled") << 2;
+    QTest::newRow("disabled down points down") << themeIcon("spin-down-disabled") << 6;
 }
 
 void TestResources::spinArrowsLoadAt12x8()
@@ -78,18 +82,20 @@ void TestResources::spinArrowsLoadAt12x8()
     QFETCH(QString, path);
     QFETCH(int, tipRow);
     const QImage arrow(path);
-    QVERIFY2(!arrow.isNull(), "the svg image plugin is missing or the file is broken");
+    QVERIFY2(!arrow.isNull(), "the image plugin is missing or the file is broken");
     QCOMPARE(arrow.size(), QSize(12, 8));
     // The chevron's tip is drawn at x = 6; the opposite end of that column stays empty.
     QVERIFY(qAlpha(arrow.pixel(6, tipRow)) > 0);
     QCOMPARE(qAlpha(arrow.pixel(6, 8 - tipRow)), 0);
 }
 
+#ifndef Q_OS_WIN
 void TestResources::appIconSvgLoads()
 {
     const QImage icon(QStringLiteral(":/icons/app-icon.svg"));
     QCOMPARE(icon.size(), QSize(1024, 1024));
 }
+#endif
 
 void TestResources::catalogueTranslates_data()
 {

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTranslator>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 
 #include <csignal>
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <thread>
 #include <unistd.h>
+#endif
 
 #include <memory>
 #include <optional>
@@ -44,9 +46,13 @@ private slots:
     void settingsBelongToTheProgramsIdentity();
     void buildIdIsTheSourceRevision();
     void startupInstallsStyleIconAndSheet();
+#ifndef Q_OS_WIN
+    // The settings file of Unix systems, which may be a FIFO or a folder (Windows keeps the
+    // settings in the registry), and a start with the demo's V4L2 cameras.
     void settingsPathThatIsNoFile_data();
     void settingsPathThatIsNoFile();
     void aNormalStartPrintsNothing();
+#endif
 
 private:
     std::unique_ptr<TestSettings> m_settings;
@@ -102,13 +108,15 @@ void TestStartup::languageDecision()
 
 void TestStartup::settingsBelongToTheProgramsIdentity()
 {
-    {
-        QSettings other("Brelnor", "SomethingElse");
-        other.setValue("ui/language", "en_US");
-    }
+    // In the format the test's settings use: files of its own, on Windows too.
+    const auto settingsOf = [](const char *application) {
+        return std::make_unique<QSettings>(QSettings::defaultFormat(), QSettings::UserScope,
+                                           "Brelnor", application);
+    };
+    settingsOf("SomethingElse")->setValue("ui/language", "en_US");
     QCOMPARE(storedLanguageSetting(), QStringLiteral("system"));
 
-    QSettings("Brelnor", "Lumivia").setValue("ui/language", "en_US");
+    settingsOf("Lumivia")->setValue("ui/language", "en_US");
     QCOMPARE(storedLanguageSetting(), QStringLiteral("en_US"));
 }
 
@@ -137,6 +145,7 @@ void TestStartup::startupInstallsStyleIconAndSheet()
     QCOMPARE(QApplication::style()->metaObject()->className(), "QFusionStyle");
 }
 
+#ifndef Q_OS_WIN
 void TestStartup::settingsPathThatIsNoFile_data()
 {
     QTest::addColumn<QString>("kind");
@@ -206,7 +215,9 @@ void TestStartup::settingsPathThatIsNoFile()
     QCOMPARE(language, kind == "file" ? QStringLiteral("en_US") : QStringLiteral("system"));
     QCOMPARE(isReadableSettingsPath(path), readable); // the special file is left as it was
 }
+#endif
 
+#ifndef Q_OS_WIN
 // As `make demo` starts it, on a display, with a V4L2 camera that every backend opens like a real
 // one: nothing on stdout or stderr, and a clean end on SIGTERM.
 void TestStartup::aNormalStartPrintsNothing()
@@ -264,6 +275,7 @@ void TestStartup::aNormalStartPrintsNothing()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
 }
+#endif
 
 QTEST_MAIN(TestStartup)
 #include "tst_startup.moc"

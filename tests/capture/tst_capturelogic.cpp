@@ -26,7 +26,11 @@ private slots:
     void createMissingDirectory();
     void videoCodec_data();
     void videoCodec();
+#ifndef Q_OS_WIN
+    // The Linux backends' choice, which the program overrides. On Windows, Media Foundation's
+    // encoders decide (under Wine there are none).
     void thisPlatformRecordsH264();
+#endif
     void diskSpace_data();
     void diskSpace();
     void lostFrames_data();
@@ -106,6 +110,14 @@ void TestCaptureLogic::freeFileName()
 // Qt reads XDG_PICTURES_DIR and XDG_VIDEOS_DIR from user-dirs.dirs under XDG_CONFIG_HOME.
 void TestCaptureLogic::outputDirectoryFollowsTheUserFolders()
 {
+#ifdef Q_OS_WIN
+    // The user's known folders, which a test cannot move.
+    QCOMPARE(outputDirectory(QStandardPaths::PicturesLocation),
+             QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) + "/Lumivia");
+    QCOMPARE(outputDirectory(QStandardPaths::MoviesLocation),
+             QStandardPaths::writableLocation(QStandardPaths::MoviesLocation) + "/Lumivia");
+#else
+    // The XDG user folders, as user-dirs.dirs names them.
     QTemporaryDir root;
     QVERIFY(root.isValid());
     const QByteArray oldConfigHome = qgetenv("XDG_CONFIG_HOME");
@@ -122,6 +134,7 @@ void TestCaptureLogic::outputDirectoryFollowsTheUserFolders()
     QCOMPARE(outputDirectory(QStandardPaths::MoviesLocation), root.filePath("Filme/Lumivia"));
     QVERIFY(!QFileInfo::exists(root.filePath("Bilder")));
     qputenv("XDG_CONFIG_HOME", oldConfigHome);
+#endif
 }
 
 void TestCaptureLogic::createMissingDirectory_data()
@@ -178,6 +191,7 @@ void TestCaptureLogic::videoCodec()
     QCOMPARE(recordingVideoCodec(container, defaultCodec, encodable), chosen);
 }
 
+#ifndef Q_OS_WIN
 // On this platform the layer's own choice is H.265 in MP4; the recorder is given H.264 in MP4.
 void TestCaptureLogic::thisPlatformRecordsH264()
 {
@@ -190,6 +204,7 @@ void TestCaptureLogic::thisPlatformRecordsH264()
     QCOMPARE(format.fileFormat(), QMediaFormat::MPEG4);
     QCOMPARE(format.videoCodec(), VideoCodec::H264);
 }
+#endif
 
 void TestCaptureLogic::diskSpace_data()
 {

@@ -236,12 +236,18 @@ void TestMp4File::fragmentedFileGetsItsWholeLength()
     const QByteArray before = contentsOf(path);
     const qint64 frames = mp4VideoFrameCountOfFile(path);
     QCOMPARE(frames, 185);
-    const double seconds = frames / 30.0;
+    [[maybe_unused]] const double seconds = frames / 30.0;
+    // The reader that is not ours, GStreamer's discoverer, is a Linux program.
+#ifndef Q_OS_WIN
     QVERIFY(discover(path).durationS < seconds - 0.1);
+#endif
 
     QVERIFY(writeFragmentedMp4Duration(path));
+#ifndef Q_OS_WIN
     QVERIFY(qAbs(discover(path).durationS - seconds) < 0.01);
+#endif
     const QByteArray after = contentsOf(path);
+    QVERIFY(after != before);
     QCOMPARE(after.size(), before.size());
     QCOMPARE(mp4VideoFrameCountOfFile(path), frames);
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "controlrecords.h"
 #include "controls/devicecameracontrols.h"
 #include "controls/platformcameracontrols.h"
 #include "scripteddevices.h"
@@ -48,15 +49,6 @@ QList<int> idsOf(const QList<CameraControlInfo> &controls)
     for (const CameraControlInfo &info : controls)
         ids.append(info.id);
     return ids;
-}
-
-std::optional<CameraControlInfo> recordOf(const NativeCameraControls &backend, int id)
-{
-    for (const CameraControlInfo &info : backend.controls()) {
-        if (info.id == id)
-            return info;
-    }
-    return std::nullopt;
 }
 
 bool sameRecords(const QList<CameraControlInfo> &a, const QList<CameraControlInfo> &b)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "controlrecords.h"
 #include "controls/platformcameracontrols.h"
 #include "controls/v4l2cameracontrols.h"
 #include "fakev4l2kernel.h"
@@ -38,35 +39,6 @@ FakeV4l2Camera cameraWithCard(const QByteArray &card)
     FakeV4l2Camera camera = fixture(QStringLiteral("logitech-c270"));
     camera.card = card.toStdString();
     return camera;
-}
-
-// "亮度 0..255/1 = 128", with " auto" when supported and "*" when automatic now.
-QStringList describe(const QList<CameraControlInfo> &controls)
-{
-    QStringList lines;
-    for (const CameraControlInfo &info : controls) {
-        QString line = QStringLiteral("%1 %2..%3/%4 = %5")
-                           .arg(info.name)
-                           .arg(info.minimum)
-                           .arg(info.maximum)
-                           .arg(info.step)
-                           .arg(info.value);
-        if (info.supportsAuto)
-            line += QStringLiteral(" auto");
-        if (info.automatic)
-            line += QStringLiteral("*");
-        lines.append(line);
-    }
-    return lines;
-}
-
-std::optional<CameraControlInfo> recordOf(const NativeCameraControls &backend, int id)
-{
-    for (const CameraControlInfo &info : backend.controls()) {
-        if (info.id == id)
-            return info;
-    }
-    return std::nullopt;
 }
 
 QString write(quint32 control, int value)

@@ -30,6 +30,8 @@ const RealCalls &real();
 // Whether fd may be a descriptor of ours: a cheap test for every call the process makes.
 bool mayBeOurs(int fd);
 // Whether the path names a node of this process; if so, opens it (fd, or -1 with errno).
+// The real node behind an alias (answerCaptureAlso), for the calls that look at the path only.
+bool aliasedCapturePath(const char *path, std::string *node);
 bool openIfOurs(const char *path, int flags, int *result);
 // Closes a descriptor of ours; false if it is not one.
 bool closeIfOurs(int fd);

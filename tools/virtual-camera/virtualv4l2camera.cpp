@@ -69,6 +69,7 @@ struct Device
     std::string card;
     std::vector<Format> formats;
     NodePair nodes;
+    std::string captureAlias; // another path this process finds the capture node at
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -806,6 +807,22 @@ bool mayBeOurs(int fd)
     return fd >= 0 && fd < kMaxDescriptors && g_ours[fd].load(std::memory_order_acquire);
 }
 
+bool aliasedCapturePath(const char *path, std::string *node)
+{
+    if (!path || std::strncmp(path, "/dev/video", 10) != 0)
+        return false;
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (auto &entry : r.devices) {
+        std::lock_guard<std::mutex> deviceLock(entry.second->mutex);
+        if (entry.second->plugged && entry.second->captureAlias == path) {
+            *node = entry.second->nodes.capture;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool openIfOurs(const char *path, int flags, int *result)
 {
     if (!path || std::strncmp(path, "/dev/video", 10) != 0)
@@ -818,7 +835,8 @@ bool openIfOurs(const char *path, int flags, int *result)
         std::lock_guard<std::mutex> deviceLock(entry.second->mutex);
         if (!entry.second->plugged)
             continue;
-        if (entry.second->nodes.capture == path || entry.second->nodes.metadata == path) {
+        if (entry.second->nodes.capture == path || entry.second->nodes.metadata == path
+            || entry.second->captureAlias == path) {
             device = entry.second;
             metadata = entry.second->nodes.metadata == path;
             break;
@@ -1074,6 +1092,18 @@ std::vector<VirtualCamera::Format> formats(int handle)
 {
     const auto device = findDevice(handle);
     return device ? device->formats : std::vector<VirtualCamera::Format>();
+}
+
+bool answerCaptureAlso(int handle, const std::string &path)
+{
+    const auto device = findDevice(handle);
+    if (!device)
+        return false;
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    std::lock_guard<std::mutex> deviceLock(device->mutex);
+    device->captureAlias = path;
+    return true;
 }
 
 std::string capturePath(int handle)

@@ -53,6 +53,9 @@ VIRTUAL_V4L2_API std::string card(int handle);
 VIRTUAL_V4L2_API std::vector<VirtualCamera::Format> formats(int handle);
 VIRTUAL_V4L2_API std::string capturePath(int handle); // "/dev/video100"
 VIRTUAL_V4L2_API std::string metadataPath(int handle);
+// This process also finds the capture node at `path`, which need not exist in /dev: Wine's
+// capture filter looks only at /dev/video0 to /dev/video9, far below our node numbers.
+VIRTUAL_V4L2_API bool answerCaptureAlso(int handle, const std::string &path);
 
 VIRTUAL_V4L2_API std::uint64_t framesDelivered(int handle); // buffers filled and made ready
 VIRTUAL_V4L2_API int startCount(int handle); // successful VIDIOC_STREAMON calls

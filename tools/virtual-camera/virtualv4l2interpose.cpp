@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace VirtualV4l2::detail {
@@ -186,6 +188,73 @@ VIRTUAL_V4L2_API int ppoll(struct pollfd *fds, nfds_t count, const struct timesp
     return ready;
 }
 
+// Wine's capture driver looks at a node before it opens it; an alias shows the real node.
+VIRTUAL_V4L2_API int stat(const char *path, struct stat *info) __THROW
+{
+    std::string node;
+    if (aliasedCapturePath(path, &node))
+        path = node.c_str();
+    static const auto nextStat = next<int (*)(const char *, struct stat *)>("stat");
+    return nextStat(path, info);
+}
+
+// libv4l2, through which Wine's capture filter reaches a camera, opens and controls devices with
+// raw system calls. A handler may itself end up in syscall(); the guard sends such nested calls
+// straight on.
+VIRTUAL_V4L2_API long syscall(long number, ...)
+{
+    va_list arguments;
+    va_start(arguments, number);
+    long a[6];
+    for (long &argument : a)
+        argument = va_arg(arguments, long);
+    va_end(arguments);
+    static thread_local bool inside = false;
+    if (!inside) {
+        inside = true;
+        struct Leave
+        {
+            ~Leave() { inside = false; }
+        } leave;
+        const int fd = int(a[0]);
+        int result = -1;
+        switch (number) {
+        case SYS_openat: {
+            const auto *path = reinterpret_cast<const char *>(a[1]);
+            if (path && path[0] == '/' && openIfOurs(path, int(a[2]), &result))
+                return result;
+            break;
+        }
+#ifdef SYS_open
+        case SYS_open:
+            if (openIfOurs(reinterpret_cast<const char *>(a[0]), int(a[1]), &result))
+                return result;
+            break;
+#endif
+        case SYS_close:
+            if (mayBeOurs(fd) && closeIfOurs(fd))
+                return 0;
+            break;
+        case SYS_ioctl:
+            if (mayBeOurs(fd))
+                return ioctlOnOurs(fd, static_cast<unsigned long>(a[1]),
+                                   reinterpret_cast<void *>(a[2]));
+            break;
+        case SYS_mmap:
+            if (int(a[4]) >= 0 && mayBeOurs(int(a[4])))
+                return reinterpret_cast<long>(mmapOnOurs(reinterpret_cast<void *>(a[0]),
+                                                         size_t(a[1]), int(a[2]), int(a[3]),
+                                                         int(a[4]), off_t(a[5])));
+            break;
+        default:
+            break;
+        }
+    }
+    // Our mappings are ordinary memory: munmap and every other call go on unchanged.
+    static const auto nextSyscall = next<long (*)(long, ...)>("syscall");
+    return nextSyscall(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+
 // On 64-bit systems the large-file variants are the same calls.
 VIRTUAL_V4L2_API int open64(const char *, int, ...) __attribute__((alias("open")));
 VIRTUAL_V4L2_API int openat64(int, const char *, int, ...) __attribute__((alias("openat")));
@@ -194,5 +263,6 @@ VIRTUAL_V4L2_API int __openat64_2(int, const char *, int) __attribute__((alias("
 VIRTUAL_V4L2_API void *mmap64(void *, size_t, int, int, int, off64_t) __THROW
     __attribute__((alias("mmap")));
 VIRTUAL_V4L2_API int fcntl64(int, int, ...) __attribute__((alias("fcntl")));
+VIRTUAL_V4L2_API int stat64(const char *, struct stat64 *) __THROW __attribute__((alias("stat")));
 
 } // extern "C"

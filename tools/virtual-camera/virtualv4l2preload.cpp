@@ -12,12 +12,28 @@
 namespace {
 
 constexpr const char *kCamerasVariable = "LUMIVIA_VIRTUAL_V4L2_CAMERAS";
+// A launcher that executes itself again before it runs the program must leave the cameras to
+// its second start (Wine's loader, which sets WINELOADERNOEXEC first): with this naming such a
+// variable, only a process that has it plugs them.
+constexpr const char *kAfterVariable = "LUMIVIA_VIRTUAL_V4L2_AFTER";
+
+bool isChosenProcess()
+{
+    const char *marker = std::getenv(kAfterVariable);
+    return !marker || std::getenv(marker);
+}
+
+// Set, the cameras also answer at /dev/video0, 1, … in the list's order, for programs that look
+// only at the first few numbers (Wine).
+constexpr const char *kLowNumbersVariable = "LUMIVIA_VIRTUAL_V4L2_LOW_NUMBERS";
 
 // Helper processes the program starts (GStreamer's plugin scanner, for one) must not plug
 // cameras of their own, so the set-up leaves neither the list nor the preload behind.
 void forgetPreload()
 {
     unsetenv(kCamerasVariable);
+    unsetenv(kAfterVariable);
+    unsetenv(kLowNumbersVariable);
     const char *preload = std::getenv("LD_PRELOAD");
     if (!preload)
         return;
@@ -42,9 +58,10 @@ void forgetPreload()
 __attribute__((constructor)) void plugListedCameras()
 {
     const char *list = std::getenv(kCamerasVariable);
-    if (!list)
+    if (!list || !isChosenProcess())
         return;
     const std::string text = list;
+    const bool lowNumbers = std::getenv(kLowNumbersVariable) != nullptr;
     forgetPreload();
     std::string error;
     const std::vector<VirtualCamera::CameraSpec> cameras
@@ -53,6 +70,7 @@ __attribute__((constructor)) void plugListedCameras()
         std::fprintf(stderr, "virtual V4L2 cameras: %s: %s\n", kCamerasVariable, error.c_str());
         return;
     }
+    int lowNumber = 0;
     for (const VirtualCamera::CameraSpec &camera : cameras) {
         VirtualV4l2::CameraSetup setup;
         setup.card = camera.displayName;
@@ -61,9 +79,12 @@ __attribute__((constructor)) void plugListedCameras()
         setup.firstFrameDelayMs = camera.firstFrameDelayMs;
         setup.controlTable = camera.controlTable;
         setup.picture = camera.picture;
-        if (!VirtualV4l2::plug(setup, &error))
+        const int handle = VirtualV4l2::plug(setup, &error);
+        if (!handle)
             std::fprintf(stderr, "virtual V4L2 cameras: cannot plug \"%s\": %s\n",
                          camera.displayName.c_str(), error.c_str());
+        else if (lowNumbers)
+            VirtualV4l2::answerCaptureAlso(handle, "/dev/video" + std::to_string(lowNumber++));
     }
 }
 
