@@ -5,7 +5,7 @@
 //
 //   preview --case 1080p60-yuy2 --renderer program|qvideowidget|gstreamer [options]
 //   preview --soak [--minutes 10]            1080p60 YUY2 through the program, RSS every 10 s
-//   preview --startup --case NAME            process start to the window's "preview fine" badge
+//   preview --startup --case NAME            program start to the first picture, step by step
 //                     [--sensor-startup MS]  the camera's time to its first frame (200)
 //   preview --stopped --case NAME            CPU and the device after the preview is stopped
 //   preview --list                           the case names
@@ -408,7 +408,7 @@ std::optional<Options> parseOptions(const QStringList &arguments)
         {"plugin-dir", "Folder holding the virtual camera's GStreamer plugin.", "dir"},
         {"picture", "What the camera shows: pattern (flat) or scene (camera-like).", "name",
          "pattern"},
-        {"startup", "Time from process start to the window's working-preview badge."},
+        {"startup", "Time each step from program start to the first picture."},
         {"sensor-startup", "How long the camera takes to its first frame once it streams.", "ms",
          QString::number(VirtualCamera::kSensorStartupMs)},
         {"stopped", "Measure CPU and whether the device is open after stopping the preview."},

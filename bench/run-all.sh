@@ -120,7 +120,7 @@ report_preview() {
     echo "threads (100 = one core); RSS MB: peak resident set; QVW/gst: the references' CPU %."
 }
 
-# --- startup: process start to the window's "preview fine" badge ------------------------
+# --- startup: program start to the first picture, step by step ------------------------
 startup_cases="720p30-yuy2 1080p60-mjpeg"
 
 median_of() { # median_of NUMBERS...: "-" when there are none
@@ -147,7 +147,7 @@ report_startup() {
     local platform name lines
     grep -q "bench=startup " "$results" || return 0
     echo
-    echo "Process start to first picture (median of $startup_runs processes; ms)"
+    echo "Program start to first picture (median of $startup_runs processes; ms)"
     printf '%-10s %-14s %6s %4s %6s %6s %6s %6s %6s %6s %6s\n' platform case sensor runs app \
         built window camera active frame badge
     local key keys="app_ms built_ms window_ms camera_ms active_ms first_frame_ms badge_ms"
