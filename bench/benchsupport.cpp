@@ -2,6 +2,8 @@
 #include "benchsupport.h"
 
 #include "app/appidentity.h"
+#include "camera/cameraconnection.h"
+#include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
 
 #include <QApplication>
@@ -147,8 +149,11 @@ bool startProgram(QApplication &app, ProgramUnderTest &p,
                   const std::function<void(ProgramUnderTest &)> &shown)
 {
     configureApplication(app, p.translator);
-    p.window = std::make_unique<MainWindow>();
+    p.window = std::make_unique<MainWindow>(createNativeCameraControls(), QString(), p.timings);
+    QElapsedTimer showing;
+    showing.start();
     p.window->show();
+    p.showMs = showing.nsecsElapsed() / 1e6;
     if (shown)
         shown(p);
     auto *preview = p.window->findChild<VideoPreviewWidget *>();

@@ -72,6 +72,9 @@ struct ProgramUnderTest
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<FrameCounter> counter;
     QGraphicsView *view = nullptr;
+    // As the program's own: its first camera start counted from the process start.
+    CameraTimings timings = programTimings();
+    double showMs = 0; // how long the window's show() took
 };
 
 // Shows the window and waits until it starts its camera by itself; false when no frame came.

@@ -5,7 +5,7 @@
 //
 //   preview --case 1080p60-yuy2 --renderer program|qvideowidget|gstreamer [options]
 //   preview --soak [--minutes 10]            1080p60 YUY2 through the program, RSS every 10 s
-//   preview --startup --case NAME            process start to the window's "preview fine" badge
+//   preview --startup --case NAME            program start to the first picture, step by step
 //                     [--sensor-startup MS]  the camera's time to its first frame (200)
 //   preview --stopped --case NAME            CPU and the device after the preview is stopped
 //   preview --list                           the case names
@@ -14,6 +14,7 @@
 // One case per process, so peak RSS belongs to that case. Prints one "RESULT key=value ..." line.
 
 #include "benchsupport.h"
+#include "camera/programuptime.h"
 #include "preview/videopreviewwidget.h"
 #include "support/mainwindowprobe.h"
 
@@ -21,7 +22,6 @@
 #include <QCamera>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QProcess>
@@ -198,56 +198,74 @@ double bootSeconds()
 
 double ownStartBootSeconds()
 {
-    QFile file(QStringLiteral("/proc/self/stat"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = file.readAll();
-    // Fields after the command: state is index 0, starttime is 19.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return fields.value(19).toDouble() / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return bootSeconds() - programUptimeMs() / 1000.0;
 }
 
-// When the window's badge first reported a working preview (its "ready" state, shown as
-// "●  预览正常").
-struct BadgeWatch
+// Boot seconds of each step from the process start to the first picture.
+struct StartupSteps
 {
-    double readyAt = -1; // boot seconds
-    QString text;
+    double app = -1; // the application object made
+    double built = -1; // the window constructed, its camera prepared
+    double shown = -1;
+    double cameraStarted = -1; // the start delay over, the camera created
+    double cameraActive = -1;
+    double firstFrame = -1; // at the preview's sink
+    double badge = -1; // the badge's "ready" state, shown as "●  预览正常"
+    QString badgeText;
 };
 
-int runStartup(QApplication &app, const Options &options)
+// `started`: the boot seconds the program would have started at; the benchmark's own set-up of
+// the camera before it is left out, and the window's first start counts from there.
+int runStartup(QApplication &app, const Options &options, double started, double setupMs,
+               double appMade)
 {
-    const double started = ownStartBootSeconds();
     ProgramUnderTest p;
-    BadgeWatch badge;
-    double windowShown = -1;
-    double firstFrame = -1;
+    p.timings.programUptimeMs = [started] { return qint64(1000 * (bootSeconds() - started)); };
+    StartupSteps steps;
+    steps.app = appMade;
     const bool framed = startProgram(app, p, [&](ProgramUnderTest &program) {
-        windowShown = bootSeconds();
-        QObject::connect(program.window.get(), &MainWindow::connectionBadgeChanged,
-                         program.window.get(), [&badge](const QString &text, const QString &state) {
-                             if (badge.readyAt < 0 && state == QLatin1String("ready")) {
-                                 badge.readyAt = bootSeconds();
-                                 badge.text = text;
+        steps.shown = bootSeconds();
+        steps.built = steps.shown - program.showMs / 1000;
+        MainWindow *window = program.window.get();
+        QObject::connect(window, &MainWindow::connectionBadgeChanged, window,
+                         [&steps](const QString &text, const QString &state) {
+                             if (steps.badge < 0 && state == QLatin1String("ready")) {
+                                 steps.badge = bootSeconds();
+                                 steps.badgeText = text;
                              }
                          });
-        MainWindowProbe probe(*program.window);
-        QObject::connect(probe.preview()->videoSink(), &QVideoSink::videoFrameChanged,
-                         program.window.get(), [&firstFrame](const QVideoFrame &frame) {
-                             if (frame.isValid() && firstFrame < 0)
-                                 firstFrame = bootSeconds();
+        MainWindowProbe probe(*window);
+        const auto once = [](double &at) {
+            if (at < 0)
+                at = bootSeconds();
+        };
+        QObject::connect(&probe.connection(), &CameraConnection::cameraStarted, window,
+                         [&steps, once] { once(steps.cameraStarted); });
+        QObject::connect(&probe.connection(), &CameraConnection::activeChanged, window,
+                         [&steps, once](bool active) {
+                             if (active)
+                                 once(steps.cameraActive);
+                         });
+        QObject::connect(probe.preview()->videoSink(), &QVideoSink::videoFrameChanged, window,
+                         [&steps, once](const QVideoFrame &frame) {
+                             if (frame.isValid())
+                                 once(steps.firstFrame);
                          });
     });
-    if (!framed || !waitFor([&badge] { return badge.readyAt >= 0; }, 15000)) {
+    if (!framed || !waitFor([&steps] { return steps.badge >= 0; }, 15000)) {
         std::fprintf(stderr, "preview: the badge never reported a working preview\n");
         return 1;
     }
-    std::printf("RESULT bench=startup case=%s picture=%s platform=%s sensor_startup_ms=%d "
-                "window_ms=%.0f first_frame_ms=%.0f badge_ms=%.0f badge=\"%s\"\n",
-                options.benchCase->name, pictureName(options.picture),
-                qPrintable(QGuiApplication::platformName()), options.sensorStartupMs,
-                1000 * (windowShown - started), 1000 * (firstFrame - started),
-                1000 * (badge.readyAt - started), badge.text.toUtf8().constData());
+    const auto ms = [started](double at) { return at < 0 ? -1.0 : 1000 * (at - started); };
+    std::printf(
+        "RESULT bench=startup case=%s picture=%s platform=%s sensor_startup_ms=%d "
+        "setup_ms=%.0f app_ms=%.0f built_ms=%.0f window_ms=%.0f camera_ms=%.0f active_ms=%.0f "
+        "first_frame_ms=%.0f badge_ms=%.0f badge=\"%s\"\n",
+        options.benchCase->name, pictureName(options.picture),
+        qPrintable(QGuiApplication::platformName()), options.sensorStartupMs, setupMs,
+        ms(steps.app), ms(steps.built), ms(steps.shown), ms(steps.cameraStarted),
+        ms(steps.cameraActive), ms(steps.firstFrame), ms(steps.badge),
+        steps.badgeText.toUtf8().constData());
     std::fflush(stdout);
     return 0;
 }
@@ -390,7 +408,7 @@ std::optional<Options> parseOptions(const QStringList &arguments)
         {"plugin-dir", "Folder holding the virtual camera's GStreamer plugin.", "dir"},
         {"picture", "What the camera shows: pattern (flat) or scene (camera-like).", "name",
          "pattern"},
-        {"startup", "Time from process start to the window's working-preview badge."},
+        {"startup", "Time each step from program start to the first picture."},
         {"sensor-startup", "How long the camera takes to its first frame once it streams.", "ms",
          QString::number(VirtualCamera::kSensorStartupMs)},
         {"stopped", "Measure CPU and whether the device is open after stopping the preview."},
@@ -432,6 +450,7 @@ std::optional<Options> parseOptions(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    const double entered = bootSeconds();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -458,7 +477,11 @@ int main(int argc, char *argv[])
                                  options->picture, options->sensorStartupMs);
     }
 
+    // The program starts where the camera is ready, as long before its main as this process.
+    const double setupDone = bootSeconds();
+    const double started = setupDone - (entered - ownStartBootSeconds());
     QApplication app(argc, argv);
+    const double appMade = bootSeconds();
     if (options->soak)
         return runSoak(app, *options, camera);
     if (options->startup) {
@@ -467,7 +490,8 @@ int main(int argc, char *argv[])
         std::thread frames([&options] {
             VirtualCamera::prepareFrames(options->benchCase->format, options->picture);
         });
-        const int result = runStartup(app, *options);
+        const int result
+            = runStartup(app, *options, started, 1000 * (setupDone - entered), appMade);
         frames.join();
         return result;
     }

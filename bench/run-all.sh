@@ -120,7 +120,7 @@ report_preview() {
     echo "threads (100 = one core); RSS MB: peak resident set; QVW/gst: the references' CPU %."
 }
 
-# --- startup: process start to the window's "preview fine" badge ------------------------
+# --- startup: program start to the first picture, step by step ------------------------
 startup_cases="720p30-yuy2 1080p60-mjpeg"
 
 median_of() { # median_of NUMBERS...: "-" when there are none
@@ -147,25 +147,29 @@ report_startup() {
     local platform name lines
     grep -q "bench=startup " "$results" || return 0
     echo
-    echo "Process start to first picture (median of $startup_runs processes; ms)"
-    printf '%-10s %-14s %7s %5s %8s %11s %9s\n' platform case "sensor" runs window "first frame" \
-        badge
+    echo "Program start to first picture (median of $startup_runs processes; ms)"
+    printf '%-10s %-14s %6s %4s %6s %6s %6s %6s %6s %6s %6s\n' platform case sensor runs app \
+        built window camera active frame badge
+    local key keys="app_ms built_ms window_ms camera_ms active_ms first_frame_ms badge_ms"
     for platform in xcb offscreen; do
         for sensor in $sensor_startups; do
             for name in $startup_cases; do
                 lines=$(grep "bench=startup case=$name .*platform=$platform sensor_startup_ms=$sensor " \
                     "$results") || continue
-                printf '%-10s %-14s %7s %5s %8s %11s %9s\n' "$platform" "$name" "$sensor" \
-                    "$(echo "$lines" | wc -l)" \
-                    "$(median_of $(echo "$lines" | while read -r l; do field "$l" window_ms; done))" \
-                    "$(median_of $(echo "$lines" | while read -r l; do field "$l" first_frame_ms; done))" \
-                    "$(median_of $(echo "$lines" | while read -r l; do field "$l" badge_ms; done))"
+                printf '%-10s %-14s %6s %4s' "$platform" "$name" "$sensor" "$(echo "$lines" | wc -l)"
+                for key in $keys; do
+                    printf ' %6s' "$(median_of $(echo "$lines" | while read -r l; do field "$l" "$key"; done))"
+                done
+                echo
             done
         done
     done
     echo
-    echo "From the process's start (its /proc start time) to: the window shown, the first frame at"
-    echo "the preview's sink, the badge reporting a working preview (\"●  预览正常\"). \"sensor\" is"
+    echo "From the program's start (this process's start, less the benchmark's own set-up of the"
+    echo "camera before the application object) to: the application object made, the window built"
+    echo "(its camera prepared), shown, the camera created once the start delay is over, the camera"
+    echo "active, the first frame at the preview's sink, the badge reporting a working preview"
+    echo "(\"●  预览正常\"). The first start's 500 ms delay counts from the program's start. \"sensor\" is"
     echo "how long the virtual camera waits after starting to stream before its first frame: 200 ms"
     echo "as a UVC camera takes, 0 for a camera that sends at once."
 }

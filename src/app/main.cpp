@@ -5,6 +5,7 @@
 #include "app/messages.h"
 #include "app/terminationsignals.h"
 #include "backend/mediabackendenvironment.h"
+#include "camera/cameraconnection.h"
 #include "controls/nativecameracontrols.h"
 #include "window/mainwindow.h"
 
@@ -25,7 +26,7 @@ int main(int argc, char *argv[])
     QTranslator translator;
     configureApplication(app, translator);
 
-    MainWindow window(createNativeCameraControls(), request.camera);
+    MainWindow window(createNativeCameraControls(), request.camera, programTimings());
     closeOnTerminationSignals(window);
     window.show();
     return app.exec();

@@ -3,6 +3,7 @@
 
 #include "app/logging.h"
 #include "camera/cameraformats.h"
+#include "camera/programuptime.h"
 
 #include <QCamera>
 #include <QMediaCaptureSession>
@@ -22,6 +23,13 @@ qreal frameRateOf(const QVideoFrame &frame)
 
 } // namespace
 
+CameraTimings programTimings()
+{
+    CameraTimings timings;
+    timings.programUptimeMs = programUptimeMs;
+    return timings;
+}
+
 CameraConnection::CameraConnection(QMediaCaptureSession *session, QVideoSink *previewSink,
                                    DeviceLookup lookup, const CameraTimings &timings,
                                    QObject *parent)
@@ -30,7 +38,9 @@ CameraConnection::CameraConnection(QMediaCaptureSession *session, QVideoSink *pr
     , m_previewSink(previewSink)
     , m_lookup(std::move(lookup))
     , m_timings(timings)
-{ }
+{
+    QTimer::singleShot(0, this, [this] { m_eventLoopRan = true; });
+}
 
 CameraConnection::~CameraConnection()
 {
@@ -46,8 +56,10 @@ void CameraConnection::prepare(const QCameraDevice &device, const QCameraFormat 
     m_chosenFormat = format;
     m_restarts = 0;
     setState(State::Preparing, device.description());
-    QTimer::singleShot(m_timings.startDelayMs, this,
-                       [this, device, token] { start(device, token, false); });
+    int delayMs = m_timings.startDelayMs;
+    if (!m_eventLoopRan && m_timings.programUptimeMs)
+        delayMs = int(qBound<qint64>(0, delayMs - m_timings.programUptimeMs(), qint64(delayMs)));
+    QTimer::singleShot(delayMs, this, [this, device, token] { start(device, token, false); });
 }
 
 void CameraConnection::release()

@@ -24,7 +24,14 @@ struct CameraTimings
     int retryDelayMs = 800; // stop to start of such a restart
     int formatCheckMs = 3000; // format change to the hint that the format gave no picture
     int deviceSettleMs = 700; // last device-list notification to reading the list
+    // When set, how long the program has been running. The start of a camera prepared before the
+    // event loop runs, while the window is still being built, then counts its delay from the
+    // program's start: no burst of selections can come before there is a window to select in.
+    std::function<qint64()> programUptimeMs;
 };
+
+// The timings of the program itself: the first start counts from the program's start.
+CameraTimings programTimings();
 
 // The QCamera of the chosen device, its place in the capture session, and the watchdog for a
 // camera that opens but delivers no picture: restarted twice, the second time with a format that
@@ -141,4 +148,5 @@ private:
     bool m_started = false;
     bool m_wantActive = true;
     bool m_frameReceived = false;
+    bool m_eventLoopRan = false;
 };

@@ -34,10 +34,13 @@ private slots:
     void aStoppedCameraIsClosedAndOpensAgain();
     void aNewFormatStartsAFreshCamera();
     void aCameraNotWantedIsNotOpened();
+    void theFirstStartCountsFromTheProgramStart_data();
+    void theFirstStartCountsFromTheProgramStart();
 
 private:
     // A connection for the one plugged camera, fed by its own sink.
     void connectTo(const QString &description, int noPictureMs = 400);
+    void makeConnection(const CameraTimings &timings);
     QList<State> states() const;
     bool waitForState(State state, int timeoutMs = kStartTimeoutMs);
 
@@ -80,6 +83,12 @@ void TestCameraConnection::connectTo(const QString &description, int noPictureMs
     timings.noPictureMs = noPictureMs;
     timings.retryDelayMs = 20;
     timings.formatCheckMs = noPictureMs - 100;
+    makeConnection(timings);
+    m_connection->prepare(listedCamera(description));
+}
+
+void TestCameraConnection::makeConnection(const CameraTimings &timings)
+{
     m_session = std::make_unique<QMediaCaptureSession>();
     m_sink = std::make_unique<QVideoSink>();
     const auto lookup = [this](const QByteArray &id) {
@@ -94,7 +103,6 @@ void TestCameraConnection::connectTo(const QString &description, int noPictureMs
     connect(m_sink.get(), &QVideoSink::videoFrameChanged, m_connection.get(),
             &CameraConnection::handleFrame);
     m_states = std::make_unique<QSignalSpy>(m_connection.get(), &CameraConnection::stateChanged);
-    m_connection->prepare(listedCamera(description));
 }
 
 QList<State> TestCameraConnection::states() const
@@ -274,6 +282,44 @@ void TestCameraConnection::aCameraNotWantedIsNotOpened()
     QCOMPARE(m_connection->state(), State::Starting);
     QCOMPARE(VirtualCamera::startCount(handle), starts);
     QCOMPARE(m_connection->restarts(), 0);
+}
+
+void TestCameraConnection::theFirstStartCountsFromTheProgramStart_data()
+{
+    QTest::addColumn<qint64>("uptimeMs"); // -1: no uptime given
+    QTest::addColumn<bool>("preparedWhileBuilding");
+    QTest::addColumn<bool>("startsSoon");
+    // A start delay of ten minutes: whatever starts within the test was not delayed.
+    QTest::newRow("window built after the delay") << qint64(3600000) << true << true;
+    QTest::newRow("window built within the delay") << qint64(599990) << true << true;
+    QTest::newRow("program just started") << qint64(0) << true << false;
+    QTest::newRow("no uptime") << qint64(-1) << true << false;
+    QTest::newRow("prepared once the event loop ran") << qint64(3600000) << false << false;
+}
+
+void TestCameraConnection::theFirstStartCountsFromTheProgramStart()
+{
+    QFETCH(qint64, uptimeMs);
+    QFETCH(bool, preparedWhileBuilding);
+    QFETCH(bool, startsSoon);
+    VirtualCamera::plug(cameraSpec("First camera"));
+    QVERIFY(waitForListedCameras(1));
+    CameraTimings timings;
+    timings.startDelayMs = 600000;
+    if (uptimeMs >= 0)
+        timings.programUptimeMs = [uptimeMs] { return uptimeMs; };
+    makeConnection(timings);
+    if (!preparedWhileBuilding)
+        QCoreApplication::processEvents();
+    m_connection->prepare(listedCamera("First camera"));
+    if (startsSoon) {
+        QTRY_VERIFY_WITH_TIMEOUT(m_connection->isStarted(), kStartTimeoutMs);
+    } else {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!m_connection->isStarted());
+        QCOMPARE(m_connection->state(), State::Preparing);
+    }
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(TestCameraConnection)
