@@ -225,6 +225,9 @@ void TestStartup::aNormalStartPrintsNothing()
 #ifndef Q_OS_LINUX
     QSKIP("the demo's V4L2 cameras are Linux device nodes");
 #endif
+#ifdef LUMIVIA_PROGRAM_INSTRUMENTED
+    QSKIP("an instrumented program cannot start behind the demo's preloaded camera library");
+#endif
     if (geteuid() != 0 || access("/dev", W_OK) != 0)
         QSKIP("V4L2 virtual cameras need root and a writable /dev");
     // On a display: VDPAU, which the FFmpeg backend probes, says nothing without one.
