@@ -420,6 +420,10 @@
         <translation>Could not open the %1 folder.</translation>
     </message>
     <message>
+        <source>无法打开%1保存目录：系统没有可以打开文件夹的程序（请安装 xdg-utils）</source>
+        <translation>Could not open the %1 folder: the system has no program that opens folders (install xdg-utils).</translation>
+    </message>
+    <message>
         <source>已打开%1保存目录</source>
         <translation>Opened the %1 folder.</translation>
     </message>
