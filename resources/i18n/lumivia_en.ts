@@ -152,6 +152,14 @@
         <translation>Apply previously saved controls</translation>
     </message>
     <message>
+        <source>打开摄像头时应用已保存的参数</source>
+        <translation>Apply saved controls when the camera opens</translation>
+    </message>
+    <message>
+        <source>每次打开此摄像头时，自动应用之前为它保存的参数</source>
+        <translation>Applies the controls saved for this camera each time it opens</translation>
+    </message>
+    <message>
         <source>恢复本次打开摄像头时的参数和自动模式</source>
         <translation>Restore the values and automatic modes from when this camera was opened</translation>
     </message>

@@ -105,6 +105,8 @@ private:
     QString controlPresetGroup() const;
     void saveControlPreset();
     void applyControlPreset();
+    // The saved preset, when the user asked for it at every start of this camera.
+    void applyControlPresetOnOpen();
     void restoreInitialControls();
     void refreshCameraAdjustments();
 
@@ -144,6 +146,7 @@ private:
     QVBoxLayout *m_imageControlsLayout = nullptr;
     QVBoxLayout *m_lensControlsLayout = nullptr;
     QWidget *m_presetBar = nullptr;
+    QCheckBox *m_presetOnOpenCheck = nullptr;
     QLabel *m_recordingStatus = nullptr;
     QString m_recordingFolder;
     bool m_recordingOutOfSpace = false;

@@ -225,6 +225,7 @@ void MainWindow::handleCameraStarted(const QCameraDevice &device)
     if (m_nativeControls) {
         m_nativeControls->openCamera(device.description(), device.id());
         rebuildControlsPanel();
+        applyControlPresetOnOpen();
     }
     refreshCameraAdjustments();
     m_formatCombo->setEnabled(true);

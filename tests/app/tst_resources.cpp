@@ -188,8 +188,8 @@ void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(contexts, QStringList {QStringLiteral("MainWindow")});
-    QCOMPARE(messages, 136);
-    QCOMPARE(sources.size(), 136);
+    QCOMPARE(messages, 138);
+    QCOMPARE(sources.size(), 138);
 }
 
 QTEST_MAIN(TestResources)
