@@ -292,6 +292,14 @@
         <translation>Preview ready: %1 × %2</translation>
     </message>
     <message>
+        <source>预览正常：%1 × %2 · %3 fps</source>
+        <translation>Preview ready: %1 × %2 · %3 fps</translation>
+    </message>
+    <message>
+        <source>预览正常：%1 × %2 · %3 fps · 丢帧 %4</source>
+        <translation>Preview ready: %1 × %2 · %3 fps · %4 dropped</translation>
+    </message>
+    <message>
         <source>●  摄像头错误</source>
         <translation>●  Camera Error</translation>
     </message>

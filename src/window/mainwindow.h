@@ -94,6 +94,7 @@ private:
     void populateFormats(const QCameraDevice &device);
     void handleVideoFrame(const QVideoFrame &frame);
     void setConnectionBadge(const QString &text, const QString &state);
+    void showFrameRate(qreal framesPerSecond, qint64 droppedFrames);
     int preferredDeviceIndex(const QList<QCameraDevice> &devices);
 
     // Hardware controls, presets, exposure compensation and zoom (mainwindow_controls.cpp).
@@ -136,6 +137,7 @@ private:
     QPushButton *m_recordButton = nullptr;
     QLabel *m_statusCard = nullptr;
     QLabel *m_connectionBadge = nullptr;
+    QString m_previewStatus; // the preview's message as last shown, which frame rates refresh
     QCheckBox *m_mirrorCheck = nullptr;
     QCheckBox *m_flipCheck = nullptr;
     QComboBox *m_rotationCombo = nullptr;
