@@ -27,13 +27,13 @@ build_packages=(
     libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev zlib1g-dev libjpeg-dev
 )
 # The program needs these at run time: the xcb platform, the SVG image plugin for the spin
-# arrows, and the GStreamer plugins behind Qt Multimedia's camera and MP4 recording (and, where Qt
+# arrows, Qt's own translations for its dialogs, and the GStreamer plugins behind Qt Multimedia's camera and MP4 recording (and, where Qt
 # uses FFmpeg, behind the tests' recordings and virtual cameras).
 # Qt 6.8's packaging moved the SVG image plugin out of libqt6svg6 into qt6-svg-plugins.
 svg_plugin=libqt6svg6
 if installed qt6-svg-plugins || in_archive qt6-svg-plugins; then svg_plugin=qt6-svg-plugins; fi
 runtime_packages=(
-    qt6-qpa-plugins "$svg_plugin"
+    qt6-qpa-plugins "$svg_plugin" qt6-translations-l10n
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-tools
 )

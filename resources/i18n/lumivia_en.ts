@@ -152,6 +152,14 @@
         <translation>Apply previously saved controls</translation>
     </message>
     <message>
+        <source>打开摄像头时应用已保存的参数</source>
+        <translation>Apply saved controls when the camera opens</translation>
+    </message>
+    <message>
+        <source>每次打开此摄像头时，自动应用之前为它保存的参数</source>
+        <translation>Applies the controls saved for this camera each time it opens</translation>
+    </message>
+    <message>
         <source>恢复本次打开摄像头时的参数和自动模式</source>
         <translation>Restore the values and automatic modes from when this camera was opened</translation>
     </message>
@@ -282,6 +290,14 @@
     <message>
         <source>预览正常：%1 × %2</source>
         <translation>Preview ready: %1 × %2</translation>
+    </message>
+    <message>
+        <source>预览正常：%1 × %2 · %3 fps</source>
+        <translation>Preview ready: %1 × %2 · %3 fps</translation>
+    </message>
+    <message>
+        <source>预览正常：%1 × %2 · %3 fps · 丢帧 %4</source>
+        <translation>Preview ready: %1 × %2 · %3 fps · %4 dropped</translation>
     </message>
     <message>
         <source>●  摄像头错误</source>
@@ -418,6 +434,10 @@
     <message>
         <source>无法打开%1保存目录</source>
         <translation>Could not open the %1 folder.</translation>
+    </message>
+    <message>
+        <source>无法打开%1保存目录：系统没有可以打开文件夹的程序（请安装 xdg-utils）</source>
+        <translation>Could not open the %1 folder: the system has no program that opens folders (install xdg-utils).</translation>
     </message>
     <message>
         <source>已打开%1保存目录</source>

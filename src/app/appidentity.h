@@ -5,6 +5,7 @@
 #include <QString>
 
 class QApplication;
+class QCoreApplication;
 class QTranslator;
 
 // From project(VERSION) in the top CMakeLists.txt.
@@ -31,6 +32,12 @@ QString effectiveLanguage(const QString &setting, const QLocale &systemLocale);
 
 // Only languages starting with "en" load the English catalogue; the source texts are Chinese.
 bool usesEnglishCatalogue(const QString &language);
+
+// Installs Qt's own catalogues (qtbase, qtmultimedia) for the interface language from Qt's
+// translations folder, replacing those an earlier call installed, so Qt's dialogs and buttons
+// speak as the window does. Returns how many were found; none where the distribution's Qt
+// translations are not installed.
+int installQtTranslations(QCoreApplication &app, const QString &language);
 
 // Start-up after the application object exists: identity, desktop file name, catalogue, style,
 // icon and sheet.

@@ -40,6 +40,9 @@ CameraConnection::CameraConnection(QMediaCaptureSession *session, QVideoSink *pr
     , m_timings(timings)
 {
     QTimer::singleShot(0, this, [this] { m_eventLoopRan = true; });
+    m_clock.start();
+    m_frameRateTimer.setInterval(m_timings.frameRateReadingMs);
+    connect(&m_frameRateTimer, &QTimer::timeout, this, &CameraConnection::readFrameRate);
 }
 
 CameraConnection::~CameraConnection()
@@ -127,6 +130,7 @@ void CameraConnection::closeCamera()
     m_session->setCamera(nullptr);
     m_camera.reset();
     m_frameReceived = false;
+    m_frameRateTimer.stop();
 }
 
 void CameraConnection::stopCamera()
@@ -211,12 +215,19 @@ bool CameraConnection::isActive() const
 void CameraConnection::handleFrame(const QVideoFrame &frame)
 {
     // Qt 6.4 keeps an inactive camera's pipeline streaming; its frames are no picture to report.
-    if (!frame.isValid() || m_frameReceived || !isActive())
+    if (!frame.isValid() || !isActive())
         return;
+    if (m_frameReceived) {
+        m_frameRateMeter.addFrame(m_clock.nsecsElapsed() / 1000, frame.startTime());
+        return;
+    }
     // Frames still queued from before a format change would claim the new format works.
     if (!m_format.isNull() && frame.size() != m_format.resolution())
         return;
     m_frameReceived = true;
+    m_frameRateMeter.reset();
+    m_frameRateMeter.addFrame(m_clock.nsecsElapsed() / 1000, frame.startTime());
+    m_frameRateTimer.start();
     m_pictureSize = frame.size();
     // A frame that does not say has the rate of the format chosen, if one was.
     const qreal rate = frameRateOf(frame);
@@ -269,6 +280,13 @@ void CameraConnection::handleCameraError()
         return;
     qCWarning(lcCamera) << "camera error" << m_camera->error() << m_camera->errorString();
     setState(State::Error, m_camera->errorString());
+}
+
+void CameraConnection::readFrameRate()
+{
+    if (const std::optional<qreal> rate
+        = m_frameRateMeter.framesPerSecond(m_clock.nsecsElapsed() / 1000))
+        emit frameRateMeasured(*rate, m_frameRateMeter.droppedFrames());
 }
 
 void CameraConnection::setState(State state, const QString &detail)

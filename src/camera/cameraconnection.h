@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "camera/framerate.h"
+
 #include <QByteArray>
 #include <QCameraDevice>
 #include <QCameraFormat>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -24,6 +28,7 @@ struct CameraTimings
     int retryDelayMs = 800; // stop to start of such a restart
     int formatCheckMs = 3000; // format change to the hint that the format gave no picture
     int deviceSettleMs = 700; // last device-list notification to reading the list
+    int frameRateReadingMs = 500; // between two readings of the delivered frame rate
     // When set, how long the program has been running. The start of a camera prepared before the
     // event loop runs, while the window is still being built, then counts its delay from the
     // program's start: no burst of selections can come before there is a window to select in.
@@ -116,6 +121,9 @@ signals:
     // The camera was closed: the picture shown is stale, and a frame kept holds the device.
     void cameraReleased();
     void activeChanged(bool active);
+    // A few times a second while pictures come: the rate the camera delivers over the last
+    // second, and the frames it dropped since its picture came.
+    void frameRateMeasured(qreal framesPerSecond, qint64 droppedFrames);
 
 private:
     void start(const QCameraDevice &device, quint64 token, bool compatibleFormat);
@@ -129,6 +137,7 @@ private:
     void handleActiveChanged();
     void handleCameraError();
     void setState(State state, const QString &detail = QString());
+    void readFrameRate();
 
     QMediaCaptureSession *m_session;
     QVideoSink *m_previewSink;
@@ -149,4 +158,7 @@ private:
     bool m_wantActive = true;
     bool m_frameReceived = false;
     bool m_eventLoopRan = false;
+    FrameRateMeter m_frameRateMeter;
+    QElapsedTimer m_clock;
+    QTimer m_frameRateTimer;
 };

@@ -24,6 +24,12 @@ QString automaticKey(int id)
     return presetKey(id) + QStringLiteral("/automatic");
 }
 
+QString cameraToken(const QString &cameraName)
+{
+    return QString::fromLatin1(cameraName.toUtf8().toBase64(QByteArray::Base64UrlEncoding
+                                                            | QByteArray::OmitTrailingEquals));
+}
+
 void noteFailure(PresetOutcome &outcome, const QString &name)
 {
     if (!outcome.failedNames.contains(name))
@@ -34,9 +40,12 @@ void noteFailure(PresetOutcome &outcome, const QString &name)
 
 QString presetGroupName(const QString &cameraName)
 {
-    const QByteArray token = cameraName.toUtf8().toBase64(QByteArray::Base64UrlEncoding
-                                                          | QByteArray::OmitTrailingEquals);
-    return QStringLiteral("cameraPresets/") + QString::fromLatin1(token);
+    return QStringLiteral("cameraPresets/") + cameraToken(cameraName);
+}
+
+QString presetOnOpenKey(const QString &cameraName)
+{
+    return QStringLiteral("presetOnOpen/") + cameraToken(cameraName);
 }
 
 bool presetBelongsTo(const QSettings &settings, const QString &cameraName)

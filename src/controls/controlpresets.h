@@ -14,6 +14,10 @@ class QVariant;
 // name (slashes, backslashes, emoji) gives exactly one group level of safe characters.
 QString presetGroupName(const QString &cameraName);
 
+// "presetOnOpen/<token>": whether the camera's saved preset is applied each time it opens. It
+// stands beside the preset group, which every save replaces as a whole.
+QString presetOnOpenKey(const QString &cameraName);
+
 // Whether the settings' current group is the preset of this camera. Windows registry keys ignore
 // case, so two names whose tokens differ only in case share one group; "deviceName" tells.
 bool presetBelongsTo(const QSettings &settings, const QString &cameraName);

@@ -81,6 +81,8 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
     });
     connect(m_connection.get(), &CameraConnection::cameraStarted, this,
             &MainWindow::handleCameraStarted);
+    connect(m_connection.get(), &CameraConnection::frameRateMeasured, this,
+            &MainWindow::showFrameRate);
     connect(m_connection.get(), &CameraConnection::cameraReleased, m_preview, [this] {
         m_preview->clear();
         // Frames the camera posted before it closed are still queued; cleared again after them.

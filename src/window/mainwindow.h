@@ -94,6 +94,7 @@ private:
     void populateFormats(const QCameraDevice &device);
     void handleVideoFrame(const QVideoFrame &frame);
     void setConnectionBadge(const QString &text, const QString &state);
+    void showFrameRate(qreal framesPerSecond, qint64 droppedFrames);
     int preferredDeviceIndex(const QList<QCameraDevice> &devices);
 
     // Hardware controls, presets, exposure compensation and zoom (mainwindow_controls.cpp).
@@ -105,6 +106,8 @@ private:
     QString controlPresetGroup() const;
     void saveControlPreset();
     void applyControlPreset();
+    // The saved preset, when the user asked for it at every start of this camera.
+    void applyControlPresetOnOpen();
     void restoreInitialControls();
     void refreshCameraAdjustments();
 
@@ -134,6 +137,7 @@ private:
     QPushButton *m_recordButton = nullptr;
     QLabel *m_statusCard = nullptr;
     QLabel *m_connectionBadge = nullptr;
+    QString m_previewStatus; // the preview's message as last shown, which frame rates refresh
     QCheckBox *m_mirrorCheck = nullptr;
     QCheckBox *m_flipCheck = nullptr;
     QComboBox *m_rotationCombo = nullptr;
@@ -144,6 +148,7 @@ private:
     QVBoxLayout *m_imageControlsLayout = nullptr;
     QVBoxLayout *m_lensControlsLayout = nullptr;
     QWidget *m_presetBar = nullptr;
+    QCheckBox *m_presetOnOpenCheck = nullptr;
     QLabel *m_recordingStatus = nullptr;
     QString m_recordingFolder;
     bool m_recordingOutOfSpace = false;

@@ -6,6 +6,7 @@
 #include "camera/cameraformats.h"
 #include "camera/camerarequest.h"
 #include "camera/devicenames.h"
+#include "camera/framerate.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
 #include "theme/stylesheet.h"
@@ -225,6 +226,7 @@ void MainWindow::handleCameraStarted(const QCameraDevice &device)
     if (m_nativeControls) {
         m_nativeControls->openCamera(device.description(), device.id());
         rebuildControlsPanel();
+        applyControlPresetOnOpen();
     }
     refreshCameraAdjustments();
     m_formatCombo->setEnabled(true);
@@ -270,12 +272,11 @@ void MainWindow::updateCameraState()
         // The first picture came before the camera said it runs; its badge stays.
         m_statusCard->setText(tr("摄像头正在运行"));
         break;
-    case State::Previewing: {
-        const QSize size = m_connection->pictureSize();
+    case State::Previewing:
         setConnectionBadge(tr("●  预览正常"), QStringLiteral("ready"));
-        m_statusCard->setText(tr("预览正常：%1 × %2").arg(size.width()).arg(size.height()));
+        m_previewStatus = previewReadyText(m_connection->pictureSize());
+        m_statusCard->setText(m_previewStatus);
         break;
-    }
     case State::Stopped:
         setConnectionBadge(tr("●  已停止"), waiting);
         m_statusCard->setText(tr("摄像头已停止"));
@@ -300,6 +301,15 @@ void MainWindow::updateCameraState()
         m_statusCard->setText(tr("当前格式没有收到画面，请改回“自动（推荐）”。"));
         break;
     }
+}
+
+void MainWindow::showFrameRate(qreal framesPerSecond, qint64 droppedFrames)
+{
+    // Only over the preview's own message: what a snapshot or a preset reported stays.
+    if (m_statusCard->text() != m_previewStatus)
+        return;
+    m_previewStatus = previewReadyText(m_connection->pictureSize(), framesPerSecond, droppedFrames);
+    m_statusCard->setText(m_previewStatus);
 }
 
 void MainWindow::showCameraError()

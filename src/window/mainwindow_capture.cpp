@@ -5,6 +5,7 @@
 #include "backend/backendquirks.h"
 #include "backend/recordingpipeline.h"
 #include "capture/capturepaths.h"
+#include "capture/folderopener.h"
 #include "capture/memorytrim.h"
 #include "capture/mp4file.h"
 #include "capture/recordingformat.h"
@@ -49,8 +50,8 @@ void MainWindow::openOutputFolder(const QString &path, const QString &label)
         return;
     }
     const QUrl url = QUrl::fromLocalFile(QDir(path).absolutePath());
-    m_statusCard->setText(QDesktopServices::openUrl(url) ? tr("已打开%1保存目录").arg(label)
-                                                         : tr("无法打开%1保存目录").arg(label));
+    const bool opened = QDesktopServices::openUrl(url);
+    m_statusCard->setText(folderOpenedText(label, opened, opened || hasFolderOpener()));
 }
 
 void MainWindow::openPicturesFolder()

@@ -43,6 +43,11 @@ void MainWindow::rebuildControlsPanel()
 
     const QList<CameraControlInfo> controls = m_nativeControls->controls();
     m_presetBar->setEnabled(!controls.isEmpty());
+    {
+        const QSignalBlocker blocker(m_presetOnOpenCheck);
+        m_presetOnOpenCheck->setChecked(
+            QSettings().value(presetOnOpenKey(m_currentCameraName), false).toBool());
+    }
     m_zoomSlider->parentWidget()->setVisible(!listsHardwareZoom(controls));
 
     auto *lensNote = plainLabel(tr("仅显示此摄像头支持的镜头参数。"));
@@ -106,7 +111,8 @@ void MainWindow::rebuildControlsPanel()
     // Rows made after the rest of the window would otherwise come last in the Tab order.
     const QList<QPushButton *> presetButtons = m_presetBar->findChildren<QPushButton *>();
     chainFocus(imageFocus + lensFocus
-               + QList<QWidget *>(presetButtons.cbegin(), presetButtons.cend()));
+               + QList<QWidget *>(presetButtons.cbegin(), presetButtons.cend())
+               + QList<QWidget *> {m_presetOnOpenCheck});
 }
 
 void MainWindow::clearControlsPanel()
@@ -165,6 +171,17 @@ void MainWindow::applyControlPreset()
     settings.endGroup();
     showPresetOutcome(outcome, tr("部分参数未应用：%1（成功 %2 项）"),
                       tr("应用成功：已更新 %1 项参数"));
+}
+
+void MainWindow::applyControlPresetOnOpen()
+{
+    QSettings settings;
+    if (m_currentCameraName.isEmpty()
+        || !settings.value(presetOnOpenKey(m_currentCameraName), false).toBool())
+        return;
+    settings.beginGroup(controlPresetGroup());
+    if (presetBelongsTo(settings, m_currentCameraName))
+        applyControlPreset();
 }
 
 void MainWindow::restoreInitialControls()
@@ -288,12 +305,19 @@ QWidget *MainWindow::buildControlsPage()
     presetLayout->addWidget(saveParametersButton, 0, 0);
     presetLayout->addWidget(applyParametersButton, 0, 1);
     presetLayout->addWidget(restoreParametersButton, 1, 0, 1, 2);
+    m_presetOnOpenCheck = new QCheckBox(tr("打开摄像头时应用已保存的参数"));
+    m_presetOnOpenCheck->setToolTip(tr("每次打开此摄像头时，自动应用之前为它保存的参数"));
+    presetLayout->addWidget(m_presetOnOpenCheck, 2, 0, 1, 2);
     parameterLayout->addWidget(m_presetBar);
 
     connect(saveParametersButton, &QPushButton::clicked, this, [this] { saveControlPreset(); });
     connect(applyParametersButton, &QPushButton::clicked, this, [this] { applyControlPreset(); });
     connect(restoreParametersButton, &QPushButton::clicked, this,
             [this] { restoreInitialControls(); });
+    connect(m_presetOnOpenCheck, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_currentCameraName.isEmpty())
+            QSettings().setValue(presetOnOpenKey(m_currentCameraName), on);
+    });
 
     connect(m_exposureSlider, &QSlider::valueChanged, this, [this](int value) {
         const ExposureRequest request = exposureRequestForSliderValue(value);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QMediaRecorder>
@@ -26,10 +27,14 @@
 
 void MainWindow::exportDiagnostics()
 {
+    // A fresh account may have no documents folder; the dialog then starts at home, not in the
+    // working directory, and nothing is created for it.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
     // A name the user picks in the dialog is the user's choice; the dialog asks before replacing.
     const QString defaultPath
-        = freeFilePath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                       diagnosticsFileName(QDateTime::currentDateTime()));
+        = freeFilePath(folder, diagnosticsFileName(QDateTime::currentDateTime()));
     const QString fileName = QFileDialog::getSaveFileName(this, tr("导出诊断信息"), defaultPath,
                                                           tr("文本文件 (*.txt)"));
     if (fileName.isEmpty())

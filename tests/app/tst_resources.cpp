@@ -108,6 +108,9 @@ void TestResources::catalogueTranslates_data()
     QTest::newRow("folder kind label") << QStringLiteral("图片") << QStringLiteral("pictures");
     QTest::newRow("frame size uses the multiplication sign")
         << QStringLiteral("预览正常：%1 × %2") << QStringLiteral("Preview ready: %1 × %2");
+    QTest::newRow("frame rate and dropped frames")
+        << QStringLiteral("预览正常：%1 × %2 · %3 fps · 丢帧 %4")
+        << QStringLiteral("Preview ready: %1 × %2 · %3 fps · %4 dropped");
     QTest::newRow("placeholders may change order")
         << QStringLiteral("保存成功：已保存“%1”的 %2 项参数")
         << QStringLiteral("Saved %2 controls for “%1”.");
@@ -188,8 +191,8 @@ void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(contexts, QStringList {QStringLiteral("MainWindow")});
-    QCOMPARE(messages, 135);
-    QCOMPARE(sources.size(), 135);
+    QCOMPARE(messages, 140);
+    QCOMPARE(sources.size(), 140);
 }
 
 QTEST_MAIN(TestResources)

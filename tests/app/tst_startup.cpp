@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -46,6 +47,8 @@ private slots:
     void settingsBelongToTheProgramsIdentity();
     void buildIdIsTheSourceRevision();
     void startupInstallsStyleIconAndSheet();
+    void qtOwnTextsFollowTheLanguage_data();
+    void qtOwnTextsFollowTheLanguage();
 #ifndef Q_OS_WIN
     // The settings file of Unix systems, which may be a FIFO or a folder (Windows keeps the
     // settings in the registry), and a start with the demo's V4L2 cameras.
@@ -143,6 +146,45 @@ void TestStartup::startupInstallsStyleIconAndSheet()
              QStringLiteral("Refresh Devices"));
     qApp->setStyleSheet(QString());
     QCOMPARE(QApplication::style()->metaObject()->className(), "QFusionStyle");
+}
+
+void TestStartup::qtOwnTextsFollowTheLanguage_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("switches");
+    QTest::addColumn<QString>("cancel");
+
+    QTest::newRow("Chinese at start-up") << "zh_CN" << QStringList() << QStringLiteral("取消");
+    QTest::newRow("English at start-up") << "en_US" << QStringList() << QStringLiteral("Cancel");
+    QTest::newRow("a language without a catalogue of ours stays Chinese")
+        << "fr_FR" << QStringList() << QStringLiteral("取消");
+    QTest::newRow("Chinese, then English")
+        << "zh_CN" << QStringList {"en_US"} << QStringLiteral("Cancel");
+    QTest::newRow("English, then Chinese")
+        << "en_US" << QStringList {"zh_CN"} << QStringLiteral("取消");
+}
+
+// The file dialog's and the standard buttons' texts come from Qt's own catalogues.
+void TestStartup::qtOwnTextsFollowTheLanguage()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, switches);
+    QFETCH(QString, cancel);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!QFile::exists(QDir(folder).filePath("qtbase_zh_CN.qm")))
+        QSKIP(qPrintable("Qt's translations are not installed in " + folder
+                         + " (Debian: qt6-translations-l10n)"));
+
+    QSettings().setValue("ui/language", stored);
+    QTranslator translator;
+    configureApplication(*qApp, translator);
+    qApp->setStyleSheet(QString());
+    for (const QString &language : switches)
+        QVERIFY(installQtTranslations(*qApp, language) > 0);
+
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "File &name:") == "File &name:",
+             cancel == "Cancel");
 }
 
 #ifndef Q_OS_WIN

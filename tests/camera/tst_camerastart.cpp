@@ -7,7 +7,9 @@
 #include "virtualcamerafixture.h"
 
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -39,6 +41,7 @@ private slots:
     void requestedCameraWinsOverTheRemembered();
     void switchingWhileAStartIsPendingStartsOnlyTheNewCamera();
     void thePreviewSinkChangesStateAtOnce();
+    void theStatusShowsTheDeliveredFrameRate();
 
 private:
     QList<int> plugCameras(const QList<bool> &defaults);
@@ -224,6 +227,38 @@ void TestCameraStart::thePreviewSinkChangesStateAtOnce()
     });
     QVERIFY(preview != sinks.cend());
     QVERIFY(!preview->async);
+}
+
+void TestCameraStart::theStatusShowsTheDeliveredFrameRate()
+{
+    plugCameras({false});
+    QVERIFY(waitForListedCameras(1));
+    CameraTimings timings;
+    timings.frameRateReadingMs = 100;
+    m_window = std::make_unique<MainWindow>(nullptr, QString(), timings);
+    MainWindowProbe probe(*m_window);
+    QSignalSpy readings(&probe.connection(), &CameraConnection::frameRateMeasured);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
+                              kStartTimeoutMs);
+    const QSize size = probe.connection().pictureSize();
+    QCOMPARE(probe.statusCard()->text(),
+             QStringLiteral("预览正常：%1 × %2").arg(size.width()).arg(size.height()));
+
+    // A reading needs a second of frames.
+    QVERIFY(readings.wait(3000));
+    const QRegularExpression measured(
+        QStringLiteral("^预览正常：%1 × %2 · \\d+\\.\\d fps( · 丢帧 \\d+)?$")
+            .arg(size.width())
+            .arg(size.height()));
+    QTRY_VERIFY2(measured.match(probe.statusCard()->text()).hasMatch(),
+                 qPrintable(probe.statusCard()->text()));
+    QVERIFY(readings.constLast().at(0).toReal() > 0);
+
+    // Another message stays until the camera's state changes.
+    probe.statusCard()->setText(QStringLiteral("截图已保存"));
+    const qsizetype before = readings.size();
+    QTRY_VERIFY(readings.size() >= before + 2);
+    QCOMPARE(probe.statusCard()->text(), QStringLiteral("截图已保存"));
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(TestCameraStart)

@@ -294,22 +294,24 @@ void TestCaptureWindow::openFolder_data()
     QTest::addColumn<QString>("location");
     QTest::addColumn<QString>("label");
     QTest::addColumn<bool>("folderExists");
-    QTest::addColumn<bool>("withHandler");
+    // "handler": a URL handler takes the folder; "xdg-open": only an opener on the PATH, which
+    // the offscreen platform does not use; "none": no opener on the PATH either.
+    QTest::addColumn<QString>("opener");
     QTest::newRow("pictures missing, handler") << "图片文件夹"
                                                << "Pictures"
-                                               << "图片" << false << true;
+                                               << "图片" << false << "handler";
     QTest::newRow("pictures present, handler") << "图片文件夹"
                                                << "Pictures"
-                                               << "图片" << true << true;
+                                               << "图片" << true << "handler";
     QTest::newRow("videos missing, handler") << "视频文件夹"
                                              << "Videos"
-                                             << "视频" << false << true;
-    QTest::newRow("pictures, no file manager") << "图片文件夹"
-                                               << "Pictures"
-                                               << "图片" << false << false;
-    QTest::newRow("videos, no file manager") << "视频文件夹"
-                                             << "Videos"
-                                             << "视频" << true << false;
+                                             << "视频" << false << "handler";
+    QTest::newRow("pictures, an opener that fails") << "图片文件夹"
+                                                    << "Pictures"
+                                                    << "图片" << false << "xdg-open";
+    QTest::newRow("videos, no opener installed") << "视频文件夹"
+                                                 << "Videos"
+                                                 << "视频" << true << "none";
 }
 
 void TestCaptureWindow::openFolder()
@@ -318,26 +320,46 @@ void TestCaptureWindow::openFolder()
     QFETCH(QString, location);
     QFETCH(QString, label);
     QFETCH(bool, folderExists);
-    QFETCH(bool, withHandler);
+    QFETCH(QString, opener);
     const QString folder = m_home->filePath(location + "/Lumivia");
     if (folderExists) {
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(makeFile(folder + "/kept.png"));
     }
-    FolderOpener opener;
-    if (withHandler)
-        QDesktopServices::setUrlHandler("file", &opener, "open");
+    FolderOpener handler;
+    if (opener == "handler")
+        QDesktopServices::setUrlHandler("file", &handler, "open");
+    const QTemporaryDir bin;
+    if (opener == "xdg-open") {
+        QFile program(bin.filePath("xdg-open"));
+        QVERIFY(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\nexit 1\n");
+        program.close();
+        QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
 
     m_window = std::make_unique<MainWindow>();
     QPushButton *button = buttonWithText(*m_window, buttonText);
     QVERIFY(button);
-    button->click();
+    {
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+        button->click();
+    }
 
     QVERIFY(QFileInfo(folder).isDir());
     QVERIFY(!folderExists || QFileInfo::exists(folder + "/kept.png"));
-    if (withHandler) {
+    if (opener == "handler") {
         QCOMPARE(statusText(), QStringLiteral("已打开%1保存目录").arg(label));
-        QCOMPARE(opener.opened, QList<QUrl> {QUrl::fromLocalFile(folder)});
+        QCOMPARE(handler.opened, QList<QUrl> {QUrl::fromLocalFile(folder)});
+#ifdef Q_OS_LINUX
+    } else if (opener == "none") {
+        QCOMPARE(
+            statusText(),
+            QStringLiteral("无法打开%1保存目录：系统没有可以打开文件夹的程序（请安装 xdg-utils）")
+                .arg(label));
+#endif
     } else {
         // The offscreen platform has no file manager to hand the folder to.
         QCOMPARE(statusText(), QStringLiteral("无法打开%1保存目录").arg(label));

@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +88,7 @@ private slots:
     void cleanup();
     void cancel();
     void suggestedNameIsFree();
+    void withoutDocumentsFolderTheDialogStartsAtHome();
     void report();
     void unwritableFolder_data();
     void unwritableFolder();
@@ -185,6 +188,24 @@ void TestDiagnosticsWindow::suggestedNameIsFree()
                  .hasMatch(),
              qPrintable(answer->suggestedName));
     QVERIFY(taken.contains(QString(answer->suggestedName).replace("_2.txt", ".txt")));
+}
+
+void TestDiagnosticsWindow::withoutDocumentsFolderTheDialogStartsAtHome()
+{
+    const QString documents = m_home->filePath("Documents");
+    QFile dirs(QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("user-dirs.dirs"));
+    QVERIFY(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    dirs.write(QStringLiteral("XDG_DOCUMENTS_DIR=\"%1\"\n").arg(documents).toUtf8());
+    dirs.close();
+    const QByteArray previousHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+    const auto restoreHome = qScopeGuard([&previousHome] { qputenv("HOME", previousHome); });
+    const auto answer = answerSaveDialog(QString());
+    diagnosticsButton(*m_window)->click();
+
+    QVERIFY(answer->seen);
+    QCOMPARE(answer->directory, m_home->path());
+    QVERIFY(!QFileInfo::exists(documents));
 }
 
 void TestDiagnosticsWindow::report()

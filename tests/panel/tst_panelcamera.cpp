@@ -9,6 +9,7 @@
 #include "panelwindow.h"
 
 #include <QCamera>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QMediaDevices>
@@ -35,6 +36,9 @@ private slots:
     void cameraStartBuildsThePanel();
     void cameraWithoutControlsShowsTheReason();
     void presetButtonsRunTheCycle();
+    void presetAtCameraStart_data();
+    void presetAtCameraStart();
+    void presetAtStartIsChosenPerCamera();
     void hardwareZoomHidesTheZoomGroup();
     void adjustmentsFollowACameraStartedWhileStopped();
     void outsideTextsStayPlain_data();
@@ -152,6 +156,88 @@ void PanelCameraTest::presetButtonsRunTheCycle()
     QTest::mouseClick(restore, Qt::LeftButton);
     QCOMPARE(panel.status(), QStringLiteral("恢复成功：已恢复 3 项初始设置"));
     QCOMPARE(findRow(*panel.probe, QStringLiteral("亮度")).spinBox->value(), 128);
+}
+
+void PanelCameraTest::presetAtCameraStart_data()
+{
+    QTest::addColumn<QString>("askedFor");
+    QTest::addColumn<QString>("savedFor");
+    QTest::addColumn<bool>("applied");
+
+    QTest::newRow("asked, with a preset") << "Desk Cam"
+                                          << "Desk Cam" << true;
+    QTest::newRow("not asked") << QString() << "Desk Cam" << false;
+    QTest::newRow("asked, without a preset") << "Desk Cam" << QString() << false;
+    QTest::newRow("asked for another camera") << "Other Cam"
+                                              << "Desk Cam" << false;
+    QTest::newRow("only another camera's preset") << "Desk Cam"
+                                                  << "Other Cam" << false;
+}
+
+// Cameras forget their settings when unplugged; a start can bring the saved ones back.
+void PanelCameraTest::presetAtCameraStart()
+{
+    QFETCH(QString, askedFor);
+    QFETCH(QString, savedFor);
+    QFETCH(bool, applied);
+    {
+        QSettings settings;
+        if (!askedFor.isEmpty())
+            settings.setValue(presetOnOpenKey(askedFor), true);
+        if (!savedFor.isEmpty()) {
+            settings.beginGroup(presetGroupName(savedFor));
+            storeControlPreset(settings, savedFor,
+                               {Fake::control(Brightness, 0, 255, 64),
+                                Fake::control(Gain, 0, 100, 0, true, true)});
+        }
+    }
+    VirtualCamera::plug({"Desk Cam", true, {}, VirtualCamera::Behaviour::Streaming, 0});
+    PanelWindow panel(
+        {Fake::control(Brightness, 0, 255, 128), Fake::control(Gain, 0, 100, 20, true, false)});
+    QVERIFY(waitForCameraStart(panel, "Desk Cam"));
+
+    const QList<Fake::Call> presetWrites {Fake::valueCall(Brightness, 64), Fake::valueCall(Gain, 0),
+                                          Fake::automaticCall(Gain, true)};
+    QCOMPARE(panel.fake->writes(), applied ? presetWrites : QList<Fake::Call> {});
+    QCOMPARE(findRow(*panel.probe, QStringLiteral("亮度")).spinBox->value(), applied ? 64 : 128);
+    QCOMPARE(findRow(*panel.probe, QStringLiteral("增益")).autoCheck->isChecked(), applied);
+    QCOMPARE(
+        buttonWithText<QCheckBox>(*panel.window, QStringLiteral("打开摄像头时应用已保存的参数"))
+            ->isChecked(),
+        askedFor == "Desk Cam");
+
+    // Restoring goes back to what the camera had before the preset came.
+    panel.probe->restoreInitialControls();
+    QCOMPARE(findRow(*panel.probe, QStringLiteral("亮度")).spinBox->value(), 128);
+}
+
+void PanelCameraTest::presetAtStartIsChosenPerCamera()
+{
+    VirtualCamera::plug({"Desk Cam", true, {}, VirtualCamera::Behaviour::Streaming, 0});
+    {
+        PanelWindow panel({Fake::control(Brightness, 0, 255, 128)});
+        QVERIFY(waitForCameraStart(panel, "Desk Cam"));
+        QCheckBox *atStart = buttonWithText<QCheckBox>(
+            *panel.window, QStringLiteral("打开摄像头时应用已保存的参数"));
+        QVERIFY(atStart && atStart->isEnabled() && !atStart->isChecked());
+        findRow(*panel.probe, QStringLiteral("亮度")).spinBox->setValue(64);
+        panel.probe->saveControlPreset();
+        atStart->click();
+        QVERIFY(atStart->isChecked());
+        QCOMPARE(QSettings().value(presetOnOpenKey("Desk Cam")).toBool(), true);
+        QVERIFY(!QSettings().contains(presetOnOpenKey("Other Cam")));
+
+        // Another camera's panel shows that camera's choice.
+        panel.openCamera("Other Cam");
+        QVERIFY(!atStart->isChecked());
+        panel.openCamera("Desk Cam");
+        QVERIFY(atStart->isChecked());
+    }
+    // The next start of the camera brings the preset back.
+    PanelWindow panel({Fake::control(Brightness, 0, 255, 128)});
+    QVERIFY(waitForCameraStart(panel, "Desk Cam"));
+    QCOMPARE(panel.fake->writes(), QList<Fake::Call> {Fake::valueCall(Brightness, 64)});
+    QCOMPARE(findRow(*panel.probe, QStringLiteral("亮度")).spinBox->value(), 64);
 }
 
 void PanelCameraTest::hardwareZoomHidesTheZoomGroup()

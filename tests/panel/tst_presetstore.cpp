@@ -113,6 +113,7 @@ void PresetStoreTest::storeReplacesTheGroup()
     {
         QSettings settings;
         settings.setValue("ui/lastControlTab", 1);
+        settings.setValue(presetOnOpenKey("Desk Cam"), true);
         settings.beginGroup(group);
         storeControlPreset(settings, "Desk Cam",
                            {Fake::control(Brightness, 0, 255, 128),
@@ -134,6 +135,9 @@ void PresetStoreTest::storeReplacesTheGroup()
     QCOMPARE(settings.value("8/automatic").toBool(), false);
     settings.endGroup();
     QCOMPARE(settings.value("ui/lastControlTab").toInt(), 1);
+    // The choice to apply the preset at every start stays beside the group.
+    QVERIFY(!presetOnOpenKey("Desk Cam").startsWith(group));
+    QCOMPARE(settings.value(presetOnOpenKey("Desk Cam")).toBool(), true);
 }
 
 void PresetStoreTest::joinsNamesWithTheIdeographicComma()

@@ -7,10 +7,11 @@
 #include <QPushButton>
 #include <QWidget>
 
-// The button a user would click by its label; null when no button shows that text.
-inline QPushButton *buttonWithText(QWidget &window, const QString &text)
+// The button (or check box) a user would click by its label; null when none shows that text.
+template<typename Button = QPushButton>
+inline Button *buttonWithText(QWidget &window, const QString &text)
 {
-    for (QPushButton *button : window.findChildren<QPushButton *>()) {
+    for (Button *button : window.findChildren<Button *>()) {
         if (button->text() == text)
             return button;
     }
