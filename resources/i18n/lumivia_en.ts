@@ -543,5 +543,33 @@
         <source>摄像头已启动，但尚未收到画面。请使用“自动（推荐）”格式。</source>
         <translation>The camera started but no video was received. Try the Auto (Recommended) format.</translation>
     </message>
+    <message>
+        <source>更改…</source>
+        <translation>Change…</translation>
+    </message>
+    <message>
+        <source>选择%1保存目录</source>
+        <translation>Choose the %1 folder</translation>
+    </message>
+    <message>
+        <source>更改%1保存目录</source>
+        <translation>Change the %1 folder</translation>
+    </message>
+    <message>
+        <source>恢复默认目录</source>
+        <translation>Back to the Default Folder</translation>
+    </message>
+    <message>
+        <source>打开%1保存目录：%2</source>
+        <translation>Open the %1 folder: %2</translation>
+    </message>
+    <message>
+        <source>%1将保存到：%2</source>
+        <translation>Saving %1 to: %2</translation>
+    </message>
+    <message>
+        <source>%1将保存到默认目录：%2</source>
+        <translation>Saving %1 to the default folder: %2</translation>
+    </message>
 </context>
 </TS>

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QMediaCaptureSession>
+#include <QStandardPaths>
 #include <QString>
 #include <QTimer>
 
@@ -23,8 +24,10 @@ class QCloseEvent;
 class QKeyEvent;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QMediaRecorder;
 class QPushButton;
 class QSlider;
@@ -33,6 +36,7 @@ class QVideoFrame;
 class SnapshotWriter;
 enum class SnapshotOutcome;
 class RecordingFeed;
+class SavedFileCard;
 class VideoPreviewWidget;
 
 class MainWindow : public QMainWindow
@@ -118,6 +122,14 @@ private:
     void showRecordingWidgets(bool recording);
     void showSnapshotWritten(const QString &path, SnapshotOutcome outcome);
 
+    // Saved-file messages and the choice of output folders (mainwindow_outputs.cpp).
+    // A message naming a file or folder: %1 is its path, shown whole in the card's tooltip.
+    void showPathStatus(const QString &message, const QString &path);
+    QLayout *buildOutputFolderRows();
+    void addOutputFolderRow(QGridLayout *rows, QStandardPaths::StandardLocation location,
+                            const QString &buttonText, const QString &label,
+                            const std::function<void()> &open);
+
     CameraList m_cameraList;
     QMediaCaptureSession m_captureSession;
     std::unique_ptr<CameraConnection> m_connection;
@@ -145,6 +157,7 @@ private:
     QVBoxLayout *m_lensControlsLayout = nullptr;
     QWidget *m_presetBar = nullptr;
     QLabel *m_recordingStatus = nullptr;
+    SavedFileCard *m_savedFileCard = nullptr; // made with the first saved-file message
     QString m_recordingFolder;
     bool m_recordingOutOfSpace = false;
     bool m_recordingDiskFull = false;
