@@ -571,5 +571,41 @@
         <source>%1将保存到默认目录：%2</source>
         <translation>Saving %1 to the default folder: %2</translation>
     </message>
+    <message>
+        <source>截图定时</source>
+        <translation>Snapshot timer</translation>
+    </message>
+    <message>
+        <source>立即截图</source>
+        <translation>No Delay</translation>
+    </message>
+    <message>
+        <source>3 秒后</source>
+        <translation>In 3 s</translation>
+    </message>
+    <message>
+        <source>10 秒后</source>
+        <translation>In 10 s</translation>
+    </message>
+    <message>
+        <source>连拍张数</source>
+        <translation>Snapshots in a burst</translation>
+    </message>
+    <message>
+        <source>连拍时每 0.5 秒一张</source>
+        <translation>A burst takes one snapshot every 0.5 s</translation>
+    </message>
+    <message>
+        <source>%1 张</source>
+        <translation>%1 Shots</translation>
+    </message>
+    <message>
+        <source>取消截图</source>
+        <translation>Cancel Snapshot</translation>
+    </message>
+    <message>
+        <source>已取消定时截图</source>
+        <translation>Timed snapshot cancelled.</translation>
+    </message>
 </context>
 </TS>

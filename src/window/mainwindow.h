@@ -37,6 +37,7 @@ class SnapshotWriter;
 enum class SnapshotOutcome;
 class RecordingFeed;
 class SavedFileCard;
+class SnapshotTimer;
 class VideoPreviewWidget;
 
 class MainWindow : public QMainWindow
@@ -129,6 +130,10 @@ private:
     void addOutputFolderRow(QGridLayout *rows, QStandardPaths::StandardLocation location,
                             const QString &buttonText, const QString &label,
                             const std::function<void()> &open);
+    // The snapshot timer: a countdown over the picture, then one snapshot or a burst.
+    QLayout *buildSnapshotTimerRow();
+    void startOrCancelSnapshot();
+    bool cancelSnapshotTimer(); // true when there was a countdown or burst to cancel
 
     CameraList m_cameraList;
     QMediaCaptureSession m_captureSession;
@@ -158,6 +163,9 @@ private:
     QWidget *m_presetBar = nullptr;
     QLabel *m_recordingStatus = nullptr;
     SavedFileCard *m_savedFileCard = nullptr; // made with the first saved-file message
+    SnapshotTimer *m_snapshotTimer = nullptr;
+    QComboBox *m_snapshotDelayCombo = nullptr;
+    QComboBox *m_snapshotBurstCombo = nullptr;
     QString m_recordingFolder;
     bool m_recordingOutOfSpace = false;
     bool m_recordingDiskFull = false;

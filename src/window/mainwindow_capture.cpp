@@ -274,6 +274,7 @@ QWidget *MainWindow::buildCapturePage()
     captureButtons->addWidget(m_snapshotButton);
     captureButtons->addWidget(m_recordButton);
     captureGroupLayout->addLayout(captureButtons);
+    captureGroupLayout->addLayout(buildSnapshotTimerRow());
     m_recordingStatus = new QLabel(tr("未在录像"));
     m_recordingStatus->setObjectName("recordingStatus");
     captureGroupLayout->addWidget(m_recordingStatus);
@@ -303,7 +304,7 @@ QWidget *MainWindow::buildCapturePage()
     captureLayout->addWidget(orientationGroup);
     captureLayout->addStretch();
 
-    connect(m_snapshotButton, &QPushButton::clicked, this, &MainWindow::takeSnapshot);
+    connect(m_snapshotButton, &QPushButton::clicked, this, &MainWindow::startOrCancelSnapshot);
     connect(m_snapshotWriter.get(), &SnapshotWriter::written, this,
             &MainWindow::showSnapshotWritten);
     connect(m_recordButton, &QPushButton::clicked, this, &MainWindow::toggleRecording);

@@ -2,11 +2,16 @@
 #include "window/mainwindow.h"
 
 #include "capture/capturepaths.h"
+#include "capture/snapshottimer.h"
+#include "preview/countdownoverlay.h"
+#include "preview/videopreviewwidget.h"
 #include "window/savedfilecard.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -70,4 +75,60 @@ void MainWindow::addOutputFolderRow(QGridLayout *rows, QStandardPaths::StandardL
         showFolder();
         showPathStatus(tr("%1将保存到默认目录：%2").arg(label), outputDirectory(location));
     });
+}
+
+QLayout *MainWindow::buildSnapshotTimerRow()
+{
+    m_snapshotTimer = new SnapshotTimer(createTimerCountdownClock(), this);
+    m_snapshotTimer->setObjectName("snapshotTimer");
+    auto *overlay = new CountdownOverlay(m_preview);
+    overlay->setObjectName("countdownOverlay");
+
+    auto *row = new QHBoxLayout;
+    m_snapshotDelayCombo = new QComboBox;
+    m_snapshotDelayCombo->setObjectName("snapshotDelayCombo");
+    m_snapshotDelayCombo->setAccessibleName(tr("截图定时"));
+    m_snapshotDelayCombo->addItem(tr("立即截图"), 0);
+    m_snapshotDelayCombo->addItem(tr("3 秒后"), 3);
+    m_snapshotDelayCombo->addItem(tr("10 秒后"), 10);
+    m_snapshotBurstCombo = new QComboBox;
+    m_snapshotBurstCombo->setObjectName("snapshotBurstCombo");
+    m_snapshotBurstCombo->setAccessibleName(tr("连拍张数"));
+    m_snapshotBurstCombo->setToolTip(tr("连拍时每 0.5 秒一张"));
+    for (const int count : {1, 3, 5})
+        m_snapshotBurstCombo->addItem(tr("%1 张").arg(count), count);
+    row->addWidget(m_snapshotDelayCombo, 1);
+    row->addWidget(m_snapshotBurstCombo, 1);
+
+    connect(m_snapshotTimer, &SnapshotTimer::remainingChanged, overlay,
+            &CountdownOverlay::setSeconds);
+    connect(m_snapshotTimer, &SnapshotTimer::snapshotDue, this, &MainWindow::takeSnapshot);
+    connect(m_snapshotTimer, &SnapshotTimer::activeChanged, this, [this](bool active) {
+        m_snapshotButton->setText(active ? tr("取消截图") : tr("截图"));
+    });
+    return row;
+}
+
+void MainWindow::startOrCancelSnapshot()
+{
+    if (m_snapshotTimer->isActive()) {
+        m_snapshotTimer->cancel();
+        m_statusCard->setText(tr("已取消定时截图"));
+        return;
+    }
+    const int seconds = m_snapshotDelayCombo->currentData().toInt();
+    const int snapshots = m_snapshotBurstCombo->currentData().toInt();
+    if (seconds == 0 && snapshots == 1) {
+        takeSnapshot();
+        return;
+    }
+    m_snapshotTimer->start(seconds, snapshots);
+}
+
+bool MainWindow::cancelSnapshotTimer()
+{
+    if (!m_snapshotTimer->isActive())
+        return false;
+    startOrCancelSnapshot();
+    return true;
 }

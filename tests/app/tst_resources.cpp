@@ -182,8 +182,8 @@ void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(contexts, QStringList {QStringLiteral("MainWindow")});
-    QCOMPARE(messages, 142);
-    QCOMPARE(sources.size(), 142);
+    QCOMPARE(messages, 151);
+    QCOMPARE(sources.size(), 151);
 }
 
 QTEST_MAIN(TestResources)

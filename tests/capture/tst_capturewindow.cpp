@@ -4,8 +4,11 @@
 #include "backend/recordingpipeline.h"
 #include "capture/capturepaths.h"
 #include "capture/mp4file.h"
+#include "capture/snapshottimer.h"
 #include "capture/snapshotwriter.h"
+#include "preview/countdownoverlay.h"
 #include "preview/videopreviewwidget.h"
+#include "support/fakecountdownclock.h"
 #include "support/mainwindowprobe.h"
 #include "support/mediadiscoverer.h"
 #include "support/testsettings.h"
@@ -211,6 +214,8 @@ private slots:
     void quickSnapshots_data();
     void quickSnapshots();
     void savedFileMessageKeepsTheNameWhole();
+    void timedSnapshots_data();
+    void timedSnapshots();
 
     void recordingStartAndStop();
     void recordingEnds_data();
@@ -657,6 +662,65 @@ void TestCaptureWindow::savedFileMessageKeepsTheNameWhole()
     // Wide enough for the whole message on one line.
     splitter->setSizes({splitter->width() - 640, 640});
     QTRY_COMPARE(card->text(), savedText());
+}
+
+void TestCaptureWindow::timedSnapshots_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("burst");
+    QTest::addColumn<QString>("cancelWith"); // at 2 s left; empty: not cancelled
+    QTest::addColumn<int>("files");
+    QTest::newRow("3 s, one snapshot") << 3 << 1 << "" << 1;
+    QTest::newRow("3 s, a burst of 3") << 3 << 3 << "" << 3;
+    QTest::newRow("10 s, cancelled with the button") << 10 << 1 << "button" << 0;
+    QTest::newRow("3 s, cancelled with Esc") << 3 << 5 << "escape" << 0;
+}
+
+// The countdown shows over the picture; the snapshots come when it ends, or never if cancelled.
+void TestCaptureWindow::timedSnapshots()
+{
+    QFETCH(int, seconds);
+    QFETCH(int, burst);
+    QFETCH(QString, cancelWith);
+    QFETCH(int, files);
+    QVERIFY(openWindowWithPicture());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *clock = new FakeClock;
+    m_window->findChild<SnapshotTimer *>("snapshotTimer")
+        ->setClock(std::unique_ptr<FakeClock>(clock));
+    auto *delay = m_window->findChild<QComboBox *>("snapshotDelayCombo");
+    auto *count = m_window->findChild<QComboBox *>("snapshotBurstCombo");
+    auto *overlay = m_window->findChild<CountdownOverlay *>("countdownOverlay");
+    QVERIFY(delay && count && overlay);
+    delay->setCurrentIndex(delay->findData(seconds));
+    count->setCurrentIndex(count->findData(burst));
+    MainWindowProbe probe(*m_window);
+    QSignalSpy written(probe.snapshotWriter(), &SnapshotWriter::written);
+
+    probe.snapshotButton()->click();
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(overlay->seconds(), seconds);
+    QCOMPARE(probe.snapshotButton()->text(), QStringLiteral("取消截图"));
+    clock->advance();
+    QCOMPARE(overlay->seconds(), seconds - 1);
+    if (cancelWith == "button")
+        probe.snapshotButton()->click();
+    else if (cancelWith == "escape")
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    while (clock->pending())
+        clock->advance();
+
+    QVERIFY(!overlay->isVisible());
+    QCOMPARE(probe.snapshotButton()->text(), QStringLiteral("截图"));
+    QCOMPARE(clock->elapsedMs,
+             cancelWith.isEmpty() ? seconds * 1000 + (burst - 1) * SnapshotTimer::kBurstIntervalMs
+                                  : 1000);
+    QTRY_COMPARE(written.size(), files);
+    const QDir folder(m_home->filePath("Pictures/Lumivia"));
+    QCOMPARE(folder.entryList(QDir::Files).size(), files);
+    if (!cancelWith.isEmpty())
+        QCOMPARE(statusText(), QStringLiteral("已取消定时截图"));
 }
 
 void TestCaptureWindow::recordingStartAndStop()
