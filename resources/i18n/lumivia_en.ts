@@ -607,5 +607,21 @@
         <source>已取消定时截图</source>
         <translation>Timed snapshot cancelled.</translation>
     </message>
+    <message>
+        <source>最近一次截图或录像</source>
+        <translation>Last snapshot or recording</translation>
+    </message>
+    <message>
+        <source>点击用系统程序打开</source>
+        <translation>Click to open it in the system's viewer</translation>
+    </message>
+    <message>
+        <source>无法打开文件：%1</source>
+        <translation>Could not open the file: %1</translation>
+    </message>
+    <message>
+        <source>还没有截图或录像</source>
+        <translation>No snapshot or recording yet</translation>
+    </message>
 </context>
 </TS>

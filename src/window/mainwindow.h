@@ -36,6 +36,7 @@ class QVideoFrame;
 class SnapshotWriter;
 enum class SnapshotOutcome;
 class RecordingFeed;
+class LastCaptureView;
 class SavedFileCard;
 class SnapshotTimer;
 class VideoPreviewWidget;
@@ -134,6 +135,8 @@ private:
     QLayout *buildSnapshotTimerRow();
     void startOrCancelSnapshot();
     bool cancelSnapshotTimer(); // true when there was a countdown or burst to cancel
+    // The last snapshot or recording, opened by a click.
+    QWidget *buildLastCaptureView();
 
     CameraList m_cameraList;
     QMediaCaptureSession m_captureSession;
@@ -164,6 +167,7 @@ private:
     QLabel *m_recordingStatus = nullptr;
     SavedFileCard *m_savedFileCard = nullptr; // made with the first saved-file message
     SnapshotTimer *m_snapshotTimer = nullptr;
+    LastCaptureView *m_lastCapture = nullptr;
     QComboBox *m_snapshotDelayCombo = nullptr;
     QComboBox *m_snapshotBurstCombo = nullptr;
     QString m_recordingFolder;

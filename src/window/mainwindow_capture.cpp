@@ -12,6 +12,7 @@
 #include "capture/snapshotwriter.h"
 #include "preview/videopreviewwidget.h"
 #include "theme/stylesheet.h"
+#include "window/lastcaptureview.h"
 #include "window/layouthelpers.h"
 
 #include <QCamera>
@@ -23,9 +24,11 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMediaRecorder>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -193,6 +196,7 @@ void MainWindow::updateRecorderState()
         text
             += tr("（摄像头送来的 %1 帧中丢失了 %2 帧）").arg(m_recordingFramesDelivered).arg(lost);
     showPathStatus(text, location.toLocalFile());
+    m_lastCapture->showCapture(location.toLocalFile(), QImage());
 }
 
 void MainWindow::showRecordingWidgets(bool recording)
@@ -278,6 +282,7 @@ QWidget *MainWindow::buildCapturePage()
     m_recordingStatus = new QLabel(tr("未在录像"));
     m_recordingStatus->setObjectName("recordingStatus");
     captureGroupLayout->addWidget(m_recordingStatus);
+    captureGroupLayout->addWidget(buildLastCaptureView());
     connect(m_recorder.get(), &QMediaRecorder::durationChanged, this,
             [this](qint64 durationMs) { updateRecordingTime(durationMs); });
     captureGroupLayout->addLayout(buildOutputFolderRows());
@@ -331,5 +336,6 @@ QWidget *MainWindow::buildCapturePage()
     m_flipCheck->setChecked(settings.value("preview/flippedVertically", false).toBool());
     m_rotationCombo->setCurrentIndex(
         qMax(0, m_rotationCombo->findData(settings.value("preview/rotation", 0).toInt())));
-    return capturePage;
+    // The page grows with the rows it gained; a short window scrolls it rather than growing.
+    return scrollingPage(capturePage);
 }

@@ -3,8 +3,10 @@
 
 #include "capture/capturepaths.h"
 #include "capture/snapshottimer.h"
+#include "capture/snapshotwriter.h"
 #include "preview/countdownoverlay.h"
 #include "preview/videopreviewwidget.h"
+#include "window/lastcaptureview.h"
 #include "window/savedfilecard.h"
 
 #include <QComboBox>
@@ -131,4 +133,20 @@ bool MainWindow::cancelSnapshotTimer()
         return false;
     startOrCancelSnapshot();
     return true;
+}
+
+QWidget *MainWindow::buildLastCaptureView()
+{
+    m_lastCapture = new LastCaptureView(tr("还没有截图或录像"));
+    m_lastCapture->setObjectName("lastCapture");
+    m_lastCapture->setAccessibleName(tr("最近一次截图或录像"));
+    m_lastCapture->setAccessibleDescription(tr("点击用系统程序打开"));
+    connect(m_snapshotWriter.get(), &SnapshotWriter::written, m_lastCapture,
+            [this](const QString &path, SnapshotOutcome outcome, const QImage &thumbnail) {
+                if (outcome == SnapshotOutcome::Written)
+                    m_lastCapture->showCapture(path, thumbnail);
+            });
+    connect(m_lastCapture, &LastCaptureView::openFailed, this,
+            [this](const QString &path) { showPathStatus(tr("无法打开文件：%1"), path); });
+    return m_lastCapture;
 }

@@ -182,8 +182,8 @@ void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(contexts, QStringList {QStringLiteral("MainWindow")});
-    QCOMPARE(messages, 151);
-    QCOMPARE(sources.size(), 151);
+    QCOMPARE(messages, 155);
+    QCOMPARE(sources.size(), 155);
 }
 
 QTEST_MAIN(TestResources)

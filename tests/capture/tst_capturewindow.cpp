@@ -15,6 +15,7 @@
 #include "support/testwidgets.h"
 #include "support/videopreviewprobe.h"
 #include "virtualcamerafixture.h"
+#include "window/lastcaptureview.h"
 #include "window/mainwindow.h"
 
 #include <QCheckBox>
@@ -214,6 +215,7 @@ private slots:
     void quickSnapshots_data();
     void quickSnapshots();
     void savedFileMessageKeepsTheNameWhole();
+    void lastSnapshotInView();
     void timedSnapshots_data();
     void timedSnapshots();
 
@@ -662,6 +664,39 @@ void TestCaptureWindow::savedFileMessageKeepsTheNameWhole()
     // Wide enough for the whole message on one line.
     splitter->setSizes({splitter->width() - 640, 640});
     QTRY_COMPARE(card->text(), savedText());
+}
+
+// The last snapshot shows on the capture page; a click hands it to the system's viewer.
+void TestCaptureWindow::lastSnapshotInView()
+{
+    QVERIFY(openWindowWithPicture());
+    auto *view = m_window->findChild<LastCaptureView *>("lastCapture");
+    QVERIFY(view);
+    QVERIFY(!view->isEnabled());
+    QList<QUrl> opened;
+    bool opens = true;
+    view->setOpener([&opened, &opens](const QUrl &url) {
+        opened.append(url);
+        return opens;
+    });
+    MainWindowProbe(*m_window).snapshotButton()->click();
+    QTRY_VERIFY(savedText().startsWith(QStringLiteral("截图已保存：")));
+    const QString path = savedPath(QStringLiteral("截图已保存："));
+
+    QVERIFY(view->isEnabled());
+    QCOMPARE(view->toolTip(), QDir::toNativeSeparators(path));
+    QCOMPARE(view->text(), QFileInfo(path).fileName());
+    const QPixmap picture = view->icon().pixmap(view->iconSize());
+    QVERIFY(!picture.isNull());
+    // The camera's quadrants: red at the top left.
+    QVERIFY(near(picture.toImage().pixel(picture.width() / 4, picture.height() / 4),
+                 VirtualCamera::kTopLeftColour));
+    view->click();
+    QCOMPARE(opened, QList<QUrl> {QUrl::fromLocalFile(path)});
+
+    opens = false;
+    view->click();
+    QCOMPARE(savedText(), "无法打开文件：" + QDir::toNativeSeparators(path));
 }
 
 void TestCaptureWindow::timedSnapshots_data()
