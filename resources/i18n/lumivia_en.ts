@@ -597,7 +597,7 @@
     </message>
     <message>
         <source>%1 张</source>
-        <translation>%1 Shots</translation>
+        <translation>Shots: %1</translation>
     </message>
     <message>
         <source>取消截图</source>
