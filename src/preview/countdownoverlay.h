@@ -7,6 +7,8 @@
 // every click through.
 class CountdownOverlay : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit CountdownOverlay(QWidget *parent);
 
