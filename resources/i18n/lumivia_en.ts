@@ -563,5 +563,85 @@
         <source>摄像头已启动，但尚未收到画面。请使用“自动（推荐）”格式。</source>
         <translation>The camera started but no video was received. Try the Auto (Recommended) format.</translation>
     </message>
+    <message>
+        <source>更改…</source>
+        <translation>Change…</translation>
+    </message>
+    <message>
+        <source>选择%1保存目录</source>
+        <translation>Choose the %1 folder</translation>
+    </message>
+    <message>
+        <source>更改%1保存目录</source>
+        <translation>Change the %1 folder</translation>
+    </message>
+    <message>
+        <source>恢复默认目录</source>
+        <translation>Back to the Default Folder</translation>
+    </message>
+    <message>
+        <source>打开%1保存目录：%2</source>
+        <translation>Open the %1 folder: %2</translation>
+    </message>
+    <message>
+        <source>%1将保存到：%2</source>
+        <translation>Saving %1 to: %2</translation>
+    </message>
+    <message>
+        <source>%1将保存到默认目录：%2</source>
+        <translation>Saving %1 to the default folder: %2</translation>
+    </message>
+    <message>
+        <source>截图定时</source>
+        <translation>Snapshot timer</translation>
+    </message>
+    <message>
+        <source>立即截图</source>
+        <translation>No Delay</translation>
+    </message>
+    <message>
+        <source>3 秒后</source>
+        <translation>In 3 s</translation>
+    </message>
+    <message>
+        <source>10 秒后</source>
+        <translation>In 10 s</translation>
+    </message>
+    <message>
+        <source>连拍张数</source>
+        <translation>Snapshots in a burst</translation>
+    </message>
+    <message>
+        <source>连拍时每 0.5 秒一张</source>
+        <translation>A burst takes one snapshot every 0.5 s</translation>
+    </message>
+    <message>
+        <source>%1 张</source>
+        <translation>Shots: %1</translation>
+    </message>
+    <message>
+        <source>取消截图</source>
+        <translation>Cancel Snapshot</translation>
+    </message>
+    <message>
+        <source>已取消定时截图</source>
+        <translation>Timed snapshot cancelled.</translation>
+    </message>
+    <message>
+        <source>最近一次截图或录像</source>
+        <translation>Last snapshot or recording</translation>
+    </message>
+    <message>
+        <source>点击用系统程序打开</source>
+        <translation>Click to open it in the system's viewer</translation>
+    </message>
+    <message>
+        <source>无法打开文件：%1</source>
+        <translation>Could not open the file: %1</translation>
+    </message>
+    <message>
+        <source>还没有截图或录像</source>
+        <translation>No snapshot or recording yet</translation>
+    </message>
 </context>
 </TS>

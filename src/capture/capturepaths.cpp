@@ -4,12 +4,36 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
 QString outputDirectory(QStandardPaths::StandardLocation location)
 {
+    const QString chosen = QSettings().value(chosenOutputDirectoryKey(location)).toString();
+    if (!chosen.isEmpty())
+        return chosen;
     return QDir(QStandardPaths::writableLocation(location)).filePath(QStringLiteral("Lumivia"));
+}
+
+QString chosenOutputDirectoryKey(QStandardPaths::StandardLocation location)
+{
+    return location == QStandardPaths::MoviesLocation ? QStringLiteral("capture/videosFolder")
+                                                      : QStringLiteral("capture/picturesFolder");
+}
+
+void chooseOutputDirectory(QStandardPaths::StandardLocation location, const QString &folder)
+{
+    QSettings settings;
+    if (folder.isEmpty())
+        settings.remove(chosenOutputDirectoryKey(location));
+    else
+        settings.setValue(chosenOutputDirectoryKey(location), QDir::cleanPath(folder));
+}
+
+bool hasChosenOutputDirectory(QStandardPaths::StandardLocation location)
+{
+    return !QSettings().value(chosenOutputDirectoryKey(location)).toString().isEmpty();
 }
 
 bool createMissingDirectory(const QString &path)

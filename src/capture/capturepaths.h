@@ -8,8 +8,18 @@
 
 class QDateTime;
 
-// The program's sub-folder "Lumivia" of a standard location; computed afresh, never created.
+// The folder the user chose for a location's files (pictures, videos) when there is one, else
+// the program's sub-folder "Lumivia" of the standard location; computed afresh, never created.
 QString outputDirectory(QStandardPaths::StandardLocation location);
+
+// The settings key that keeps the folder chosen for a location's files.
+QString chosenOutputDirectoryKey(QStandardPaths::StandardLocation location);
+
+// Remembers the folder for a location's files; an empty folder goes back to the default.
+void chooseOutputDirectory(QStandardPaths::StandardLocation location, const QString &folder);
+
+// Whether the user chose the folder for a location's files.
+bool hasChosenOutputDirectory(QStandardPaths::StandardLocation location);
 
 // Creates the folder with all missing parents when it does not exist; true when it exists after.
 bool createMissingDirectory(const QString &path);

@@ -90,14 +90,19 @@ void SnapshotWriter::run()
         job.frame = QVideoFrame();
         SnapshotOutcome outcome = SnapshotOutcome::NoPicture;
         QString path = job.path;
+        QImage thumbnail;
         if (!image.isNull()) {
             const QString written = writeNewPngFile(image, job.path);
             outcome = written.isEmpty() ? SnapshotOutcome::WriteFailed : SnapshotOutcome::Written;
-            if (!written.isEmpty())
+            if (!written.isEmpty()) {
                 path = written;
+                thumbnail = image.scaled(kSnapshotThumbnailSize, Qt::KeepAspectRatio,
+                                         Qt::SmoothTransformation);
+            }
         }
         // Told on the thread the writer lives in; once it is destroyed, nobody is left to tell.
         QMetaObject::invokeMethod(
-            this, [this, path, outcome] { emit written(path, outcome); }, Qt::QueuedConnection);
+            this, [this, path, outcome, thumbnail] { emit written(path, outcome, thumbnail); },
+            Qt::QueuedConnection);
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QVideoFrame>
 
@@ -20,6 +21,9 @@ class QThread;
 // numbered name instead (numberedFileName); nothing is replaced. Returns the path written, empty
 // on failure. The PNG is deflated on half the CPUs (encodePng).
 QString writeNewPngFile(const QImage &image, const QString &path);
+
+// The largest thumbnail the writer hands back with a written snapshot.
+inline constexpr QSize kSnapshotThumbnailSize(320, 180);
 
 // What became of one snapshot.
 enum class SnapshotOutcome {
@@ -44,8 +48,9 @@ public:
 
 signals:
     // On the thread the writer lives in, in the order the snapshots were asked for; `path` is the
-    // file's own name, which has a number where the name asked for was taken.
-    void written(const QString &path, SnapshotOutcome outcome);
+    // file's own name, which has a number where the name asked for was taken. thumbnail is the
+    // picture written, at most kSnapshotThumbnailSize; null unless it was written.
+    void written(const QString &path, SnapshotOutcome outcome, const QImage &thumbnail);
 
 private:
     struct Job

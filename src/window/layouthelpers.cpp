@@ -20,7 +20,7 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-QVBoxLayout *addScrollPage(QTabWidget *tabs, const QString &title)
+QScrollArea *scrollingPage(QWidget *content)
 {
     auto *scrollArea = new QScrollArea;
     scrollArea->setWidgetResizable(true);
@@ -28,12 +28,17 @@ QVBoxLayout *addScrollPage(QTabWidget *tabs, const QString &title)
     scrollArea->setFrameShape(QFrame::NoFrame);
     // Tab goes to the page's controls; the area scrolls to each one as it gets the focus.
     scrollArea->setFocusPolicy(Qt::NoFocus);
-    auto *content = new QWidget;
     content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    scrollArea->setWidget(content);
+    return scrollArea;
+}
+
+QVBoxLayout *addScrollPage(QTabWidget *tabs, const QString &title)
+{
+    auto *content = new QWidget;
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 4, 0);
-    scrollArea->setWidget(content);
-    tabs->addTab(scrollArea, literalTitle(title));
+    tabs->addTab(scrollingPage(content), literalTitle(title));
     return layout;
 }
 

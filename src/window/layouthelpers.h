@@ -4,6 +4,7 @@
 #include <QString>
 
 class QLabel;
+class QScrollArea;
 class QTabWidget;
 class QVBoxLayout;
 class QWidget;
@@ -14,6 +15,10 @@ QString literalTitle(const QString &text);
 // A label that shows its text as it stands: camera names, paths and error texts come from
 // outside and may look like markup.
 QLabel *plainLabel(const QString &text, QWidget *parent = nullptr);
+
+// A page that scrolls vertically when the panel is shorter than content, which follows the
+// panel's width.
+QScrollArea *scrollingPage(QWidget *content);
 
 // A scrolling page of a tab widget whose content follows the panel's width.
 QVBoxLayout *addScrollPage(QTabWidget *tabs, const QString &title);

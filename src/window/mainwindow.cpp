@@ -173,6 +173,8 @@ void MainWindow::buildUi()
     auto *escapeShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escapeShortcut->setContext(Qt::WindowShortcut);
     connect(escapeShortcut, &QShortcut::activated, this, [this, fullScreenToggle] {
+        if (cancelSnapshotTimer())
+            return;
         if (isFullScreen())
             fullScreenToggle();
     });

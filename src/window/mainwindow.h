@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QMediaCaptureSession>
+#include <QStandardPaths>
 #include <QString>
 #include <QTimer>
 
@@ -23,8 +24,10 @@ class QCloseEvent;
 class QKeyEvent;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QMediaRecorder;
 class QPushButton;
 class QSlider;
@@ -33,6 +36,9 @@ class QVideoFrame;
 class SnapshotWriter;
 enum class SnapshotOutcome;
 class RecordingFeed;
+class LastCaptureView;
+class SavedFileCard;
+class SnapshotTimer;
 class VideoPreviewWidget;
 
 class MainWindow : public QMainWindow
@@ -121,6 +127,20 @@ private:
     void showRecordingWidgets(bool recording);
     void showSnapshotWritten(const QString &path, SnapshotOutcome outcome);
 
+    // Saved-file messages and the choice of output folders (mainwindow_outputs.cpp).
+    // A message naming a file or folder: %1 is its path, shown whole in the card's tooltip.
+    void showPathStatus(const QString &message, const QString &path);
+    QLayout *buildOutputFolderRows();
+    void addOutputFolderRow(QGridLayout *rows, QStandardPaths::StandardLocation location,
+                            const QString &buttonText, const QString &label,
+                            const std::function<void()> &open);
+    // The snapshot timer: a countdown over the picture, then one snapshot or a burst.
+    QLayout *buildSnapshotTimerRow();
+    void startOrCancelSnapshot();
+    bool cancelSnapshotTimer(); // true when there was a countdown or burst to cancel
+    // The last snapshot or recording, opened by a click.
+    QWidget *buildLastCaptureView();
+
     CameraList m_cameraList;
     QMediaCaptureSession m_captureSession;
     std::unique_ptr<CameraConnection> m_connection;
@@ -150,6 +170,11 @@ private:
     QWidget *m_presetBar = nullptr;
     QCheckBox *m_presetOnOpenCheck = nullptr;
     QLabel *m_recordingStatus = nullptr;
+    SavedFileCard *m_savedFileCard = nullptr; // made with the first saved-file message
+    SnapshotTimer *m_snapshotTimer = nullptr;
+    LastCaptureView *m_lastCapture = nullptr;
+    QComboBox *m_snapshotDelayCombo = nullptr;
+    QComboBox *m_snapshotBurstCombo = nullptr;
     QString m_recordingFolder;
     bool m_recordingOutOfSpace = false;
     bool m_recordingDiskFull = false;

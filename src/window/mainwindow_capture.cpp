@@ -13,6 +13,7 @@
 #include "capture/snapshotwriter.h"
 #include "preview/videopreviewwidget.h"
 #include "theme/stylesheet.h"
+#include "window/lastcaptureview.h"
 #include "window/layouthelpers.h"
 
 #include <QCamera>
@@ -24,9 +25,11 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QMediaRecorder>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -86,7 +89,7 @@ void MainWindow::showSnapshotWritten(const QString &path, SnapshotOutcome outcom
 {
     switch (outcome) {
     case SnapshotOutcome::Written:
-        m_statusCard->setText(tr("截图已保存：%1").arg(QDir::toNativeSeparators(path)));
+        showPathStatus(tr("截图已保存：%1"), path);
         return;
     case SnapshotOutcome::NoPicture:
         qCWarning(lcCapture) << "the frame for" << path << "could not be converted";
@@ -186,15 +189,15 @@ void MainWindow::updateRecorderState()
     // The error said why the file is incomplete; "saved" would hide it.
     if (m_recordingDiskFull || location.isEmpty())
         return;
-    const QString path = QDir::toNativeSeparators(location.toLocalFile());
-    QString text = m_recordingOutOfSpace ? tr("磁盘空间不足，录像已停止并保存：%1").arg(path)
-                                         : tr("录像已保存：%1").arg(path);
+    QString text
+        = m_recordingOutOfSpace ? tr("磁盘空间不足，录像已停止并保存：%1") : tr("录像已保存：%1");
     const qint64 lost = lostRecordingFrames(m_recordingFramesDelivered,
                                             mp4VideoFrameCountOfFile(location.toLocalFile()));
     if (lost > 0)
         text
             += tr("（摄像头送来的 %1 帧中丢失了 %2 帧）").arg(m_recordingFramesDelivered).arg(lost);
-    m_statusCard->setText(text);
+    showPathStatus(text, location.toLocalFile());
+    m_lastCapture->showCapture(location.toLocalFile(), QImage());
 }
 
 void MainWindow::showRecordingWidgets(bool recording)
@@ -276,17 +279,14 @@ QWidget *MainWindow::buildCapturePage()
     captureButtons->addWidget(m_snapshotButton);
     captureButtons->addWidget(m_recordButton);
     captureGroupLayout->addLayout(captureButtons);
+    captureGroupLayout->addLayout(buildSnapshotTimerRow());
     m_recordingStatus = new QLabel(tr("未在录像"));
     m_recordingStatus->setObjectName("recordingStatus");
     captureGroupLayout->addWidget(m_recordingStatus);
+    captureGroupLayout->addWidget(buildLastCaptureView());
     connect(m_recorder.get(), &QMediaRecorder::durationChanged, this,
             [this](qint64 durationMs) { updateRecordingTime(durationMs); });
-    auto *folderButtons = new QHBoxLayout;
-    auto *picturesFolderButton = new QPushButton(tr("图片文件夹"));
-    auto *videosFolderButton = new QPushButton(tr("视频文件夹"));
-    folderButtons->addWidget(picturesFolderButton);
-    folderButtons->addWidget(videosFolderButton);
-    captureGroupLayout->addLayout(folderButtons);
+    captureGroupLayout->addLayout(buildOutputFolderRows());
     auto *diagnosticsButton = new QPushButton(tr("导出诊断信息"));
     diagnosticsButton->setToolTip(tr("保存软件、系统和摄像头状态，便于排查问题"));
     captureGroupLayout->addWidget(diagnosticsButton);
@@ -310,12 +310,10 @@ QWidget *MainWindow::buildCapturePage()
     captureLayout->addWidget(orientationGroup);
     captureLayout->addStretch();
 
-    connect(m_snapshotButton, &QPushButton::clicked, this, &MainWindow::takeSnapshot);
+    connect(m_snapshotButton, &QPushButton::clicked, this, &MainWindow::startOrCancelSnapshot);
     connect(m_snapshotWriter.get(), &SnapshotWriter::written, this,
             &MainWindow::showSnapshotWritten);
     connect(m_recordButton, &QPushButton::clicked, this, &MainWindow::toggleRecording);
-    connect(picturesFolderButton, &QPushButton::clicked, this, [this] { openPicturesFolder(); });
-    connect(videosFolderButton, &QPushButton::clicked, this, [this] { openVideosFolder(); });
     connect(diagnosticsButton, &QPushButton::clicked, this, &MainWindow::exportDiagnostics);
     connect(m_mirrorCheck, &QCheckBox::toggled, this, [this](bool mirrored) {
         m_preview->setMirrored(mirrored);
@@ -339,5 +337,6 @@ QWidget *MainWindow::buildCapturePage()
     m_flipCheck->setChecked(settings.value("preview/flippedVertically", false).toBool());
     m_rotationCombo->setCurrentIndex(
         qMax(0, m_rotationCombo->findData(settings.value("preview/rotation", 0).toInt())));
-    return capturePage;
+    // The page grows with the rows it gained; a short window scrolls it rather than growing.
+    return scrollingPage(capturePage);
 }

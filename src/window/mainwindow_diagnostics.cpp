@@ -102,5 +102,5 @@ void MainWindow::exportDiagnostics()
         return;
     }
     file.close();
-    m_statusCard->setText(tr("诊断信息已保存：%1").arg(QDir::toNativeSeparators(fileName)));
+    showPathStatus(tr("诊断信息已保存：%1"), fileName);
 }

@@ -191,8 +191,8 @@ void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(contexts, QStringList {QStringLiteral("MainWindow")});
-    QCOMPARE(messages, 140);
-    QCOMPARE(sources.size(), 140);
+    QCOMPARE(messages, 160);
+    QCOMPARE(sources.size(), 160);
 }
 
 QTEST_MAIN(TestResources)

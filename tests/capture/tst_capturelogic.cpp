@@ -2,10 +2,12 @@
 #include "capture/capturepaths.h"
 #include "capture/recordingformat.h"
 #include "capture/recordingtime.h"
+#include "capture/savedfiletext.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,6 +21,8 @@ private slots:
     void recordingTime_data();
     void recordingTime();
     void fileNames();
+    void savedFileText_data();
+    void savedFileText();
     void freeFileName_data();
     void freeFileName();
     void outputDirectoryFollowsTheUserFolders();
@@ -64,6 +68,61 @@ void TestCaptureLogic::fileNames()
     const QDateTime morning(QDate(2025, 3, 4), QTime(7, 8, 9, 5));
     QCOMPARE(snapshotFileName(morning), QStringLiteral("截图_20250304_070809_005.png"));
     QCOMPARE(recordingFileName(morning.addMSecs(900)), QStringLiteral("录像_20250304_070809.mp4"));
+}
+
+void TestCaptureLogic::savedFileText_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("path");
+    // The width as the text that must fit in it.
+    QTest::addColumn<QString>("room");
+    QTest::addColumn<QStringList>("lines"); // each line's start; "…" where the folder is shortened
+    const QString name = QStringLiteral("截图_20270101_120000_000.png");
+    const QString deep = QStringLiteral("/home/user/图片/Lumivia/a/deep/folder/") + name;
+    const QString saved = QStringLiteral("截图已保存：%1");
+    const QString lost = QStringLiteral("录像已保存：%1（丢失了 2 帧）");
+    QTest::newRow("fits: as it is") << saved << "/tmp/" + name << "截图已保存：/tmp/" + name
+                                    << QStringList {"截图已保存：/tmp/" + name};
+    QTest::newRow("a second line fits the whole path")
+        << saved << deep << deep << QStringList {"截图已保存：", "/home/user/"};
+    QTest::newRow("the folder is shortened in the middle")
+        << saved << deep << "/home/…/folder/" + name << QStringList {"截图已保存：", "/h"};
+    QTest::newRow("too narrow for the name: the name stays whole")
+        << saved << deep << "截图已保存：" << QStringList {"截图已保存：", "…/" + name};
+    QTest::newRow("what follows the path stays beside it")
+        << lost << deep << "/home/user/图片/Lumivia/a/deep/folder/" + name + "（丢失了 2 帧）"
+        << QStringList {"录像已保存：", "/home/user/"};
+    QTest::newRow("what follows the path goes below where it does not fit")
+        << lost << deep << "/home/…/" + name
+        << QStringList {"录像已保存：", "/", "（丢失了 2 帧）"};
+}
+
+void TestCaptureLogic::savedFileText()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, path);
+    QFETCH(QString, room);
+    QFETCH(QStringList, lines);
+    const QFontMetrics metrics(QFont(QStringLiteral("Sans"), 10));
+    const int width = metrics.horizontalAdvance(room);
+    const QStringList shown = ::savedFileText(message, path, metrics, width).split('\n');
+
+    QCOMPARE(shown.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        QVERIFY2(shown.at(i).startsWith(lines.at(i)), qPrintable(shown.at(i)));
+        // Only a name wider than the room itself is wider than the room.
+        QVERIFY2(metrics.horizontalAdvance(shown.at(i)) <= width
+                     || shown.at(i) == "…/" + QFileInfo(path).fileName(),
+                 qPrintable(shown.at(i)));
+    }
+    const QString fileName = QFileInfo(path).fileName();
+    const auto pathLine
+        = std::find_if(shown.begin(), shown.end(),
+                       [&fileName](const QString &line) { return line.contains(fileName); });
+    QVERIFY(pathLine != shown.end());
+    QCOMPARE(pathLine->contains("…"), metrics.horizontalAdvance(path) > width);
+    if (room != message.arg(path))
+        QCOMPARE(shown.first(), message.left(message.indexOf("%1")));
 }
 
 void TestCaptureLogic::freeFileName_data()

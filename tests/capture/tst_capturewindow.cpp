@@ -4,14 +4,18 @@
 #include "backend/recordingpipeline.h"
 #include "capture/capturepaths.h"
 #include "capture/mp4file.h"
+#include "capture/snapshottimer.h"
 #include "capture/snapshotwriter.h"
+#include "preview/countdownoverlay.h"
 #include "preview/videopreviewwidget.h"
+#include "support/fakecountdownclock.h"
 #include "support/mainwindowprobe.h"
 #include "support/mediadiscoverer.h"
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
 #include "support/videopreviewprobe.h"
 #include "virtualcamerafixture.h"
+#include "window/lastcaptureview.h"
 #include "window/mainwindow.h"
 
 #include <QCheckBox>
@@ -20,17 +24,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QMediaRecorder>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSplitter>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 
@@ -149,6 +158,36 @@ qint64 fillDisk(const QString &folder, qint64 leaveBytes)
     }
 }
 
+// Answers the folder dialog from the event loop: picks the folder, or cancels when it is empty.
+std::shared_ptr<bool> answerFolderDialog(const QString &folder)
+{
+    auto seen = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [seen, folder] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        *seen = true;
+        if (folder.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(folder);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    return seen;
+}
+
+// The button beside "图片文件夹" (first) or "视频文件夹" that changes the folder.
+QToolButton *changeFolderButton(QWidget &window, int index)
+{
+    QList<QToolButton *> buttons;
+    for (QToolButton *button : window.findChildren<QToolButton *>()) {
+        if (button->text() == QStringLiteral("更改…"))
+            buttons.append(button);
+    }
+    return buttons.value(index);
+}
+
 } // namespace
 
 class TestCaptureWindow : public QObject
@@ -163,6 +202,7 @@ private slots:
     void openFolder_data();
     void openFolder();
     void openFolderThatCannotBeCreated();
+    void chosenPicturesFolder();
 
     void snapshotBeforeTheFirstFrame();
     void snapshotOrientation_data();
@@ -174,6 +214,10 @@ private slots:
     void snapshotJustBeforeTheWindowCloses();
     void quickSnapshots_data();
     void quickSnapshots();
+    void savedFileMessageKeepsTheNameWhole();
+    void lastSnapshotInView();
+    void timedSnapshots_data();
+    void timedSnapshots();
 
     void recordingStartAndStop();
     void recordingEnds_data();
@@ -196,6 +240,8 @@ private:
     // Opens the window and waits for its first picture; false if none comes.
     bool openWindowWithPicture();
     QString statusText() { return MainWindowProbe(*m_window).statusCard()->text(); }
+    // A message naming a file, with the path whole: the card may shorten the folder.
+    QString savedText() { return MainWindowProbe(*m_window).statusCard()->toolTip(); }
     QString savedPath(const QString &prefix);
     QString useSmallDisk();
     void startRecording(qint64 recordedMs);
@@ -249,7 +295,7 @@ bool TestCaptureWindow::openWindowWithPicture()
 
 QString TestCaptureWindow::savedPath(const QString &prefix)
 {
-    const QString text = statusText();
+    const QString text = savedText();
     if (!text.startsWith(prefix))
         return QString();
     return QDir::fromNativeSeparators(text.mid(prefix.size()));
@@ -380,6 +426,48 @@ void TestCaptureWindow::openFolderThatCannotBeCreated()
     QVERIFY(opener.opened.isEmpty());
 }
 
+// The chosen folder takes the snapshots, also after a restart, until the default comes back.
+void TestCaptureWindow::chosenPicturesFolder()
+{
+    const QString chosen = m_home->filePath("Elsewhere/Shots");
+    const QString defaultFolder = m_home->filePath("Pictures/Lumivia");
+    QVERIFY(QDir().mkpath(chosen));
+    QVERIFY(openWindowWithPicture());
+    const auto folderShown = [this] { return buttonWithText(*m_window, "图片文件夹")->toolTip(); };
+    const auto snapshotFolder = [this]() -> QString {
+        const QString before = savedText();
+        MainWindowProbe(*m_window).snapshotButton()->click();
+        if (!QTest::qWaitFor([&] { return savedText() != before; }))
+            return QStringLiteral("no snapshot: ") + statusText();
+        return QFileInfo(savedPath(QStringLiteral("截图已保存："))).absolutePath();
+    };
+
+    auto seen = answerFolderDialog(QString());
+    changeFolderButton(*m_window, 0)->click();
+    QVERIFY(*seen);
+    QCOMPARE(folderShown(), "打开图片保存目录：" + QDir::toNativeSeparators(defaultFolder));
+
+    seen = answerFolderDialog(chosen);
+    changeFolderButton(*m_window, 0)->click();
+    QVERIFY(*seen);
+    QCOMPARE(folderShown(), "打开图片保存目录：" + QDir::toNativeSeparators(chosen));
+    QCOMPARE(snapshotFolder(), chosen);
+    QCOMPARE(buttonWithText(*m_window, "视频文件夹")->toolTip(),
+             "打开视频保存目录：" + QDir::toNativeSeparators(m_home->filePath("Videos/Lumivia")));
+
+    m_window.reset();
+    QVERIFY(openWindowWithPicture());
+    QCOMPARE(folderShown(), "打开图片保存目录：" + QDir::toNativeSeparators(chosen));
+    QCOMPARE(snapshotFolder(), chosen);
+
+    QAction *reset = changeFolderButton(*m_window, 0)->menu()->actions().value(0);
+    QVERIFY(reset && reset->isEnabled());
+    reset->trigger();
+    QVERIFY(!reset->isEnabled());
+    QCOMPARE(folderShown(), "打开图片保存目录：" + QDir::toNativeSeparators(defaultFolder));
+    QCOMPARE(snapshotFolder(), defaultFolder);
+}
+
 void TestCaptureWindow::snapshotBeforeTheFirstFrame()
 {
     VirtualCamera::setBehaviour(m_camera, VirtualCamera::Behaviour::Silent);
@@ -432,7 +520,7 @@ void TestCaptureWindow::snapshotOrientation()
     const QDateTime before = QDateTime::currentDateTime();
     probe.snapshotButton()->click();
 
-    QTRY_VERIFY2(statusText().startsWith(QStringLiteral("截图已保存：")), qPrintable(statusText()));
+    QTRY_VERIFY2(savedText().startsWith(QStringLiteral("截图已保存：")), qPrintable(statusText()));
     const QString path = savedPath(QStringLiteral("截图已保存："));
     QVERIFY2(!path.isEmpty(), qPrintable(statusText()));
     QCOMPARE(QFileInfo(path).absolutePath(), m_home->filePath("Pictures/Lumivia"));
@@ -561,8 +649,135 @@ void TestCaptureWindow::quickSnapshots()
         QVERIFY2(image.load(path, "PNG"), qPrintable(path));
         QVERIFY2(image == shown.at(i), qPrintable(QStringLiteral("click %1").arg(i)));
     }
-    QCOMPARE(statusText(),
+    QCOMPARE(savedText(),
              "截图已保存：" + QDir::toNativeSeparators(written.constLast().at(0).toString()));
+}
+
+// The card shortens the folder, never the file name, and fits the message again as it widens.
+void TestCaptureWindow::savedFileMessageKeepsTheNameWhole()
+{
+    QVERIFY(openWindowWithPicture());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *splitter = m_window->findChild<QSplitter *>("sidePanelSplitter");
+    QVERIFY(splitter);
+    splitter->setSizes({splitter->width() - 330, 330});
+    MainWindowProbe(*m_window).snapshotButton()->click();
+    QTRY_VERIFY(savedText().startsWith(QStringLiteral("截图已保存：")));
+    const QString path = savedPath(QStringLiteral("截图已保存："));
+    const QString fileName = QFileInfo(path).fileName();
+
+    QLabel *card = MainWindowProbe(*m_window).statusCard();
+    const auto checkShown = [card, &fileName] {
+        const QStringList lines = card->text().split('\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.first(), QStringLiteral("截图已保存："));
+        QVERIFY2(lines.last().endsWith(QDir::separator() + fileName), qPrintable(lines.last()));
+        QVERIFY(card->fontMetrics().horizontalAdvance(lines.last())
+                <= card->contentsRect().width());
+    };
+    checkShown();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(card->text().contains("…"));
+
+    QCOMPARE(savedText(), "截图已保存：" + QDir::toNativeSeparators(path));
+
+    // Wide enough for the whole message on one line.
+    splitter->setSizes({splitter->width() - 640, 640});
+    QTRY_COMPARE(card->text(), savedText());
+}
+
+// The last snapshot shows on the capture page; a click hands it to the system's viewer.
+void TestCaptureWindow::lastSnapshotInView()
+{
+    QVERIFY(openWindowWithPicture());
+    auto *view = m_window->findChild<LastCaptureView *>("lastCapture");
+    QVERIFY(view);
+    QVERIFY(!view->isEnabled());
+    QList<QUrl> opened;
+    bool opens = true;
+    view->setOpener([&opened, &opens](const QUrl &url) {
+        opened.append(url);
+        return opens;
+    });
+    MainWindowProbe(*m_window).snapshotButton()->click();
+    QTRY_VERIFY(savedText().startsWith(QStringLiteral("截图已保存：")));
+    const QString path = savedPath(QStringLiteral("截图已保存："));
+
+    QVERIFY(view->isEnabled());
+    QCOMPARE(view->toolTip(), QDir::toNativeSeparators(path));
+    QCOMPARE(view->text(), QFileInfo(path).fileName());
+    const QPixmap picture = view->icon().pixmap(view->iconSize());
+    QVERIFY(!picture.isNull());
+    // The camera's quadrants: red at the top left.
+    QVERIFY(near(picture.toImage().pixel(picture.width() / 4, picture.height() / 4),
+                 VirtualCamera::kTopLeftColour));
+    view->click();
+    QCOMPARE(opened, QList<QUrl> {QUrl::fromLocalFile(path)});
+
+    opens = false;
+    view->click();
+    QCOMPARE(savedText(), "无法打开文件：" + QDir::toNativeSeparators(path));
+}
+
+void TestCaptureWindow::timedSnapshots_data()
+{
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<int>("burst");
+    QTest::addColumn<QString>("cancelWith"); // at 2 s left; empty: not cancelled
+    QTest::addColumn<int>("files");
+    QTest::newRow("3 s, one snapshot") << 3 << 1 << "" << 1;
+    QTest::newRow("3 s, a burst of 3") << 3 << 3 << "" << 3;
+    QTest::newRow("10 s, cancelled with the button") << 10 << 1 << "button" << 0;
+    QTest::newRow("3 s, cancelled with Esc") << 3 << 5 << "escape" << 0;
+}
+
+// The countdown shows over the picture; the snapshots come when it ends, or never if cancelled.
+void TestCaptureWindow::timedSnapshots()
+{
+    QFETCH(int, seconds);
+    QFETCH(int, burst);
+    QFETCH(QString, cancelWith);
+    QFETCH(int, files);
+    QVERIFY(openWindowWithPicture());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    auto *clock = new FakeClock;
+    m_window->findChild<SnapshotTimer *>("snapshotTimer")
+        ->setClock(std::unique_ptr<FakeClock>(clock));
+    auto *delay = m_window->findChild<QComboBox *>("snapshotDelayCombo");
+    auto *count = m_window->findChild<QComboBox *>("snapshotBurstCombo");
+    auto *overlay = m_window->findChild<CountdownOverlay *>("countdownOverlay");
+    QVERIFY(delay && count && overlay);
+    delay->setCurrentIndex(delay->findData(seconds));
+    count->setCurrentIndex(count->findData(burst));
+    MainWindowProbe probe(*m_window);
+    QSignalSpy written(probe.snapshotWriter(), &SnapshotWriter::written);
+
+    probe.snapshotButton()->click();
+    QVERIFY(overlay->isVisible());
+    QCOMPARE(overlay->seconds(), seconds);
+    QCOMPARE(probe.snapshotButton()->text(), QStringLiteral("取消截图"));
+    clock->advance();
+    QCOMPARE(overlay->seconds(), seconds - 1);
+    if (cancelWith == "button")
+        probe.snapshotButton()->click();
+    else if (cancelWith == "escape")
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    while (clock->pending())
+        clock->advance();
+
+    QVERIFY(!overlay->isVisible());
+    QCOMPARE(probe.snapshotButton()->text(), QStringLiteral("截图"));
+    QCOMPARE(clock->elapsedMs,
+             cancelWith.isEmpty() ? seconds * 1000 + (burst - 1) * SnapshotTimer::kBurstIntervalMs
+                                  : 1000);
+    QTRY_COMPARE(written.size(), files);
+    const QDir folder(m_home->filePath("Pictures/Lumivia"));
+    QCOMPARE(folder.entryList(QDir::Files).size(), files);
+    if (!cancelWith.isEmpty())
+        QCOMPARE(statusText(), QStringLiteral("已取消定时截图"));
 }
 
 void TestCaptureWindow::recordingStartAndStop()
@@ -663,7 +878,7 @@ void TestCaptureWindow::recordingEnds()
         m_window.reset();
     }
     if (ending == "button" || ending == "preview")
-        QCOMPARE(statusText(), "录像已保存：" + QDir::toNativeSeparators(path));
+        QCOMPARE(savedText(), "录像已保存：" + QDir::toNativeSeparators(path));
 
     const Discovered file = discover(path);
     QVERIFY2(file.readable, qPrintable(path));
@@ -722,8 +937,8 @@ void TestCaptureWindow::recordingNeverReplacesAFile()
         probe.recordButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
         saved << recorder->actualLocation().toLocalFile();
-        QVERIFY2(statusText().startsWith("录像已保存：" + QDir::toNativeSeparators(saved.last())),
-                 qPrintable(statusText()));
+        QVERIFY2(savedText().startsWith("录像已保存：" + QDir::toNativeSeparators(saved.last())),
+                 qPrintable(savedText()));
     }
 
     QVERIFY2(saved.first().endsWith("_2.mp4")
@@ -763,7 +978,7 @@ void TestCaptureWindow::recordingThatLostFrames()
     const qint64 kept = mp4VideoFrameCountOfFile(path);
     // The preview may drop a late frame now and then, so the camera counts at least this many.
     QVERIFY2(kept > 30, qPrintable(QString::number(kept)));
-    QCOMPARE(statusText(),
+    QCOMPARE(savedText(),
              QStringLiteral("录像已保存：%1（摄像头送来的 %2 帧中丢失了 %3 帧）")
                  .arg(QDir::toNativeSeparators(path))
                  .arg(delivered)
@@ -982,7 +1197,7 @@ void TestCaptureWindow::recordingStopsBeforeTheDiskIsFull()
     QVERIFY(fillDisk(disk, kRecordingReserveBytes - 1024 * 1024) >= 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
-    QCOMPARE(statusText(), "磁盘空间不足，录像已停止并保存：" + QDir::toNativeSeparators(path));
+    QCOMPARE(savedText(), "磁盘空间不足，录像已停止并保存：" + QDir::toNativeSeparators(path));
     const Discovered file = discover(path);
     QVERIFY2(file.readable, qPrintable(path));
     QVERIFY(file.hasVideo);

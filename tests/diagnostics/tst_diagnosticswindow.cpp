@@ -221,7 +221,7 @@ void TestDiagnosticsWindow::report()
     diagnosticsButton(*m_window)->click();
 
     QVERIFY(answer->seen);
-    QCOMPARE(statusText(),
+    QCOMPARE(MainWindowProbe(*m_window).statusCard()->toolTip(),
              QStringLiteral("诊断信息已保存：%1").arg(QDir::toNativeSeparators(path)));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
