@@ -4,8 +4,7 @@
 #include "app/appidentity.h"
 #include "backend/backendquirks.h"
 #include "backend/previewsink.h"
-#include "backend/recordingfeed.h"
-#include "backend/recordingpipeline.h"
+#include "capture/recording.h"
 #include "capture/snapshotwriter.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
@@ -19,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMediaRecorder>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -53,17 +51,13 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
     : QMainWindow(parent)
     , m_cameraList(activeBackendQuirks().repeatsStartupCameras, timings.deviceSettleMs)
     , m_nativeControls(std::move(nativeControls))
-    , m_recorder(std::make_unique<QMediaRecorder>())
     , m_snapshotWriter(std::make_unique<SnapshotWriter>())
     , m_requestedCamera(requestedCamera)
 {
     preparePreviewPipelines();
-    prepareRecordingPipelines(*m_recorder);
     buildUi();
-    m_recordingFeed
-        = std::make_unique<RecordingFeed>(m_captureSession, *m_recorder, *m_preview->videoSink());
-    connect(m_recordingFeed.get(), &RecordingFeed::jpegCopyMade, m_preview,
-            &VideoPreviewWidget::showDecodedCopy);
+    m_recording = std::make_unique<Recording>(m_captureSession, *m_preview->videoSink());
+    connectRecording();
 
     const auto listedDevice = [this](const QByteArray &id) {
         m_cameraList.update();
@@ -98,8 +92,9 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
 
 MainWindow::~MainWindow()
 {
-    // Only a window destroyed without being closed gets here still recording.
-    stopRecording();
+    // Only a window destroyed without being closed gets here still recording; the recording
+    // stops while the widgets that show it are still there.
+    m_recording.reset();
 }
 
 void MainWindow::buildUi()

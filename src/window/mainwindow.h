@@ -28,14 +28,13 @@ class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLayout;
-class QMediaRecorder;
 class QPushButton;
 class QSlider;
 class QVBoxLayout;
 class QVideoFrame;
+class Recording;
 class SnapshotWriter;
 enum class SnapshotOutcome;
-class RecordingFeed;
 class LastCaptureView;
 class SavedFileCard;
 class SnapshotTimer;
@@ -72,8 +71,6 @@ private slots:
     void showCameraError();
     void takeSnapshot();
     void toggleRecording();
-    void updateRecorderState();
-    void showRecorderError();
     void handleDeviceChange();
     void exportDiagnostics();
 
@@ -121,9 +118,7 @@ private:
     void openOutputFolder(const QString &path, const QString &label);
     void openPicturesFolder();
     void openVideosFolder();
-    void updateRecordingTime(qint64 durationMs);
-    bool isRecording() const;
-    void stopRecording();
+    void connectRecording();
     void showRecordingWidgets(bool recording);
     void showSnapshotWritten(const QString &path, SnapshotOutcome outcome);
 
@@ -145,10 +140,9 @@ private:
     QMediaCaptureSession m_captureSession;
     std::unique_ptr<CameraConnection> m_connection;
     std::unique_ptr<NativeCameraControls> m_nativeControls;
-    std::unique_ptr<QMediaRecorder> m_recorder;
+    std::unique_ptr<Recording> m_recording;
     // Destroyed before the widgets, once the snapshots still queued are written.
     std::unique_ptr<SnapshotWriter> m_snapshotWriter;
-    std::unique_ptr<RecordingFeed> m_recordingFeed;
     VideoPreviewWidget *m_preview = nullptr;
     QComboBox *m_deviceCombo = nullptr;
     QComboBox *m_formatCombo = nullptr;
@@ -175,22 +169,11 @@ private:
     LastCaptureView *m_lastCapture = nullptr;
     QComboBox *m_snapshotDelayCombo = nullptr;
     QComboBox *m_snapshotBurstCombo = nullptr;
-    QString m_recordingFolder;
-    bool m_recordingOutOfSpace = false;
-    bool m_recordingDiskFull = false;
-    // The camera's frames while a recording runs, to compare with the frames its file keeps.
-    bool m_countingRecordingFrames = false;
-    qint64 m_recordingFramesDelivered = 0;
     QString m_currentCameraName;
     QByteArray m_currentCameraId;
     QByteArray m_lastDeviceId;
     QString m_requestedCamera; // --camera, until the first device refresh
     bool m_devicesChanging = false; // the list changed; the camera waits for it to settle
-    // Some backends report RecordingState seconds after the file has started to grow; the window
-    // shows the recording from the click, and a stop in between ends the late start.
-    enum class RecordingRequest { None, Pending, Cancelled };
-    RecordingRequest m_recordingRequest = RecordingRequest::None;
-    bool m_closingAfterRecording = false;
     QHash<int, ControlRow> m_controlRows; // the panel's rows by control id
 
     friend struct MainWindowProbe;

@@ -7,6 +7,7 @@
 #include "camera/camerarequest.h"
 #include "camera/devicenames.h"
 #include "camera/framerate.h"
+#include "capture/recording.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
 #include "theme/stylesheet.h"
@@ -21,7 +22,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMediaRecorder>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -185,7 +185,7 @@ void MainWindow::leaveChangedCamera()
 {
     qCDebug(lcCamera) << "video inputs changed";
     m_devicesChanging = true;
-    stopRecording();
+    m_recording->stop();
     m_connection->release();
     m_formatCombo->setEnabled(false);
     m_startButton->setEnabled(false);
@@ -240,7 +240,7 @@ void MainWindow::toggleCamera()
         return;
     const bool active = m_connection->isActive();
     if (active)
-        stopRecording();
+        m_recording->stop();
     m_connection->setRunning(!active);
 }
 
@@ -351,8 +351,6 @@ void MainWindow::selectFormat(int index)
 
 void MainWindow::handleVideoFrame(const QVideoFrame &frame)
 {
-    if (m_countingRecordingFrames && frame.isValid())
-        ++m_recordingFramesDelivered;
     if (m_connection)
         m_connection->handleFrame(frame);
 }

@@ -2,13 +2,9 @@
 #include "window/mainwindow.h"
 
 #include "app/logging.h"
-#include "backend/backendquirks.h"
-#include "backend/recordingpipeline.h"
 #include "capture/capturepaths.h"
 #include "capture/folderopener.h"
-#include "capture/memorytrim.h"
-#include "capture/mp4file.h"
-#include "capture/recordingformat.h"
+#include "capture/recording.h"
 #include "capture/recordingtime.h"
 #include "capture/snapshotwriter.h"
 #include "preview/videopreviewwidget.h"
@@ -16,7 +12,6 @@
 #include "window/lastcaptureview.h"
 #include "window/layouthelpers.h"
 
-#include <QCamera>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -27,24 +22,12 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
-#include <QMediaRecorder>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
-#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#include <utility>
-
-namespace {
-
-// Long enough for the encoder to flush its look-ahead on a slow machine; bounds the wait when a
-// broken pipeline never delivers the end of the stream.
-constexpr int kRecordingFinishTimeoutMs = 5000;
-
-} // namespace
 
 void MainWindow::openOutputFolder(const QString &path, const QString &label)
 {
@@ -102,29 +85,10 @@ void MainWindow::showSnapshotWritten(const QString &path, SnapshotOutcome outcom
     }
 }
 
-bool MainWindow::isRecording() const
-{
-    return m_recordingRequest == RecordingRequest::Pending
-        || m_recorder->recorderState() == QMediaRecorder::RecordingState;
-}
-
-void MainWindow::stopRecording()
-{
-    // Frames from here on no longer reach the file.
-    m_countingRecordingFrames = false;
-    if (m_recorder->recorderState() == QMediaRecorder::RecordingState) {
-        m_recorder->stop();
-    } else if (m_recordingRequest == RecordingRequest::Pending) {
-        m_recordingRequest = RecordingRequest::Cancelled;
-        m_recorder->stop();
-        showRecordingWidgets(false);
-    }
-}
-
 void MainWindow::toggleRecording()
 {
-    if (isRecording()) {
-        stopRecording();
+    if (m_recording->isRecording()) {
+        m_recording->stop();
         return;
     }
     if (!m_connection->isStarted()) {
@@ -133,71 +97,7 @@ void MainWindow::toggleRecording()
     }
     if (!m_connection->isActive())
         m_connection->setRunning(true);
-    const QString folder = outputDirectory(QStandardPaths::MoviesLocation);
-    if (!createMissingDirectory(folder)) {
-        qCWarning(lcCapture) << "cannot create" << folder;
-        m_statusCard->setText(tr("录像失败：无法创建视频保存目录"));
-        return;
-    }
-    if (!canCreateFilesIn(folder)) {
-        m_statusCard->setText(tr("录像失败：视频保存目录不可写入"));
-        return;
-    }
-    if (!hasRoomToRecord(bytesAvailableAt(folder))) {
-        m_statusCard->setText(tr("录像失败：磁盘空间不足"));
-        return;
-    }
-    m_recordingFolder = folder;
-    m_recordingOutOfSpace = false;
-    m_recordingDiskFull = false;
-    m_recordingFramesDelivered = 0;
-    const QString path = freeFilePath(folder, recordingFileName(QDateTime::currentDateTime()));
-    m_recorder->setMediaFormat(recordingMediaFormat());
-    m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
-    m_recorder->setQuality(QMediaRecorder::HighQuality);
-    setRecordingPicture(m_connection->pictureSize(), m_connection->frameRate());
-    m_recordingRequest = RecordingRequest::Pending;
-    m_recorder->record();
-    if (m_recordingRequest == RecordingRequest::Pending) {
-        showRecordingWidgets(true);
-        m_statusCard->setText(tr("正在录像…"));
-    }
-}
-
-void MainWindow::updateRecorderState()
-{
-    const bool recording = m_recorder->recorderState() == QMediaRecorder::RecordingState;
-    const RecordingRequest request = std::exchange(m_recordingRequest, RecordingRequest::None);
-    if (recording && request == RecordingRequest::Cancelled) {
-        m_recorder->stop();
-        return;
-    }
-    showRecordingWidgets(recording);
-    if (recording) {
-        m_countingRecordingFrames = true;
-        m_statusCard->setText(tr("正在录像…"));
-        return;
-    }
-    m_countingRecordingFrames = false;
-    releaseFreedMemory();
-    if (m_closingAfterRecording)
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-    const QUrl location = m_recorder->actualLocation();
-    // Players that read the length from the index show it whole; the file's size stays.
-    if (!location.isEmpty() && !writeFragmentedMp4Duration(location.toLocalFile()))
-        qCWarning(lcCapture) << "the recording's length could not be written into its index";
-    // The error said why the file is incomplete; "saved" would hide it.
-    if (m_recordingDiskFull || location.isEmpty())
-        return;
-    QString text
-        = m_recordingOutOfSpace ? tr("磁盘空间不足，录像已停止并保存：%1") : tr("录像已保存：%1");
-    const qint64 lost = lostRecordingFrames(m_recordingFramesDelivered,
-                                            mp4VideoFrameCountOfFile(location.toLocalFile()));
-    if (lost > 0)
-        text
-            += tr("（摄像头送来的 %1 帧中丢失了 %2 帧）").arg(m_recordingFramesDelivered).arg(lost);
-    showPathStatus(text, location.toLocalFile());
-    m_lastCapture->showCapture(location.toLocalFile(), QImage());
+    m_recording->start(m_connection->pictureSize(), m_connection->frameRate());
 }
 
 void MainWindow::showRecordingWidgets(bool recording)
@@ -210,59 +110,35 @@ void MainWindow::showRecordingWidgets(bool recording)
     repolish(m_recordButton);
 }
 
-void MainWindow::showRecorderError()
+void MainWindow::connectRecording()
 {
-    if (m_recorder->error() == QMediaRecorder::NoError)
-        return;
-    qCWarning(lcCapture) << "recorder error" << m_recorder->error() << m_recorder->errorString();
-    const bool diskFull = recordingErrorMeansDiskFull(m_recorder->errorString(),
-                                                      bytesAvailableAt(m_recordingFolder));
-    m_statusCard->setText(diskFull ? tr("录像错误：磁盘已满，录像文件无法写完")
-                                   : tr("录像错误：%1").arg(m_recorder->errorString()));
-    if (m_recorder->recorderState() != QMediaRecorder::RecordingState) {
-        // A start that fails before the backend reported it ends here.
-        if (std::exchange(m_recordingRequest, RecordingRequest::None) == RecordingRequest::Pending)
-            showRecordingWidgets(false);
-        return;
-    }
-    m_recordingDiskFull = diskFull;
-    const QString path = m_recorder->actualLocation().toLocalFile();
-    stopRecording();
-    // A failing camera (unplugged, say) ends here. GStreamer's recorder tears its encoder down as
-    // soon as this signal returns, and the preview's end of stream would make it do so even
-    // earlier if the event loop ran: without running it, wait until the muxer wrote the index.
-    // A full disk takes no index, and waiting for one would only freeze the window.
-    if (!diskFull && activeBackendQuirks().tearsEncoderDownOnError)
-        waitForFinishedMp4(path, kRecordingFinishTimeoutMs);
+    connect(m_recording.get(), &Recording::recordingChanged, this,
+            &MainWindow::showRecordingWidgets);
+    connect(m_recording.get(), &Recording::message, m_statusCard, &QLabel::setText);
+    connect(m_recording.get(), &Recording::saved, this,
+            [this](const QString &text, const QString &path) {
+                showPathStatus(text, path);
+                m_lastCapture->showCapture(path, QImage());
+            });
+    connect(m_recording.get(), &Recording::durationChanged, this, [this](qint64 durationMs) {
+        m_recordingStatus->setText(tr("● 正在录像 %1").arg(recordingTimeText(durationMs)));
+    });
+    connect(m_recording.get(), &Recording::readyToClose, this, &QWidget::close,
+            Qt::QueuedConnection);
+    connect(m_recording.get(), &Recording::jpegCopyMade, m_preview,
+            &VideoPreviewWidget::showDecodedCopy);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Nothing that a camera timer would still start is wanted now.
     m_connection->cancelPending();
-    if (m_closingAfterRecording || !isRecording()) {
-        QMainWindow::closeEvent(event);
+    // The window closes once the recording's file is complete.
+    if (m_recording->holdsClose()) {
+        event->ignore();
         return;
     }
-    // The file is complete once the end of the stream has passed the encoder and the muxer, so
-    // the window closes when the recorder has stopped, or after a bound if it never says so.
-    event->ignore();
-    m_closingAfterRecording = true;
-    stopRecording();
-    QTimer::singleShot(kRecordingFinishTimeoutMs, this, &QWidget::close);
-}
-
-void MainWindow::updateRecordingTime(qint64 durationMs)
-{
-    if (m_recorder->recorderState() != QMediaRecorder::RecordingState)
-        return;
-    // Stopped while the disk still holds the index, so the file stays playable.
-    if (!m_recordingOutOfSpace && !hasRoomToRecord(bytesAvailableAt(m_recordingFolder))) {
-        m_recordingOutOfSpace = true;
-        stopRecording();
-        return;
-    }
-    m_recordingStatus->setText(tr("● 正在录像 %1").arg(recordingTimeText(durationMs)));
+    QMainWindow::closeEvent(event);
 }
 
 QWidget *MainWindow::buildCapturePage()
@@ -284,8 +160,6 @@ QWidget *MainWindow::buildCapturePage()
     m_recordingStatus->setObjectName("recordingStatus");
     captureGroupLayout->addWidget(m_recordingStatus);
     captureGroupLayout->addWidget(buildLastCaptureView());
-    connect(m_recorder.get(), &QMediaRecorder::durationChanged, this,
-            [this](qint64 durationMs) { updateRecordingTime(durationMs); });
     captureGroupLayout->addLayout(buildOutputFolderRows());
     auto *diagnosticsButton = new QPushButton(tr("导出诊断信息"));
     diagnosticsButton->setToolTip(tr("保存软件、系统和摄像头状态，便于排查问题"));
@@ -328,9 +202,6 @@ QWidget *MainWindow::buildCapturePage()
         m_preview->setRotation(angle);
         QSettings().setValue("preview/rotation", angle);
     });
-    connect(m_recorder.get(), &QMediaRecorder::recorderStateChanged, this,
-            &MainWindow::updateRecorderState);
-    connect(m_recorder.get(), &QMediaRecorder::errorOccurred, this, &MainWindow::showRecorderError);
 
     const QSettings settings;
     m_mirrorCheck->setChecked(settings.value("preview/mirrored", false).toBool());

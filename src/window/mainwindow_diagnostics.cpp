@@ -6,6 +6,7 @@
 #include "app/messagelog.h"
 #include "camera/cameraformats.h"
 #include "capture/capturepaths.h"
+#include "capture/recording.h"
 #include "controls/nativecameracontrols.h"
 #include "diagnostics/diagnosticsreport.h"
 #include "preview/videopreviewwidget.h"
@@ -63,10 +64,11 @@ void MainWindow::exportDiagnostics()
         state.cameraErrorCode = camera->error();
         state.cameraErrorText = camera->errorString();
     }
-    state.recorderState = m_recorder->recorderState();
-    state.recorderErrorCode = m_recorder->error();
-    state.recorderErrorText = m_recorder->errorString();
-    state.recorderOutput = QDir::toNativeSeparators(m_recorder->actualLocation().toLocalFile());
+    state.recorderState = m_recording->recorder().recorderState();
+    state.recorderErrorCode = m_recording->recorder().error();
+    state.recorderErrorText = m_recording->recorder().errorString();
+    state.recorderOutput
+        = QDir::toNativeSeparators(m_recording->recorder().actualLocation().toLocalFile());
     state.mirrorHorizontal = m_mirrorCheck->isChecked();
     state.flipVertical = m_flipCheck->isChecked();
     state.rotation = m_rotationCombo->currentData().toInt();

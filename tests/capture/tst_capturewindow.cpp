@@ -13,6 +13,7 @@
 #include "support/mediadiscoverer.h"
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
+#include "support/userfolders.h"
 #include "support/videopreviewprobe.h"
 #include "virtualcamerafixture.h"
 #include "window/lastcaptureview.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -50,22 +52,6 @@
 namespace {
 
 using VirtualCamera::Rgb;
-
-// Points the user's pictures and videos folders (user-dirs.dirs, read by Qt on every lookup).
-[[nodiscard]] bool setUserFolders(const QString &pictures, const QString &videos)
-{
-    // Without it (a run outside ctest) Qt would read the real user's folders.
-    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (configHome.isEmpty())
-        return false;
-    QDir().mkpath(configHome);
-    QFile dirs(QDir(configHome).filePath("user-dirs.dirs"));
-    return dirs.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && dirs.write(QStringLiteral("XDG_PICTURES_DIR=\"%1\"\nXDG_VIDEOS_DIR=\"%2\"\n")
-                          .arg(pictures, videos)
-                          .toUtf8())
-        > 0;
-}
 
 // The default camera, streaming one format at 30 fps.
 VirtualCamera::CameraSpec streamingCamera(const char *name, const VirtualCamera::Format &format)
@@ -224,7 +210,6 @@ private slots:
     void recordingEnds();
     void recordingWhilePreviewStopped();
     void recordingNeverReplacesAFile();
-    void recordingThatLostFrames();
     void recordingFromACamera_data();
     void recordingFromACamera();
     void recordingOfAKilledProgram();
@@ -245,10 +230,16 @@ private:
     QString savedPath(const QString &prefix);
     QString useSmallDisk();
     void startRecording(qint64 recordedMs);
+    // Waits until the recording is over and the window has said what became of its file.
+    bool recordingEnded(int timeoutMs = 10000)
+    {
+        return QTest::qWaitFor([this] { return !m_ended->isEmpty(); }, timeoutMs);
+    }
 
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<QSignalSpy> m_ended;
     int m_camera = -1;
 };
 
@@ -277,6 +268,7 @@ void TestCaptureWindow::init()
 
 void TestCaptureWindow::cleanup()
 {
+    m_ended.reset();
     m_window.reset();
     if (!kSmallDisks.roomy.isEmpty())
         QFile::remove(QDir(kSmallDisks.roomy).filePath("filler"));
@@ -289,6 +281,7 @@ bool TestCaptureWindow::openWindowWithPicture()
 {
     m_window = std::make_unique<MainWindow>();
     MainWindowProbe probe(*m_window);
+    m_ended = std::make_unique<QSignalSpy>(&probe.recording(), &Recording::ended);
     return QTest::qWaitFor([&probe] { return probe.frameReceived(); }, 15000)
         && QTest::qWaitFor([&probe] { return !probe.preview()->currentImage().isNull(); });
 }
@@ -803,8 +796,7 @@ void TestCaptureWindow::recordingStartAndStop()
 
     button->click();
     const double recordedS = recorded.elapsed() / 1000.0;
-    QTRY_COMPARE_WITH_TIMEOUT(probe.recorder()->recorderState(), QMediaRecorder::StoppedState,
-                              10000);
+    QVERIFY(recordingEnded());
     QCOMPARE(button->text(), QStringLiteral("开始录像"));
     QCOMPARE(button->property("recording"), QVariant(false));
     QCOMPARE(probe.recordingStatus()->text(), QStringLiteral("未在录像"));
@@ -857,11 +849,11 @@ void TestCaptureWindow::recordingEnds()
     if (ending == "button") {
         probe.recordButton()->click();
         recordedS = recorded.elapsed() / 1000.0;
-        QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
+        QVERIFY(recordingEnded());
     } else if (ending == "preview") {
         probe.startButton()->click();
         recordedS = recorded.elapsed() / 1000.0;
-        QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
+        QVERIFY(recordingEnded());
         QVERIFY(!probe.camera());
     } else if (ending == "unplug") {
         VirtualCamera::unplug(m_camera);
@@ -905,8 +897,7 @@ void TestCaptureWindow::recordingWhilePreviewStopped()
     QTRY_COMPARE(probe.recorder()->recorderState(), QMediaRecorder::RecordingState);
     QTRY_VERIFY_WITH_TIMEOUT(probe.recorder()->duration() >= 1000, 10000);
     probe.recordButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(probe.recorder()->recorderState(), QMediaRecorder::StoppedState,
-                              10000);
+    QVERIFY(recordingEnded());
     const Discovered file = discover(savedPath(QStringLiteral("录像已保存：")));
     QVERIFY(file.readable);
     QVERIFY(file.hasVideo);
@@ -934,8 +925,9 @@ void TestCaptureWindow::recordingNeverReplacesAFile()
         probe.recordButton()->click();
         QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
         QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= recordedMs, 10000);
+        m_ended->clear();
         probe.recordButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
+        QVERIFY(recordingEnded());
         saved << recorder->actualLocation().toLocalFile();
         QVERIFY2(savedText().startsWith("录像已保存：" + QDir::toNativeSeparators(saved.last())),
                  qPrintable(savedText()));
@@ -956,33 +948,6 @@ void TestCaptureWindow::recordingNeverReplacesAFile()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("kept"));
     }
-}
-
-// The file is compared with the frames the camera delivered; the test adds frames that the file
-// never got, as a slow encoder loses them.
-void TestCaptureWindow::recordingThatLostFrames()
-{
-    openWindowWithPicture();
-    MainWindowProbe probe(*m_window);
-    QMediaRecorder *recorder = probe.recorder();
-    startRecording(2000);
-    if (QTest::currentTestFailed())
-        return;
-    const QString path = recorder->actualLocation().toLocalFile();
-    QVERIFY(probe.recordingFramesDelivered() >= 30);
-    probe.recordingFramesDelivered() += 1000;
-    probe.recordButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
-
-    const qint64 delivered = probe.recordingFramesDelivered();
-    const qint64 kept = mp4VideoFrameCountOfFile(path);
-    // The preview may drop a late frame now and then, so the camera counts at least this many.
-    QVERIFY2(kept > 30, qPrintable(QString::number(kept)));
-    QCOMPARE(savedText(),
-             QStringLiteral("录像已保存：%1（摄像头送来的 %2 帧中丢失了 %3 帧）")
-                 .arg(QDir::toNativeSeparators(path))
-                 .arg(delivered)
-                 .arg(delivered - kept));
 }
 
 // Browsers and phones play H.264 in 4:2:0 only; a YUY2 camera's picture is 4:2:2. The encoder's
@@ -1196,7 +1161,7 @@ void TestCaptureWindow::recordingStopsBeforeTheDiskIsFull()
     const QString path = recorder->actualLocation().toLocalFile();
     QVERIFY(fillDisk(disk, kRecordingReserveBytes - 1024 * 1024) >= 0);
 
-    QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 10000);
+    QVERIFY(recordingEnded());
     QCOMPARE(savedText(), "磁盘空间不足，录像已停止并保存：" + QDir::toNativeSeparators(path));
     const Discovered file = discover(path);
     QVERIFY2(file.readable, qPrintable(path));
@@ -1212,7 +1177,6 @@ void TestCaptureWindow::recordingWhenTheDiskFillsAtOnce()
         QSKIP(qPrintable(kSmallDisks.unavailable));
     openWindowWithPicture();
     MainWindowProbe probe(*m_window);
-    QMediaRecorder *recorder = probe.recorder();
     startRecording(1000);
     if (QTest::currentTestFailed())
         return;
@@ -1227,7 +1191,7 @@ void TestCaptureWindow::recordingWhenTheDiskFillsAtOnce()
     sinceTick.start();
     ticker.start();
     QVERIFY(fillDisk(disk, 0) <= 0);
-    QTRY_COMPARE_WITH_TIMEOUT(recorder->recorderState(), QMediaRecorder::StoppedState, 15000);
+    QVERIFY(recordingEnded(15000));
     ticker.stop();
 
     // Written in fragments, the file may have had all it needed on the disk already, and the

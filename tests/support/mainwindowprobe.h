@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "capture/recording.h"
 #include "window/mainwindow.h"
 
 #include <QCamera>
@@ -18,7 +19,8 @@ struct MainWindowProbe
     CameraConnection &connection() { return *w.m_connection; }
     QCamera *camera() { return w.m_connection->camera(); }
     NativeCameraControls *nativeControls() { return w.m_nativeControls.get(); }
-    QMediaRecorder *recorder() { return w.m_recorder.get(); }
+    Recording &recording() { return *w.m_recording; }
+    QMediaRecorder *recorder() { return &w.m_recording->recorder(); }
     SnapshotWriter *snapshotWriter() { return w.m_snapshotWriter.get(); }
     VideoPreviewWidget *preview() { return w.m_preview; }
     QComboBox *deviceCombo() { return w.m_deviceCombo; }
@@ -46,7 +48,6 @@ struct MainWindowProbe
     bool wantCameraActive() const { return w.m_connection->wantsActive(); }
     int noFrameRetries() const { return w.m_connection->restarts(); }
     quint64 cameraGeneration() const { return w.m_connection->generation(); }
-    qint64 &recordingFramesDelivered() { return w.m_recordingFramesDelivered; }
 
     void setCurrentCameraName(const QString &name) { w.m_currentCameraName = name; }
     void rebuildControlsPanel() { w.rebuildControlsPanel(); }

@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "capture/recording.h"
+
+#include "app/logging.h"
+#include "backend/backendquirks.h"
+#include "backend/recordingfeed.h"
+#include "backend/recordingpipeline.h"
+#include "capture/capturepaths.h"
+#include "capture/memorytrim.h"
+#include "capture/mp4file.h"
+#include "capture/recordingformat.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QMediaCaptureSession>
+#include <QMediaRecorder>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <utility>
+
+namespace {
+
+// Long enough for the encoder to flush its look-ahead on a slow machine; bounds the wait when a
+// broken pipeline never delivers the end of the stream.
+constexpr int kRecordingFinishTimeoutMs = 5000;
+
+} // namespace
+
+// What is known of a recording when its recorder stops.
+struct Recording::Ended
+{
+    QString path; // empty: no file was made
+    bool outOfSpace = false;
+    bool diskFull = false;
+    qint64 framesDelivered = 0;
+};
+
+Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSink, QObject *parent)
+    : QObject(parent)
+    , m_recorder(std::make_unique<QMediaRecorder>())
+{
+    prepareRecordingPipelines(*m_recorder);
+    m_feed = std::make_unique<RecordingFeed>(cameraSession, *m_recorder, previewSink);
+    connect(m_feed.get(), &RecordingFeed::jpegCopyMade, this, &Recording::jpegCopyMade);
+    connect(&previewSink, &QVideoSink::videoFrameChanged, this, &Recording::countDeliveredFrame);
+    connect(m_recorder.get(), &QMediaRecorder::recorderStateChanged, this, &Recording::updateState);
+    connect(m_recorder.get(), &QMediaRecorder::errorOccurred, this, &Recording::showError);
+    connect(m_recorder.get(), &QMediaRecorder::durationChanged, this, &Recording::checkRoom);
+    m_fileReads.setMaxThreadCount(1);
+    m_closeBound.setSingleShot(true);
+    m_closeBound.setInterval(kRecordingFinishTimeoutMs);
+    connect(&m_closeBound, &QTimer::timeout, this, &Recording::readyToClose);
+}
+
+Recording::~Recording()
+{
+    // Only a recording left without holdsClose() gets here still running.
+    stop();
+    // The reads still running post their results to this object.
+    m_fileReads.waitForDone();
+}
+
+bool Recording::isRecording() const
+{
+    return m_request == Request::Pending
+        || m_recorder->recorderState() == QMediaRecorder::RecordingState;
+}
+
+bool Recording::start(const QSize &picture, qreal framesPerSecond)
+{
+    const QString folder = outputDirectory(QStandardPaths::MoviesLocation);
+    if (!createMissingDirectory(folder)) {
+        qCWarning(lcCapture) << "cannot create" << folder;
+        emit message(QCoreApplication::translate("MainWindow", "录像失败：无法创建视频保存目录"));
+        return false;
+    }
+    if (!canCreateFilesIn(folder)) {
+        emit message(QCoreApplication::translate("MainWindow", "录像失败：视频保存目录不可写入"));
+        return false;
+    }
+    if (!hasRoomToRecord(bytesAvailableAt(folder))) {
+        emit message(QCoreApplication::translate("MainWindow", "录像失败：磁盘空间不足"));
+        return false;
+    }
+    m_folder = folder;
+    m_outOfSpace = false;
+    m_diskFull = false;
+    m_framesDelivered = 0;
+    const QString path = freeFilePath(folder, recordingFileName(QDateTime::currentDateTime()));
+    m_recorder->setMediaFormat(recordingMediaFormat());
+    m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
+    m_recorder->setQuality(QMediaRecorder::HighQuality);
+    setRecordingPicture(picture, framesPerSecond);
+    m_request = Request::Pending;
+    m_recorder->record();
+    if (m_request == Request::Pending) {
+        emit recordingChanged(true);
+        emit message(QCoreApplication::translate("MainWindow", "正在录像…"));
+    }
+    return true;
+}
+
+void Recording::stop()
+{
+    // Frames from here on no longer reach the file.
+    m_counting = false;
+    if (m_recorder->recorderState() == QMediaRecorder::RecordingState) {
+        m_recorder->stop();
+    } else if (m_request == Request::Pending) {
+        m_request = Request::Cancelled;
+        m_recorder->stop();
+        emit recordingChanged(false);
+    }
+}
+
+bool Recording::holdsClose()
+{
+    if (m_closing || !isRecording())
+        return false;
+    // The file is complete once the end of the stream has passed the encoder and the muxer.
+    m_closing = true;
+    stop();
+    m_closeBound.start();
+    return true;
+}
+
+void Recording::countDeliveredFrame(const QVideoFrame &frame)
+{
+    if (m_counting && frame.isValid())
+        ++m_framesDelivered;
+}
+
+void Recording::updateState()
+{
+    const bool recording = m_recorder->recorderState() == QMediaRecorder::RecordingState;
+    const Request request = std::exchange(m_request, Request::None);
+    if (recording && request == Request::Cancelled) {
+        m_recorder->stop();
+        return;
+    }
+    emit recordingChanged(recording);
+    if (recording) {
+        m_counting = true;
+        emit message(QCoreApplication::translate("MainWindow", "正在录像…"));
+        return;
+    }
+    m_counting = false;
+    releaseFreedMemory();
+    const Ended recorded {m_recorder->actualLocation().toLocalFile(), m_outOfSpace, m_diskFull,
+                          m_framesDelivered};
+    if (recorded.path.isEmpty()) {
+        tellEnded(recorded, -1);
+        return;
+    }
+    m_fileReads.start([this, recorded] { readFile(recorded); });
+}
+
+// On a thread of m_fileReads.
+void Recording::readFile(const Ended &recorded)
+{
+    // Players that read the length from the index show it whole; the file's size stays.
+    if (!writeFragmentedMp4Duration(recorded.path))
+        qCWarning(lcCapture) << "the recording's length could not be written into its index";
+    const qint64 kept = recorded.diskFull ? -1 : mp4VideoFrameCountOfFile(recorded.path);
+    QMetaObject::invokeMethod(this, [this, recorded, kept] { tellEnded(recorded, kept); });
+}
+
+void Recording::tellEnded(const Ended &recorded, qint64 framesKept)
+{
+    // The error said why the file is incomplete; "saved" would hide it.
+    if (!recorded.diskFull && !recorded.path.isEmpty()) {
+        QString line = recorded.outOfSpace
+            ? QCoreApplication::translate("MainWindow", "磁盘空间不足，录像已停止并保存：%1")
+            : QCoreApplication::translate("MainWindow", "录像已保存：%1");
+        const qint64 lost = lostRecordingFrames(recorded.framesDelivered, framesKept);
+        if (lost > 0)
+            line
+                += QCoreApplication::translate("MainWindow", "（摄像头送来的 %1 帧中丢失了 %2 帧）")
+                       .arg(recorded.framesDelivered)
+                       .arg(lost);
+        emit saved(line, recorded.path);
+    }
+    emit ended();
+    if (m_closing && !isRecording()) {
+        m_closeBound.stop();
+        emit readyToClose();
+    }
+}
+
+void Recording::showError()
+{
+    if (m_recorder->error() == QMediaRecorder::NoError)
+        return;
+    qCWarning(lcCapture) << "recorder error" << m_recorder->error() << m_recorder->errorString();
+    const bool diskFull
+        = recordingErrorMeansDiskFull(m_recorder->errorString(), bytesAvailableAt(m_folder));
+    emit message(
+        diskFull ? QCoreApplication::translate("MainWindow", "录像错误：磁盘已满，录像文件无法写完")
+                 : QCoreApplication::translate("MainWindow", "录像错误：%1")
+                       .arg(m_recorder->errorString()));
+    if (m_recorder->recorderState() != QMediaRecorder::RecordingState) {
+        // A start that fails before the backend reported it ends here.
+        if (std::exchange(m_request, Request::None) == Request::Pending)
+            emit recordingChanged(false);
+        return;
+    }
+    m_diskFull = diskFull;
+    const QString path = m_recorder->actualLocation().toLocalFile();
+    stop();
+    // A failing camera (unplugged, say) ends here. GStreamer's recorder tears its encoder down as
+    // soon as this signal returns, and the preview's end of stream would make it do so even
+    // earlier if the event loop ran: this thread waits, without running it, until the muxer wrote
+    // the index. A full disk takes no index, and waiting for one would only freeze the window.
+    if (!diskFull && activeBackendQuirks().tearsEncoderDownOnError)
+        waitForFinishedMp4(path, kRecordingFinishTimeoutMs);
+}
+
+void Recording::checkRoom(qint64 durationMs)
+{
+    if (m_recorder->recorderState() != QMediaRecorder::RecordingState)
+        return;
+    // Stopped while the disk still holds the index, so the file stays playable.
+    if (!m_outOfSpace && !hasRoomToRecord(bytesAvailableAt(m_folder))) {
+        m_outOfSpace = true;
+        stop();
+        return;
+    }
+    emit durationChanged(durationMs);
+}

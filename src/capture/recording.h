@@ -1,0 +1,92 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <memory>
+
+class QMediaCaptureSession;
+class QMediaRecorder;
+class QVideoFrame;
+class QVideoSink;
+class RecordingFeed;
+
+// Recordings of the camera that a capture session shows in a preview, into the user's videos
+// folder: the recorder and its feed, the checks before a start, the stop before the disk is full,
+// and what the finished file says about the frames it kept. Its state and one line for the user
+// come out as signals; it shows nothing itself.
+class Recording : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The recorder takes the camera of cameraSession; previewSink gets the frames the camera
+    // delivers.
+    Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSink,
+              QObject *parent = nullptr);
+    ~Recording() override;
+
+    QMediaRecorder &recorder() { return *m_recorder; }
+    const QMediaRecorder &recorder() const { return *m_recorder; }
+
+    // From the start asked for until the recorder has stopped, including a start that the backend
+    // has not reported yet.
+    bool isRecording() const;
+    // Starts a recording of a camera delivering pictures of this size and rate (0: not known);
+    // false, with a message, when the videos folder cannot take one.
+    bool start(const QSize &picture, qreal framesPerSecond);
+    void stop();
+    // Before the program closes: true while a recording still has to finish its file; the
+    // recording then stops and says readyToClose() when its file is complete, or after a bound.
+    bool holdsClose();
+
+    // A frame the camera delivered; while the recorder runs, counted against the frames its file
+    // keeps. Called for every frame of the preview's sink.
+    void countDeliveredFrame(const QVideoFrame &frame);
+    qint64 framesDelivered() const { return m_framesDelivered; }
+
+signals:
+    // Shown as recording from the start asked for on.
+    void recordingChanged(bool recording);
+    // The length recorded so far, while the recorder runs.
+    void durationChanged(qint64 durationMs);
+    // A line for the user about the recording.
+    void message(const QString &text);
+    // A recording's file is complete: a line for the user whose %1 is the file's path.
+    void saved(const QString &text, const QString &path);
+    // A recording is over and its file has been read; any message about it came before.
+    void ended();
+    void readyToClose();
+    // The newest copy the recorder got of a JPEG frame, which a preview may show instead of
+    // decoding the frame again; an invalid frame once the recording is over.
+    void jpegCopyMade(const QVideoFrame &copy);
+
+private:
+    void updateState();
+    void showError();
+    void checkRoom(qint64 durationMs);
+    struct Ended;
+    void readFile(const Ended &ended);
+    void tellEnded(const Ended &ended, qint64 framesKept);
+
+    // Declared before the feed, which holds on to it.
+    std::unique_ptr<QMediaRecorder> m_recorder;
+    std::unique_ptr<RecordingFeed> m_feed;
+    QString m_folder;
+    bool m_outOfSpace = false;
+    bool m_diskFull = false;
+    bool m_counting = false;
+    qint64 m_framesDelivered = 0;
+    // Some backends report RecordingState seconds after the file has started to grow; a
+    // recording counts from the start asked for, and a stop in between ends the late start.
+    enum class Request { None, Pending, Cancelled };
+    Request m_request = Request::None;
+    bool m_closing = false;
+    QTimer m_closeBound;
+    // Reads of finished files, one after the other, off the GUI thread.
+    QThreadPool m_fileReads;
+};

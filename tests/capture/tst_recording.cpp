@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "capture/mp4file.h"
+#include "capture/recording.h"
+#include "support/mediadiscoverer.h"
+#include "support/testsettings.h"
+#include "support/userfolders.h"
+#include "virtualcamerafixture.h"
+
+#include <QCamera>
+#include <QDir>
+#include <QMediaCaptureSession>
+#include <QMediaDevices>
+#include <QMediaRecorder>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <memory>
+
+namespace {
+
+// A camera shown in a sink, as a preview would show it, with a recording of it.
+struct CameraWithRecording
+{
+    QMediaCaptureSession session;
+    QVideoSink sink;
+    QCamera camera;
+    Recording recording {session, sink};
+
+    explicit CameraWithRecording(const QCameraDevice &device)
+        : camera(device)
+    {
+        session.setCamera(&camera);
+        session.setVideoSink(&sink);
+        camera.start();
+    }
+
+    bool showsFrames()
+    {
+        QSignalSpy frames(&sink, &QVideoSink::videoFrameChanged);
+        return frames.wait(15000);
+    }
+};
+
+} // namespace
+
+class TestRecording : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startAndStop();
+    void lostFrames();
+    void stopRightAfterTheStart();
+    void folderCannotBeCreated();
+    void closeWaitsForTheFile();
+
+private:
+    // Records until recordedMs are in the file; false if the recorder never gets there.
+    bool recordFor(qint64 recordedMs);
+
+    std::unique_ptr<TestSettings> m_settings;
+    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<CameraWithRecording> m_camera;
+};
+
+void TestRecording::initTestCase()
+{
+    VirtualCamera::plug({"Recording Camera",
+                         true,
+                         {{VirtualCamera::PixelFormat::YUY2, 1280, 720, 30, 1}},
+                         VirtualCamera::Behaviour::Streaming,
+                         0});
+    QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
+}
+
+void TestRecording::init()
+{
+    m_settings = std::make_unique<TestSettings>();
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY2(setUserFolders(m_home->filePath("Pictures"), m_home->filePath("Videos")),
+             "could not point the user's folders: run the test through ctest");
+    m_camera = std::make_unique<CameraWithRecording>(QMediaDevices::videoInputs().constFirst());
+    QVERIFY(m_camera->showsFrames());
+}
+
+void TestRecording::cleanup()
+{
+    m_camera.reset();
+    m_home.reset();
+    m_settings.reset();
+}
+
+bool TestRecording::recordFor(qint64 recordedMs)
+{
+    Recording &recording = m_camera->recording;
+    return recording.start(QSize(1280, 720), 30)
+        && QTest::qWaitFor([&] { return recording.recorder().duration() >= recordedMs; }, 10000);
+}
+
+void TestRecording::startAndStop()
+{
+    Recording &recording = m_camera->recording;
+    QSignalSpy states(&recording, &Recording::recordingChanged);
+    QSignalSpy messages(&recording, &Recording::message);
+    QSignalSpy ended(&recording, &Recording::ended);
+    QSignalSpy saved(&recording, &Recording::saved);
+    QVERIFY(recording.start(QSize(1280, 720), 30));
+    // Recording from the start on, even where the backend reports it late.
+    QVERIFY(recording.isRecording());
+    QCOMPARE(states.first().first(), QVariant(true));
+    QCOMPARE(messages.first().first().toString(), QStringLiteral("正在录像…"));
+    QSignalSpy durations(&recording, &Recording::durationChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!durations.isEmpty() && durations.last().first().toLongLong() >= 2000,
+                             10000);
+    const QString path = recording.recorder().actualLocation().toLocalFile();
+    QCOMPARE(QFileInfo(path).absolutePath(), m_home->filePath("Videos/Lumivia"));
+
+    recording.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+    QVERIFY(!recording.isRecording());
+    QCOMPARE(states.last().first(), QVariant(false));
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().at(0).toString(), QStringLiteral("录像已保存：%1"));
+    QCOMPARE(saved.first().at(1).toString(), path);
+    const Discovered file = discover(path);
+    QVERIFY2(file.readable, qPrintable(path));
+    QVERIFY(file.hasVideo);
+    QCOMPARE(file.width, 1280);
+}
+
+// The file is compared with the frames the camera delivered; the test adds frames that the file
+// never got, as a slow encoder loses them.
+void TestRecording::lostFrames()
+{
+    Recording &recording = m_camera->recording;
+    QVERIFY(recordFor(2000));
+    const QString path = recording.recorder().actualLocation().toLocalFile();
+    QVERIFY(recording.framesDelivered() >= 30);
+    const QVideoFrame frame(QVideoFrameFormat(QSize(16, 16), QVideoFrameFormat::Format_ARGB8888));
+    QVERIFY(frame.isValid());
+    for (int i = 0; i < 1000; ++i)
+        recording.countDeliveredFrame(frame);
+    // Frames after the stop do not count.
+    QSignalSpy ended(&recording, &Recording::ended);
+    QSignalSpy saved(&recording, &Recording::saved);
+    recording.stop();
+    const qint64 delivered = recording.framesDelivered();
+    recording.countDeliveredFrame(frame);
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+
+    QCOMPARE(recording.framesDelivered(), delivered);
+    const qint64 kept = mp4VideoFrameCountOfFile(path);
+    // The sink may drop a late frame now and then, so the camera counts at least this many.
+    QVERIFY2(kept > 30, qPrintable(QString::number(kept)));
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().at(0).toString(),
+             QStringLiteral("录像已保存：%1")
+                 + QStringLiteral("（摄像头送来的 %1 帧中丢失了 %2 帧）")
+                       .arg(delivered)
+                       .arg(delivered - kept));
+    QCOMPARE(saved.first().at(1).toString(), path);
+}
+
+// A stop right after the start ends the recording, also where the backend reports the start
+// after the stop.
+void TestRecording::stopRightAfterTheStart()
+{
+    Recording &recording = m_camera->recording;
+    QSignalSpy states(&recording, &Recording::recordingChanged);
+    QSignalSpy ended(&recording, &Recording::ended);
+    QVERIFY(recording.start(QSize(1280, 720), 30));
+    recording.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+    QVERIFY(!recording.isRecording());
+    QCOMPARE(recording.recorder().recorderState(), QMediaRecorder::StoppedState);
+    QCOMPARE(states.last().first(), QVariant(false));
+}
+
+void TestRecording::folderCannotBeCreated()
+{
+    QFile file(m_home->filePath("file"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(setUserFolders(m_home->filePath("Pictures"), m_home->filePath("file/Videos")));
+    Recording &recording = m_camera->recording;
+    QSignalSpy states(&recording, &Recording::recordingChanged);
+    QSignalSpy messages(&recording, &Recording::message);
+    QVERIFY(!recording.start(QSize(1280, 720), 30));
+
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().first().toString(), QStringLiteral("录像失败：无法创建视频保存目录"));
+    QVERIFY(states.isEmpty());
+    QVERIFY(!recording.isRecording());
+    QCOMPARE(recording.recorder().recorderState(), QMediaRecorder::StoppedState);
+}
+
+// Closing holds until the file is complete, once; without a recording nothing holds it.
+void TestRecording::closeWaitsForTheFile()
+{
+    Recording &recording = m_camera->recording;
+    QVERIFY(!recording.holdsClose());
+    QVERIFY(recordFor(1000));
+    const QString path = recording.recorder().actualLocation().toLocalFile();
+    QSignalSpy ready(&recording, &Recording::readyToClose);
+    QSignalSpy ended(&recording, &Recording::ended);
+    QVERIFY(recording.holdsClose());
+    QVERIFY(!recording.holdsClose());
+    QVERIFY(ready.wait(10000));
+    QCOMPARE(ended.size(), 1);
+    QVERIFY(isFinishedMp4File(path) || mp4VideoFrameCountOfFile(path) > 0);
+    QVERIFY(discover(path).readable);
+    QCOMPARE(ready.size(), 1);
+}
+
+VIRTUAL_CAMERA_TEST_MAIN(TestRecording)
+#include "tst_recording.moc"
