@@ -103,6 +103,10 @@ void TestCaptureLogic::savedFileText()
     QFETCH(QString, path);
     QFETCH(QString, room);
     QFETCH(QStringList, lines);
+    // The card shows paths as the platform writes them.
+    room = QDir::toNativeSeparators(room);
+    for (QString &line : lines)
+        line = QDir::toNativeSeparators(line);
     const QFontMetrics metrics(QFont(QStringLiteral("Sans"), 10));
     const int width = metrics.horizontalAdvance(room);
     const QStringList shown = ::savedFileText(message, path, metrics, width).split('\n');
@@ -112,7 +116,7 @@ void TestCaptureLogic::savedFileText()
         QVERIFY2(shown.at(i).startsWith(lines.at(i)), qPrintable(shown.at(i)));
         // Only a name wider than the room itself is wider than the room.
         QVERIFY2(metrics.horizontalAdvance(shown.at(i)) <= width
-                     || shown.at(i) == "…/" + QFileInfo(path).fileName(),
+                     || shown.at(i) == QDir::toNativeSeparators("…/" + QFileInfo(path).fileName()),
                  qPrintable(shown.at(i)));
     }
     const QString fileName = QFileInfo(path).fileName();
@@ -121,7 +125,7 @@ void TestCaptureLogic::savedFileText()
                        [&fileName](const QString &line) { return line.contains(fileName); });
     QVERIFY(pathLine != shown.end());
     QCOMPARE(pathLine->contains("…"), metrics.horizontalAdvance(path) > width);
-    if (room != message.arg(path))
+    if (room != message.arg(QDir::toNativeSeparators(path)))
         QCOMPARE(shown.first(), message.left(message.indexOf("%1")));
 }
 

@@ -343,13 +343,29 @@ public:
     // The filter runs: frames flow until it pauses or stops.
     void startStreaming()
     {
-        const std::lock_guard lock(m_mutex);
-        if (!m_connected || m_thread.joinable())
+        std::unique_lock lock(m_mutex);
+        if (!m_connected || (m_thread.joinable() && !m_stopping))
             return;
+        if (m_thread.joinable()) {
+            // The thread of a pause ends as soon as the running renderer takes its last frame.
+            lock.unlock();
+            m_thread.join();
+            lock.lock();
+        }
         if (FAILED(m_allocator->Commit()))
             return;
         m_stopping = false;
         m_thread = std::thread([this] { stream(); });
+    }
+    // A paused renderer holds the frame it got in Receive() until the graph runs or stops, so the
+    // thread is told to end but not waited for: waiting here would never return.
+    void pauseStreaming()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
     }
     void stopStreaming()
     {
@@ -507,7 +523,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Pause() override
     {
-        m_pin->stopStreaming();
+        m_pin->pauseStreaming();
         setState(State_Paused);
         return VFW_S_CANT_CUE;
     }
