@@ -63,6 +63,8 @@ for group in "$@"; do
     # Bootstraps the Debian roots that the second test row runs in.
     debian-root) wanted+=(mmdebstrap) ;;
     format) wanted+=(clang-format) ;;
+    # scripts/screenshots.sh drives the window under Xvfb with xdotool.
+    screenshots) wanted+=("${test_packages[@]}" xdotool) ;;
     package) wanted+=("${package_packages[@]}") ;;
     # perf only helps to profile; Ubuntu ships it under another name. ffmpeg compares recordings
     # with their source (PSNR, SSIM) and reads them as players do.
