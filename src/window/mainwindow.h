@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QMediaCaptureSession>
+#include <QMediaDevices>
 #include <QString>
 #include <QTimer>
 
@@ -22,7 +23,9 @@ class QCloseEvent;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class MicrophoneLevel;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 class QVBoxLayout;
@@ -103,6 +106,9 @@ private:
     void openPicturesFolder();
     void openVideosFolder();
     void connectRecording();
+    QLayout *buildMicrophoneRow();
+    void populateMicrophones();
+    void updateMicrophone();
     void showRecordingWidgets(bool recording);
     void showSnapshotWritten(const QString &path, bool ok);
 
@@ -111,6 +117,8 @@ private:
     std::unique_ptr<CameraConnection> m_connection;
     std::unique_ptr<NativeCameraControls> m_nativeControls;
     std::unique_ptr<Recording> m_recording;
+    std::unique_ptr<MicrophoneLevel> m_microphoneLevel;
+    QMediaDevices m_mediaDevices; // tells when the audio inputs change
     // Destroyed before the widgets, once the snapshots still queued are written.
     std::unique_ptr<SnapshotWriter> m_snapshotWriter;
     VideoPreviewWidget *m_preview = nullptr;
@@ -132,6 +140,9 @@ private:
     QVBoxLayout *m_lensControlsLayout = nullptr;
     QWidget *m_presetBar = nullptr;
     QLabel *m_recordingStatus = nullptr;
+    QComboBox *m_microphoneCombo = nullptr;
+    QProgressBar *m_microphoneMeter = nullptr;
+    QLabel *m_microphoneNote = nullptr;
     QString m_currentCameraName;
     QByteArray m_currentCameraId;
     QByteArray m_lastDeviceId;

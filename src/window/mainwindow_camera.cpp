@@ -103,6 +103,7 @@ void MainWindow::refreshDevices()
     m_connection->release();
     m_currentCameraName.clear();
     m_currentCameraId.clear();
+    updateMicrophone();
     m_formatCombo->clear();
     m_formatCombo->setEnabled(false);
     m_snapshotButton->setEnabled(false);
@@ -191,6 +192,7 @@ void MainWindow::prepareCamera(const QCameraDevice &device)
 {
     m_currentCameraName = device.description();
     m_currentCameraId = device.id();
+    updateMicrophone();
     m_connection->prepare(device);
 }
 

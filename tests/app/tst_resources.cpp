@@ -176,8 +176,8 @@ void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(contexts, QStringList {QStringLiteral("MainWindow")});
-    QCOMPARE(messages, 128);
-    QCOMPARE(sources.size(), 128);
+    QCOMPARE(messages, 136);
+    QCOMPARE(sources.size(), 136);
 }
 
 QTEST_MAIN(TestResources)
