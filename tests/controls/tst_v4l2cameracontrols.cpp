@@ -185,38 +185,12 @@ void TestV4l2CameraControls::realCameras_data()
     QTest::addColumn<QStringList>("controls");
 
     QTest::newRow("Logitech BRIO") << "logitech-brio"
-                                   << "Logitech BRIO"
-                                   << QStringList {"亮度 0..255/1 = 128",
-                                                   "对比度 0..255/1 = 128",
-                                                   "饱和度 0..255/1 = 128",
-                                                   "锐度 0..255/1 = 128",
-                                                   "白平衡 2000..7500/10 = 4450 auto*",
-                                                   "背光补偿 0..1/1 = 1",
-                                                   "增益 0..255/1 = 0",
-                                                   "变焦 100..500/1 = 100",
-                                                   "曝光 3..2047/1 = 312 auto*",
-                                                   "对焦 0..255/5 = 50 auto*"};
+                                   << "Logitech BRIO" << kBrioControls;
     QTest::newRow("Logitech C270") << "logitech-c270"
-                                   << "UVC Camera (046d:0825)"
-                                   << QStringList {"亮度 0..255/1 = 128",
-                                                   "对比度 0..255/1 = 32",
-                                                   "饱和度 0..255/1 = 32",
-                                                   "锐度 0..255/1 = 24",
-                                                   "白平衡 0..10000/10 = 1070 auto*",
-                                                   "背光补偿 0..1/1 = 0",
-                                                   "增益 0..255/1 = 192",
-                                                   "曝光 1..10000/1 = 5 auto*"};
-    QTest::newRow("ThinkPad integrated camera") << "thinkpad-integrated"
-                                                << "integrated camera: integrated c"
-                                                << QStringList {"亮度 0..255/1 = 128",
-                                                                "对比度 0..255/1 = 32",
-                                                                "色相 -180..180/1 = 0",
-                                                                "饱和度 0..100/1 = 64",
-                                                                "锐度 0..7/1 = 0",
-                                                                "Gamma 90..150/1 = 120",
-                                                                "白平衡 2800..6500/10 = 4600 auto*",
-                                                                "背光补偿 0..2/1 = 1",
-                                                                "曝光 2..1250/1 = 156 auto*"};
+                                   << "UVC Camera (046d:0825)" << kC270Controls;
+    QTest::newRow("ThinkPad integrated camera")
+        << "thinkpad-integrated"
+        << "integrated camera: integrated c" << kThinkPadControls;
 }
 
 void TestV4l2CameraControls::realCameras()
