@@ -315,6 +315,7 @@ QGroupBox *MainWindow::buildCameraGroup()
     cameraLayout->addWidget(m_formatCombo, 1, 1);
     auto *cameraButtons = new QHBoxLayout;
     auto *refreshButton = new QPushButton(tr("刷新设备"));
+    refreshButton->setObjectName("refreshButton");
     m_startButton = new QPushButton(tr("启动预览"));
     m_startButton->setObjectName("startButton");
     cameraButtons->addWidget(refreshButton);

@@ -5,7 +5,6 @@
 #include "window/mainwindow.h"
 
 #include "fakecameracontrols.h"
-#include "support/testwidgets.h"
 #include "virtualcamera.h"
 
 #include <QCameraDevice>
@@ -83,7 +82,7 @@ public:
         if (plugged && devices->currentIndex() == index) {
             opened = openedBefore; // the window chose the new camera itself
         } else if (devices->currentIndex() == index) {
-            buttonWithText(*window, QStringLiteral("刷新设备"))->click(); // starts it again
+            probe->refreshButton()->click(); // starts it again
         } else {
             devices->setCurrentIndex(index);
         }

@@ -794,7 +794,7 @@ void ControlsPanelTest::adjustmentsWithoutCamera()
     probe.exposureSlider()->blockSignals(true);
 
     // The list read again, still without a camera.
-    buttonWithText(*panel.window, QStringLiteral("刷新设备"))->click();
+    probe.refreshButton()->click();
 
     QVERIFY(probe.exposureSlider()->parentWidget()->isHidden());
     QVERIFY(probe.zoomSlider()->parentWidget()->isHidden());

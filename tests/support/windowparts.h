@@ -42,6 +42,7 @@ struct WindowParts
 
     QComboBox *deviceCombo() const { return named<QComboBox>("deviceCombo"); }
     QComboBox *formatCombo() const { return named<QComboBox>("formatCombo"); }
+    QPushButton *refreshButton() const { return named<QPushButton>("refreshButton"); }
     QPushButton *startButton() const { return named<QPushButton>("startButton"); }
     QPushButton *snapshotButton() const { return named<QPushButton>("snapshotButton"); }
     QPushButton *recordButton() const { return named<QPushButton>("recordButton"); }
