@@ -34,6 +34,7 @@ public:
         CameraTimings timings;
         timings.startDelayMs = 0;
         timings.deviceSettleMs = 50;
+        timings.noPictureMs = 600'000; // a silent camera stays as it started
         window = std::make_unique<MainWindow>(std::move(backend), QString(), timings);
         probe = std::make_unique<WindowParts>(*window);
     }
@@ -56,7 +57,8 @@ public:
     }
 
     // A camera start as a user brings one about: the camera plugged in (once), chosen in the
-    // list and started by the window. True once its panel is built and its picture shows.
+    // list and started by the window. True once its panel is built and it runs
+    // (a camera the test plugged itself may deliver pictures).
     [[nodiscard]] bool openCamera(const QString &name)
     {
         const qsizetype openedBefore = fake->calls.count(FakeCameraControls::openCall(name));
@@ -64,6 +66,8 @@ public:
         if (plugged) {
             VirtualCamera::CameraSpec setup;
             setup.displayName = name.toStdString();
+            // The panel needs the start, not pictures, whose messages could come at any moment.
+            setup.behaviour = VirtualCamera::Behaviour::Silent;
             m_plugged.append(VirtualCamera::plug(setup));
             m_names.append(name);
         }
@@ -91,7 +95,8 @@ public:
             [&] {
                 return fake->calls.count(FakeCameraControls::openCall(name)) > opened
                     && connection.device().description() == name
-                    && connection.state() == CameraConnection::State::Previewing;
+                    && (connection.state() == CameraConnection::State::WaitingForPicture
+                        || connection.state() == CameraConnection::State::Previewing);
             },
             10000);
         if (!started)

@@ -831,6 +831,7 @@ void ControlsPanelTest::withoutBackendNothingIsBuilt()
 {
     VirtualCamera::CameraSpec camera;
     camera.displayName = "Desk Cam";
+    camera.behaviour = VirtualCamera::Behaviour::Silent;
     const int handle = VirtualCamera::plug(camera);
     const auto unplug = qScopeGuard([handle] {
         VirtualCamera::unplug(handle);
@@ -838,11 +839,12 @@ void ControlsPanelTest::withoutBackendNothingIsBuilt()
     });
     CameraTimings timings;
     timings.startDelayMs = 0;
+    timings.noPictureMs = 600'000;
     MainWindow window {std::unique_ptr<NativeCameraControls>(), QString(), timings};
     WindowParts probe(window);
     QVERIFY(!probe.nativeControls());
     const QStringList imageBefore = layoutContent(probe.imageControlsLayout());
-    QTRY_COMPARE(probe.connection().state(), CameraConnection::State::Previewing);
+    QTRY_COMPARE(probe.connection().state(), CameraConnection::State::WaitingForPicture);
     QCOMPARE(probe.currentCameraName(), QStringLiteral("Desk Cam"));
     const QString statusBefore = probe.statusCard()->text();
 
