@@ -10,10 +10,10 @@
 #include "preview/videopreviewwidget.h"
 #include "support/fakecountdownclock.h"
 #include "support/mediadiscoverer.h"
+#include "support/previewparts.h"
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
 #include "support/userfolders.h"
-#include "support/videopreviewprobe.h"
 #include "support/windowparts.h"
 #include "virtualcamerafixture.h"
 #include "window/lastcaptureview.h"
@@ -990,7 +990,7 @@ void TestCaptureWindow::recordingFromACamera()
     QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= 2000, 10000);
     // Where the window makes the recorder's copies, the preview shows those of JPEG frames
     // instead of decoding each frame a second time.
-    PreviewVideoItem *item = VideoPreviewProbe(*probe.preview()).videoItem();
+    PreviewVideoItem *item = PreviewParts(*probe.preview()).videoItem();
     QCOMPARE(item->showsDecodedCopies(), mjpeg && activeBackendQuirks().encodesCameraSampling);
     const QString path = recorder->actualLocation().toLocalFile();
     probe.recordButton()->click();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/videopreviewwidget.h"
+#include "support/previewparts.h"
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
-#include "support/videopreviewprobe.h"
 #include "support/windowparts.h"
 #include "virtualcamerafixture.h"
 #include "window/mainwindow.h"
@@ -223,7 +223,7 @@ void TestMainWindow::restoresTheStoredViewState()
         QCOMPARE(probe.mirrorCheck()->isChecked(), mirrored);
         QCOMPARE(probe.flipCheck()->isChecked(), flipped);
         QCOMPARE(probe.rotationCombo()->currentText(), rotationText);
-        VideoPreviewProbe preview(*probe.preview());
+        PreviewParts preview(*probe.preview());
         QCOMPARE(preview.mirrored(), mirrored);
         QCOMPARE(preview.flippedVertically(), flipped);
         QCOMPARE(preview.rotation(), previewRotation);
@@ -244,7 +244,7 @@ void TestMainWindow::orientationControlsWriteTheirKeyAtOnce()
     QCOMPARE(QSettings().value("preview/flippedVertically").toBool(), true);
     probe.rotationCombo()->setCurrentIndex(3);
     QCOMPARE(QSettings().value("preview/rotation").toInt(), 270);
-    QCOMPARE(VideoPreviewProbe(*probe.preview()).rotation(), 270);
+    QCOMPARE(PreviewParts(*probe.preview()).rotation(), 270);
 
     window.findChild<QTabWidget *>("controlTabs")->setCurrentIndex(1);
     QCOMPARE(QSettings().value("ui/lastControlTab").toInt(), 1);
@@ -327,7 +327,7 @@ void TestMainWindow::doubleClickOnThePictureTogglesFullScreen()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QWidget *picture = VideoPreviewProbe(*WindowParts(window).preview()).view()->viewport();
+    QWidget *picture = PreviewParts(*WindowParts(window).preview()).view()->viewport();
 
     QTest::mouseDClick(picture, Qt::LeftButton);
     QVERIFY(window.isFullScreen());
