@@ -177,10 +177,9 @@ void Recording::tellEnded(const Ended &recorded, qint64 framesKept)
             : QCoreApplication::translate("Capture", "录像已保存：%1");
         const qint64 lost = lostRecordingFrames(recorded.framesDelivered, framesKept);
         if (lost > 0)
-            line
-                += QCoreApplication::translate("Capture", "（摄像头送来的 %1 帧中丢失了 %2 帧）")
-                       .arg(recorded.framesDelivered)
-                       .arg(lost);
+            line += QCoreApplication::translate("Capture", "（摄像头送来的 %1 帧中丢失了 %2 帧）")
+                        .arg(recorded.framesDelivered)
+                        .arg(lost);
         emit saved(line, recorded.path);
     }
     emit ended();
