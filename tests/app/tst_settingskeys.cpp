@@ -172,7 +172,8 @@ void SettingKeysTest::writesWhatEarlierVersionsRead()
     write();
     QFile in(settingsFile());
     QVERIFY(in.open(QIODevice::ReadOnly));
-    QCOMPARE(in.readAll(), file);
+    // Windows ends the file's lines with CR LF.
+    QCOMPARE(in.readAll().replace("\r\n", "\n"), file);
 }
 
 void SettingKeysTest::namesTakeTheCamerasPart()
