@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QTest>
@@ -75,14 +73,12 @@ QString listed(QSet<QString> texts)
     return sorted.join(" | ");
 }
 
-// The folder under src/ a file lies in: its room. lupdate names files from the .ts file's folder.
+// The folder under src/ a file lies in: its room.
 QString roomOf(const QString &file)
 {
-    const QDir extracted = QFileInfo(QStringLiteral(LUMIVIA_EXTRACTED_TS)).absoluteDir();
-    const QString path = QDir::cleanPath(extracted.absoluteFilePath(file));
-    return QDir(QStringLiteral(LUMIVIA_SOURCES))
-        .relativeFilePath(path)
-        .section(QLatin1Char('/'), 0, 0);
+    const QString sources = QStringLiteral(LUMIVIA_SOURCES_FROM_EXTRACTED "/");
+    return file.startsWith(sources) ? file.mid(sources.size()).section(QLatin1Char('/'), 0, 0)
+                                    : QString();
 }
 
 } // namespace
