@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/settingskeys.h"
 #include "capture/recording.h"
 #include "preview/videopreviewwidget.h"
 #include "window/mainwindow.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QMediaRecorder>
 #include <QPushButton>
-#include <QSettings>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -69,7 +69,7 @@ struct WindowParts
     QString currentCameraName() const { return connection().device().description(); }
     QByteArray currentCameraId() const { return connection().device().id(); }
     // The camera chosen last, as the next start reads it.
-    QByteArray lastDeviceId() const { return QSettings().value("device/lastId").toByteArray(); }
+    QByteArray lastDeviceId() const { return readSetting(Settings::LastDeviceId); }
     bool frameReceived() const { return connection().frameReceived(); }
     bool wantCameraActive() const { return connection().wantsActive(); }
     int noFrameRetries() const { return connection().restarts(); }
