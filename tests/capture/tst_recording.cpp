@@ -331,6 +331,8 @@ void TestRecording::oneColourFormatForEveryCamera()
     QFETCH(QString, camera);
     QFETCH(QSize, picture);
     QFETCH(QString, colorimetry);
+    // A camera opens once the one that had it has let it go.
+    m_camera.reset();
     m_camera = std::make_unique<CameraWithRecording>(cameraNamed(camera));
     QVERIFY(m_camera->showsFrames());
     Recording &recording = m_camera->recording;
