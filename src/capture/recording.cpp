@@ -96,7 +96,7 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond,
     m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
     m_recorder->setQuality(QMediaRecorder::HighQuality);
     setRecordingPicture(picture, framesPerSecond);
-    // Mirror and flip go into the frames; a turn costs nothing in the index, and players honour it.
+    // Mirror and flip go into the frames; a turn goes into the index, at no encoding cost.
     setRecordingFlips({orientation.mirrored, orientation.flippedVertically});
     m_rotation = normalizedAngle(orientation.rotation);
     m_rotationWritten = m_rotation == 0;
