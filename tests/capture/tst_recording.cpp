@@ -105,6 +105,7 @@ private slots:
     void startAndStop();
     void lostFrames();
     void stopRightAfterTheStart();
+    void destroyedWhileRecording();
     void folderCannotBeCreated();
     void closeWaitsForTheFile();
     void orientedAsThePreview_data();
@@ -237,6 +238,16 @@ void TestRecording::stopRightAfterTheStart()
     QVERIFY(!recording.isRecording());
     QCOMPARE(recording.recorder().recorderState(), QMediaRecorder::StoppedState);
     QCOMPARE(states.last().first(), QVariant(false));
+}
+
+// The recorder reports its last state change while it is destroyed, after the members it would
+// reach are gone.
+void TestRecording::destroyedWhileRecording()
+{
+    QVERIFY(recordFor(1000));
+    const QString path = m_camera->recording.recorder().actualLocation().toLocalFile();
+    m_camera.reset();
+    QVERIFY(QFileInfo::exists(path));
 }
 
 void TestRecording::folderCannotBeCreated()
