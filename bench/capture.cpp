@@ -26,7 +26,7 @@
 #include "capture/snapshotwriter.h"
 #include "preview/orientation.h"
 #include "preview/videopreviewwidget.h"
-#include "support/mainwindowprobe.h"
+#include "support/windowparts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -171,7 +171,7 @@ int runSnapshots(QApplication &app, const Options &options, int camera)
     ProgramUnderTest p;
     if (!startProgram(app, p, "capture"))
         return 1;
-    MainWindowProbe probe(*p.window);
+    WindowParts probe(*p.window);
     waitMs(options.warmupMs);
 
     const QDir folder(QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
@@ -328,7 +328,7 @@ int runRecording(QApplication &app, const Options &options, int camera)
     ProgramUnderTest p;
     if (!startProgram(app, p, "capture"))
         return 1;
-    MainWindowProbe probe(*p.window);
+    WindowParts probe(*p.window);
     QMediaRecorder *recorder = probe.recorder();
     waitMs(options.warmupMs);
 
@@ -434,7 +434,7 @@ int runCycles(QApplication &app, const Options &options)
     ProgramUnderTest p;
     if (!startProgram(app, p, "capture"))
         return 1;
-    MainWindowProbe probe(*p.window);
+    WindowParts probe(*p.window);
     QMediaRecorder *recorder = probe.recorder();
     waitMs(options.warmupMs);
     const auto report = [&](int cycle) {

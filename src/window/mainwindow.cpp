@@ -9,6 +9,7 @@
 #include "capture/snapshotwriter.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
+#include "theme/stylesheet.h"
 #include "window/layouthelpers.h"
 
 #include <QCamera>
@@ -95,6 +96,24 @@ MainWindow::~MainWindow()
     // Only a window destroyed without being closed gets here still recording; the recording
     // stops while the widgets that show it are still there.
     m_recording.reset();
+}
+
+void MainWindow::showConnection(const ConnectionStatus &status)
+{
+    if (!status.badgeText.isEmpty()) {
+        m_connectionBadge->setText(status.badgeText);
+        m_connectionBadge->setProperty("state", status.badgeState);
+        repolish(m_connectionBadge);
+        emit connectionShown(status.badgeText, status.badgeState);
+    }
+    if (!status.statusText.isEmpty())
+        showStatus(status.statusText);
+}
+
+void MainWindow::showStatus(const QString &text)
+{
+    m_statusCard->setText(text);
+    emit statusShown(text);
 }
 
 void MainWindow::buildUi()
@@ -237,10 +256,10 @@ QFrame *MainWindow::buildHeader(QWidget *parent)
         qMax(0, languageCombo->findData(readSetting(Settings::Language))));
     headerLayout->addWidget(languageCombo);
 
-    m_connectionBadge = plainLabel(tr("●  正在连接"));
+    m_connectionBadge = plainLabel(QString());
     m_connectionBadge->setObjectName("connectionBadge");
-    m_connectionBadge->setProperty("state", QStringLiteral("waiting"));
     headerLayout->addWidget(m_connectionBadge);
+    showConnection(connectingStatus());
 
     connect(languageCombo, &QComboBox::currentIndexChanged, this, [this, languageCombo](int index) {
         changeLanguage(languageCombo->itemData(index).toString());

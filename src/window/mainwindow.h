@@ -3,6 +3,7 @@
 
 #include "camera/cameraconnection.h"
 #include "camera/cameralist.h"
+#include "camera/connectionstatus.h"
 #include "window/controlspanel.h"
 
 #include <QByteArray>
@@ -54,9 +55,19 @@ public:
                         const CameraTimings &timings = CameraTimings(), QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // The objects under the window, whose state it shows.
+    CameraList &cameraList() { return m_cameraList; }
+    CameraConnection &cameraConnection() const { return *m_connection; }
+    Recording &recording() const { return *m_recording; }
+    SnapshotWriter &snapshotWriter() const { return *m_snapshotWriter; }
+    // Null when the camera's hardware controls are not offered.
+    NativeCameraControls *nativeControls() const { return m_nativeControls.get(); }
+
 signals:
-    // The connection badge took a new text; state is its style state ("ready", "waiting", ...).
-    void connectionBadgeChanged(const QString &text, const QString &state);
+    // A message took the status card, whole (a saved file's path is not shortened here).
+    void statusShown(const QString &text);
+    // The header badge took a new text; state is its style state ("ready", "waiting", "error").
+    void connectionShown(const QString &text, const QString &state);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -67,8 +78,7 @@ private slots:
     void selectCamera(int index);
     void selectFormat(int index);
     void toggleCamera();
-    void updateCameraState();
-    void showCameraError();
+    void updateCameraState(CameraConnection::State state, const QString &detail);
     void takeSnapshot();
     void toggleRecording();
     void handleDeviceChange();
@@ -76,6 +86,10 @@ private slots:
 
 private:
     // Window frame, language selector and full screen (mainwindow.cpp).
+    // What the user reads, each through this one route: the badge and the status card of a
+    // connection status, and the status card's messages.
+    void showConnection(const ConnectionStatus &status);
+    void showStatus(const QString &text);
     void buildUi();
     QFrame *buildHeader(QWidget *parent);
     QGroupBox *buildCameraGroup(); // mainwindow_camera.cpp
@@ -96,7 +110,6 @@ private:
     void handleCameraStarted(const QCameraDevice &device);
     void populateFormats(const QCameraDevice &device);
     void handleVideoFrame(const QVideoFrame &frame);
-    void setConnectionBadge(const QString &text, const QString &state);
     void showFrameRate(qreal framesPerSecond, qint64 droppedFrames);
     int preferredDeviceIndex(const QList<QCameraDevice> &devices);
 
@@ -175,6 +188,4 @@ private:
     QString m_requestedCamera; // --camera, until the first device refresh
     bool m_devicesChanging = false; // the list changed; the camera waits for it to settle
     QHash<int, ControlRow> m_controlRows; // the panel's rows by control id
-
-    friend struct MainWindowProbe;
 };

@@ -33,12 +33,12 @@
 void MainWindow::openOutputFolder(const QString &path, const QString &label)
 {
     if (!createMissingDirectory(path)) {
-        m_statusCard->setText(tr("无法创建%1保存目录").arg(label));
+        showStatus(tr("无法创建%1保存目录").arg(label));
         return;
     }
     const QUrl url = QUrl::fromLocalFile(QDir(path).absolutePath());
     const bool opened = QDesktopServices::openUrl(url);
-    m_statusCard->setText(folderOpenedText(label, opened, opened || hasFolderOpener()));
+    showStatus(folderOpenedText(label, opened, opened || hasFolderOpener()));
 }
 
 void MainWindow::openPicturesFolder()
@@ -56,13 +56,13 @@ void MainWindow::takeSnapshot()
     // The frame is shared, not copied: converting and encoding it happens off this thread.
     const QVideoFrame frame = m_preview->currentFrame();
     if (!frame.isValid()) {
-        m_statusCard->setText(tr("截图失败：当前还没有可用画面"));
+        showStatus(tr("截图失败：当前还没有可用画面"));
         return;
     }
     const QString folder = outputDirectory(QStandardPaths::PicturesLocation);
     if (!createMissingDirectory(folder)) {
         qCWarning(lcCapture) << "cannot create" << folder;
-        m_statusCard->setText(tr("截图失败：无法创建图片保存目录"));
+        showStatus(tr("截图失败：无法创建图片保存目录"));
         return;
     }
     const QString path = QDir(folder).filePath(snapshotFileName(QDateTime::currentDateTime()));
@@ -77,11 +77,11 @@ void MainWindow::showSnapshotWritten(const QString &path, SnapshotOutcome outcom
         return;
     case SnapshotOutcome::NoPicture:
         qCWarning(lcCapture) << "the frame for" << path << "could not be converted";
-        m_statusCard->setText(tr("截图失败：当前还没有可用画面"));
+        showStatus(tr("截图失败：当前还没有可用画面"));
         return;
     case SnapshotOutcome::WriteFailed:
         qCWarning(lcCapture) << "snapshot not written to" << path;
-        m_statusCard->setText(tr("截图失败：无法写入文件"));
+        showStatus(tr("截图失败：无法写入文件"));
         return;
     }
 }
@@ -93,7 +93,7 @@ void MainWindow::toggleRecording()
         return;
     }
     if (!m_connection->isStarted()) {
-        m_statusCard->setText(tr("录像失败：未选择摄像头"));
+        showStatus(tr("录像失败：未选择摄像头"));
         return;
     }
     if (!m_connection->isActive())
@@ -116,7 +116,7 @@ void MainWindow::connectRecording()
 {
     connect(m_recording.get(), &Recording::recordingChanged, this,
             &MainWindow::showRecordingWidgets);
-    connect(m_recording.get(), &Recording::message, m_statusCard, &QLabel::setText);
+    connect(m_recording.get(), &Recording::message, this, &MainWindow::showStatus);
     connect(m_recording.get(), &Recording::saved, this,
             [this](const QString &text, const QString &path) {
                 showPathStatus(text, path);
@@ -152,6 +152,7 @@ QWidget *MainWindow::buildCapturePage()
     auto *captureGroupLayout = new QVBoxLayout(captureGroup);
     auto *captureButtons = new QHBoxLayout;
     m_snapshotButton = new QPushButton(tr("截图"));
+    m_snapshotButton->setObjectName("snapshotButton");
     m_recordButton = new QPushButton(tr("开始录像"));
     m_recordButton->setObjectName("recordButton");
     captureButtons->addWidget(m_snapshotButton);
@@ -171,8 +172,11 @@ QWidget *MainWindow::buildCapturePage()
     auto *orientationGroup = new QGroupBox(literalTitle(tr("画面方向")));
     auto *orientationLayout = new QVBoxLayout(orientationGroup);
     m_mirrorCheck = new QCheckBox(tr("左右镜像"));
+    m_mirrorCheck->setObjectName("mirrorCheck");
     m_flipCheck = new QCheckBox(tr("上下翻转"));
+    m_flipCheck->setObjectName("flipCheck");
     m_rotationCombo = new QComboBox;
+    m_rotationCombo->setObjectName("rotationCombo");
     m_rotationCombo->addItem(tr("不旋转"), 0);
     m_rotationCombo->addItem(tr("顺时针 90°"), 90);
     m_rotationCombo->addItem(tr("旋转 180°"), 180);

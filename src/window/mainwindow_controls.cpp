@@ -79,7 +79,7 @@ void MainWindow::rebuildControlsPanel()
         const auto write = [this, id, row, name](int value) {
             if (!m_nativeControls->setValue(id, value)) {
                 qCWarning(lcControls) << "control" << id << "refused value" << value;
-                m_statusCard->setText(tr("%1设置失败，摄像头未接受该数值").arg(name));
+                showStatus(tr("%1设置失败，摄像头未接受该数值").arg(name));
                 return;
             }
             for (const CameraControlInfo &record : m_nativeControls->controls()) {
@@ -99,7 +99,7 @@ void MainWindow::rebuildControlsPanel()
                 row.autoCheck->setChecked(!on);
             }
             qCWarning(lcControls) << "control" << id << "refused automatic mode" << on;
-            m_statusCard->setText(tr("%1的自动模式切换失败").arg(name));
+            showStatus(tr("%1的自动模式切换失败").arg(name));
         });
 
         (isLensControl(id) ? m_lensControlsLayout : m_imageControlsLayout)
@@ -147,13 +147,12 @@ void MainWindow::saveControlPreset()
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         qCWarning(lcControls) << "preset not saved, settings status" << settings.status();
-        m_statusCard->setText(tr("保存失败：无法写入本机设置"));
+        showStatus(tr("保存失败：无法写入本机设置"));
         return;
     }
     // One arg() call: a name holding "%2" must stay as it is.
-    m_statusCard->setText(
-        tr("保存成功：已保存“%1”的 %2 项参数")
-            .arg(m_currentCameraName, QString::number(m_nativeControls->controls().size())));
+    showStatus(tr("保存成功：已保存“%1”的 %2 项参数")
+                   .arg(m_currentCameraName, QString::number(m_nativeControls->controls().size())));
 }
 
 void MainWindow::applyControlPreset()
@@ -164,7 +163,7 @@ void MainWindow::applyControlPreset()
     settings.beginGroup(controlPresetGroup());
     if (!presetBelongsTo(settings, m_currentCameraName)) {
         settings.endGroup();
-        m_statusCard->setText(tr("当前摄像头还没有已保存的设置"));
+        showStatus(tr("当前摄像头还没有已保存的设置"));
         return;
     }
     const PresetOutcome outcome = applyStoredPreset(*m_nativeControls, settings);
@@ -199,10 +198,10 @@ void MainWindow::showPresetOutcome(const PresetOutcome &outcome, const QString &
     refreshControlRows();
     if (!outcome.failedNames.isEmpty()) {
         qCWarning(lcControls) << "not written:" << outcome.failedNames;
-        m_statusCard->setText(partlyFailed.arg(joinedControlNames(outcome.failedNames),
-                                               QString::number(outcome.succeeded)));
+        showStatus(partlyFailed.arg(joinedControlNames(outcome.failedNames),
+                                    QString::number(outcome.succeeded)));
     } else {
-        m_statusCard->setText(succeeded.arg(outcome.succeeded));
+        showStatus(succeeded.arg(outcome.succeeded));
     }
 }
 
@@ -269,9 +268,12 @@ QWidget *MainWindow::buildControlsPage()
               exposureLayout->addWidget(slider);
           };
     addSliderRow(tr("曝光补偿"), m_exposureSlider, m_exposureValueLabel);
+    m_exposureSlider->setObjectName("exposureSlider");
+    m_exposureValueLabel->setObjectName("exposureValue");
     exposurePage->addWidget(exposureGroup);
     auto *imageGroup = new QGroupBox(literalTitle(tr("色彩与曝光")));
     m_imageControlsLayout = new QVBoxLayout(imageGroup);
+    m_imageControlsLayout->setObjectName("imageControls");
     m_imageControlsLayout->addWidget(plainLabel(tr("选择摄像头后读取硬件参数")));
     imageGroup->setVisible(m_nativeControls != nullptr);
     exposurePage->addWidget(imageGroup);
@@ -281,25 +283,32 @@ QWidget *MainWindow::buildControlsPage()
     auto *zoomGroup = new QGroupBox(literalTitle(tr("变焦")));
     auto *zoomLayout = new QVBoxLayout(zoomGroup);
     m_zoomValueLabel = plainLabel(QStringLiteral("--"), zoomGroup);
+    m_zoomValueLabel->setObjectName("zoomValue");
     m_zoomSlider = new QSlider(Qt::Horizontal, zoomGroup);
+    m_zoomSlider->setObjectName("zoomSlider");
     m_zoomSlider->setAccessibleName(tr("变焦"));
     zoomLayout->addWidget(m_zoomValueLabel);
     zoomLayout->addWidget(m_zoomSlider);
     lensPage->addWidget(zoomGroup);
     auto *lensGroup = new QGroupBox(literalTitle(tr("镜头控制")));
     m_lensControlsLayout = new QVBoxLayout(lensGroup);
+    m_lensControlsLayout->setObjectName("lensControls");
     lensPage->addWidget(lensGroup);
     lensPage->addStretch();
 
     m_presetBar = new QWidget;
+    m_presetBar->setObjectName("presetBar");
     m_presetBar->setEnabled(false);
     auto *presetLayout = new QGridLayout(m_presetBar);
     presetLayout->setContentsMargins(0, 4, 0, 0);
     auto *saveParametersButton = new QPushButton(tr("保存参数"));
+    saveParametersButton->setObjectName("savePresetButton");
     saveParametersButton->setToolTip(tr("保存当前摄像头的参数"));
     auto *applyParametersButton = new QPushButton(tr("应用参数"));
+    applyParametersButton->setObjectName("applyPresetButton");
     applyParametersButton->setToolTip(tr("应用之前保存的参数"));
     auto *restoreParametersButton = new QPushButton(tr("恢复初始设置"));
+    restoreParametersButton->setObjectName("restorePresetButton");
     restoreParametersButton->setToolTip(tr("恢复本次打开摄像头时的参数和自动模式"));
     presetLayout->addWidget(saveParametersButton, 0, 0);
     presetLayout->addWidget(applyParametersButton, 0, 1);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "camerawindowtest.h"
+#include "controls/controlpresets.h"
 #include "support/testsettings.h"
 #include "virtualcamerafixture.h"
 
@@ -53,7 +54,7 @@ void TestCameraHotplug::aBurstOfChangesLeadsToOneRefresh()
     VirtualCamera::plug(cameraSpec("First"));
     QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
     m_window = std::make_unique<MainWindow>();
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
                               kStartTimeoutMs);
 
@@ -96,7 +97,7 @@ void TestCameraHotplug::unplugAndReplugTheLastCamera()
     const int camera = VirtualCamera::plug(cameraSpec("Only camera"));
     QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
     m_window = std::make_unique<MainWindow>();
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
                               kStartTimeoutMs);
     QVERIFY(probe.snapshotButton()->isEnabled());
@@ -137,7 +138,7 @@ void TestCameraHotplug::identicalCamerasAreToldApart()
     VirtualCamera::plug(cameraSpec("Twin Cam"));
     QTRY_COMPARE(QMediaDevices::videoInputs().size(), 2);
     m_window = std::make_unique<MainWindow>();
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
                               kStartTimeoutMs);
     const QStringList texts = comboTexts(probe.deviceCombo());
@@ -145,12 +146,12 @@ void TestCameraHotplug::identicalCamerasAreToldApart()
     QVERIFY2(texts.at(0) != texts.at(1), qPrintable(texts.join(", ")));
     QCOMPARE(texts.filter(QRegularExpression(R"(^Twin Cam( \(.+\))?$)")), texts);
     QCOMPARE(probe.currentCameraName(), QString("Twin Cam"));
-    const QString presetGroup = probe.controlPresetGroup();
+    const QString presetGroup = presetGroupName(probe.currentCameraName());
 
     probe.deviceCombo()->setCurrentIndex(1);
     QCOMPARE(probe.currentCameraId(), QMediaDevices::videoInputs().at(1).id());
     QCOMPARE(probe.currentCameraName(), QString("Twin Cam"));
-    QCOMPARE(probe.controlPresetGroup(), presetGroup);
+    QCOMPARE(presetGroupName(probe.currentCameraName()), presetGroup);
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
                               kStartTimeoutMs);
 }

@@ -85,9 +85,9 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
     const int handle
         = VirtualCamera::plug(cameraSpec("Silent camera", VirtualCamera::Behaviour::Silent));
     QVERIFY(openWhenListed());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     BadgeRecorder badge(*m_window);
-    StatusRecorder status(probe.statusCard());
+    StatusRecorder status(*m_window);
 
     QTRY_COMPARE_WITH_TIMEOUT(probe.noFrameRetries(), 1, 6000);
     QCOMPARE(probe.statusCard()->text(), QString("尚未收到画面，正在重新建立摄像头连接（1/2）…"));
@@ -120,7 +120,6 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
              QString("预览正常：%1 × %2")
                  .arg(compatible.resolution().width())
                  .arg(compatible.resolution().height()));
-    // Read once the give-up message has been replaced, so the poller has seen it.
     const qint64 checkAt = status.timeOf("当前格式没有收到画面，请改回“自动（推荐）”。");
     QVERIFY(checkAt >= 0);
     const qint64 checkToGiveUp
@@ -159,7 +158,7 @@ void TestCameraWatchdog::aCameraGoneFromTheListWaitsForTheReconnect()
     const int handle
         = VirtualCamera::plug(cameraSpec("Vanishing camera", VirtualCamera::Behaviour::Silent));
     QVERIFY(openWhenListed(quickTimings()));
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::startCount(handle), 1, 3000);
 
     // The camera leaves the list before the window has handled the notification.
@@ -237,7 +236,7 @@ void TestCameraWatchdog::aCameraErrorIsReported()
     }
     // A busy camera reports its error at once; the watchdog must not restart it meanwhile.
     QVERIFY(openWhenListed(busy ? CameraTimings() : quickTimings()));
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     BadgeRecorder badge(*m_window);
     if (!busy)
         QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::errorCount(handle), 1, 3000);

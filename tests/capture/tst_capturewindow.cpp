@@ -9,12 +9,12 @@
 #include "preview/countdownoverlay.h"
 #include "preview/videopreviewwidget.h"
 #include "support/fakecountdownclock.h"
-#include "support/mainwindowprobe.h"
 #include "support/mediadiscoverer.h"
+#include "support/previewparts.h"
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
 #include "support/userfolders.h"
-#include "support/videopreviewprobe.h"
+#include "support/windowparts.h"
 #include "virtualcamerafixture.h"
 #include "window/lastcaptureview.h"
 #include "window/mainwindow.h"
@@ -224,9 +224,9 @@ private slots:
 private:
     // Opens the window and waits for its first picture; false if none comes.
     bool openWindowWithPicture();
-    QString statusText() { return MainWindowProbe(*m_window).statusCard()->text(); }
+    QString statusText() { return WindowParts(*m_window).statusCard()->text(); }
     // A message naming a file, with the path whole: the card may shorten the folder.
-    QString savedText() { return MainWindowProbe(*m_window).statusCard()->toolTip(); }
+    QString savedText() { return WindowParts(*m_window).statusCard()->toolTip(); }
     QString savedPath(const QString &prefix);
     QString useSmallDisk();
     void startRecording(qint64 recordedMs);
@@ -280,7 +280,7 @@ void TestCaptureWindow::cleanup()
 bool TestCaptureWindow::openWindowWithPicture()
 {
     m_window = std::make_unique<MainWindow>();
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     m_ended = std::make_unique<QSignalSpy>(&probe.recording(), &Recording::ended);
     return QTest::qWaitFor([&probe] { return probe.frameReceived(); }, 15000)
         && QTest::qWaitFor([&probe] { return !probe.preview()->currentImage().isNull(); });
@@ -297,8 +297,8 @@ QString TestCaptureWindow::savedPath(const QString &prefix)
 // Starts a recording with the button and returns once recordedMs are in the file.
 void TestCaptureWindow::startRecording(qint64 recordedMs)
 {
-    QMediaRecorder *recorder = MainWindowProbe(*m_window).recorder();
-    MainWindowProbe(*m_window).recordButton()->click();
+    QMediaRecorder *recorder = WindowParts(*m_window).recorder();
+    WindowParts(*m_window).recordButton()->click();
     QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
     QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= recordedMs, 10000);
 }
@@ -429,7 +429,7 @@ void TestCaptureWindow::chosenPicturesFolder()
     const auto folderShown = [this] { return buttonWithText(*m_window, "图片文件夹")->toolTip(); };
     const auto snapshotFolder = [this]() -> QString {
         const QString before = savedText();
-        MainWindowProbe(*m_window).snapshotButton()->click();
+        WindowParts(*m_window).snapshotButton()->click();
         if (!QTest::qWaitFor([&] { return savedText() != before; }))
             return QStringLiteral("no snapshot: ") + statusText();
         return QFileInfo(savedPath(QStringLiteral("截图已保存："))).absolutePath();
@@ -465,7 +465,7 @@ void TestCaptureWindow::snapshotBeforeTheFirstFrame()
 {
     VirtualCamera::setBehaviour(m_camera, VirtualCamera::Behaviour::Silent);
     m_window = std::make_unique<MainWindow>();
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QTRY_VERIFY_WITH_TIMEOUT(probe.camera() && probe.camera()->isActive(), 15000);
     probe.snapshotButton()->click();
     VirtualCamera::setBehaviour(m_camera, VirtualCamera::Behaviour::Streaming);
@@ -506,7 +506,7 @@ void TestCaptureWindow::snapshotOrientation()
     QFETCH(QString, quadrants);
 
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     probe.mirrorCheck()->setChecked(mirrored);
     probe.flipCheck()->setChecked(flipped);
     probe.rotationCombo()->setCurrentIndex(probe.rotationCombo()->findData(rotation));
@@ -548,7 +548,7 @@ void TestCaptureWindow::snapshotFolderCannotBeCreated()
     // A regular file where the pictures location should be: mkpath fails, even for root.
     QVERIFY(makeFile(m_home->filePath("file")));
     QVERIFY(setUserFolders(m_home->filePath("file/Pictures"), m_home->filePath("Videos")));
-    MainWindowProbe(*m_window).snapshotButton()->click();
+    WindowParts(*m_window).snapshotButton()->click();
 
     QCOMPARE(statusText(), QStringLiteral("截图失败：无法创建图片保存目录"));
     QCOMPARE(QFileInfo(m_home->filePath("file")).size(), 0);
@@ -560,7 +560,7 @@ void TestCaptureWindow::snapshotFileCannotBeWritten()
     // The output folder exists but lives in /proc, where nobody, root included, creates files.
     QVERIFY(QDir().mkpath(m_home->filePath("Pictures")));
     QVERIFY(QFile::link("/proc/self", m_home->filePath("Pictures/Lumivia")));
-    MainWindowProbe(*m_window).snapshotButton()->click();
+    WindowParts(*m_window).snapshotButton()->click();
 
     QTRY_COMPARE(statusText(), QStringLiteral("截图失败：无法写入文件"));
 }
@@ -582,7 +582,7 @@ void TestCaptureWindow::snapshotOnAFullDisk()
     openWindowWithPicture();
     QVERIFY(QDir().mkpath(disk + "/Pictures/Lumivia"));
     QVERIFY(fillDisk(disk, freeBytes) >= 0);
-    MainWindowProbe(*m_window).snapshotButton()->click();
+    WindowParts(*m_window).snapshotButton()->click();
 
     QTRY_COMPARE(statusText(), QStringLiteral("截图失败：无法写入文件"));
     QCOMPARE(QDir(disk + "/Pictures/Lumivia")
@@ -594,7 +594,7 @@ void TestCaptureWindow::snapshotOnAFullDisk()
 void TestCaptureWindow::snapshotJustBeforeTheWindowCloses()
 {
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe(*m_window).snapshotButton()->click();
+    WindowParts(*m_window).snapshotButton()->click();
     QVERIFY(!statusText().startsWith(QStringLiteral("截图已保存")));
     m_window.reset();
 
@@ -618,7 +618,7 @@ void TestCaptureWindow::quickSnapshots()
     QFETCH(int, clicks);
     QFETCH(bool, newFrameBetween);
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QSignalSpy written(probe.snapshotWriter(), &SnapshotWriter::written);
     QList<QImage> shown;
     for (int i = 0; i < clicks; ++i) {
@@ -655,12 +655,12 @@ void TestCaptureWindow::savedFileMessageKeepsTheNameWhole()
     auto *splitter = m_window->findChild<QSplitter *>("sidePanelSplitter");
     QVERIFY(splitter);
     splitter->setSizes({splitter->width() - 330, 330});
-    MainWindowProbe(*m_window).snapshotButton()->click();
+    WindowParts(*m_window).snapshotButton()->click();
     QTRY_VERIFY(savedText().startsWith(QStringLiteral("截图已保存：")));
     const QString path = savedPath(QStringLiteral("截图已保存："));
     const QString fileName = QFileInfo(path).fileName();
 
-    QLabel *card = MainWindowProbe(*m_window).statusCard();
+    QLabel *card = WindowParts(*m_window).statusCard();
     const auto checkShown = [card, &fileName] {
         const QStringList lines = card->text().split('\n');
         QCOMPARE(lines.size(), 2);
@@ -694,7 +694,7 @@ void TestCaptureWindow::lastSnapshotInView()
         opened.append(url);
         return opens;
     });
-    MainWindowProbe(*m_window).snapshotButton()->click();
+    WindowParts(*m_window).snapshotButton()->click();
     QTRY_VERIFY(savedText().startsWith(QStringLiteral("截图已保存：")));
     const QString path = savedPath(QStringLiteral("截图已保存："));
 
@@ -745,7 +745,7 @@ void TestCaptureWindow::timedSnapshots()
     QVERIFY(delay && count && overlay);
     delay->setCurrentIndex(delay->findData(seconds));
     count->setCurrentIndex(count->findData(burst));
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QSignalSpy written(probe.snapshotWriter(), &SnapshotWriter::written);
 
     probe.snapshotButton()->click();
@@ -776,7 +776,7 @@ void TestCaptureWindow::timedSnapshots()
 void TestCaptureWindow::recordingStartAndStop()
 {
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QPushButton *button = probe.recordButton();
     button->click();
     // From the click on, even where the backend reports its start late.
@@ -835,7 +835,7 @@ void TestCaptureWindow::recordingEnds()
 {
     QFETCH(QString, ending);
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QMediaRecorder *recorder = probe.recorder();
     probe.recordButton()->click();
     QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
@@ -886,7 +886,7 @@ void TestCaptureWindow::recordingEnds()
 void TestCaptureWindow::recordingWhilePreviewStopped()
 {
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     probe.startButton()->click();
     QVERIFY(!probe.camera());
     QVERIFY(!probe.wantCameraActive());
@@ -918,7 +918,7 @@ void TestCaptureWindow::recordingNeverReplacesAFile()
         QFile file(kept.last());
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kept") == 4);
     }
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QMediaRecorder *recorder = probe.recorder();
     QStringList saved;
     for (const qint64 recordedMs : {300, 2000}) {
@@ -981,7 +981,7 @@ void TestCaptureWindow::recordingFromACamera()
         }
     });
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QMediaRecorder *recorder = probe.recorder();
     probe.recordButton()->click();
     QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
@@ -990,7 +990,7 @@ void TestCaptureWindow::recordingFromACamera()
     QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= 2000, 10000);
     // Where the window makes the recorder's copies, the preview shows those of JPEG frames
     // instead of decoding each frame a second time.
-    PreviewVideoItem *item = VideoPreviewProbe(*probe.preview()).videoItem();
+    PreviewVideoItem *item = PreviewParts(*probe.preview()).videoItem();
     QCOMPARE(item->showsDecodedCopies(), mjpeg && activeBackendQuirks().encodesCameraSampling);
     const QString path = recorder->actualLocation().toLocalFile();
     probe.recordButton()->click();
@@ -1079,7 +1079,7 @@ void TestCaptureWindow::recordingFolderCannotBeCreated()
     QVERIFY(openWindowWithPicture());
     QVERIFY(makeFile(m_home->filePath("file")));
     QVERIFY(setUserFolders(m_home->filePath("Pictures"), m_home->filePath("file/Videos")));
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     probe.recordButton()->click();
 
     QCOMPARE(statusText(), QStringLiteral("录像失败：无法创建视频保存目录"));
@@ -1093,7 +1093,7 @@ void TestCaptureWindow::recordingWithoutCamera()
     m_camera = -1;
     QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
     m_window = std::make_unique<MainWindow>();
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QCOMPARE(probe.deviceCombo()->count(), 0);
     QVERIFY(!probe.camera());
     // The button is disabled without a camera; the slot still has to refuse on its own.
@@ -1126,7 +1126,7 @@ void TestCaptureWindow::recordingFileCannotBeCreated()
         QVERIFY(QFile::link("/proc/self", m_home->filePath("Videos/Lumivia")));
     }
     openWindowWithPicture();
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QSignalSpy states(probe.recorder(), &QMediaRecorder::recorderStateChanged);
     probe.recordButton()->click();
 
@@ -1144,7 +1144,7 @@ void TestCaptureWindow::recordingWithoutRoomToStart()
     openWindowWithPicture();
     QVERIFY(QDir().mkpath(disk + "/Videos/Lumivia"));
     QVERIFY(fillDisk(disk, kRecordingReserveBytes - 1024 * 1024) >= 0);
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     probe.recordButton()->click();
 
     QCOMPARE(statusText(), QStringLiteral("录像失败：磁盘空间不足"));
@@ -1162,7 +1162,7 @@ void TestCaptureWindow::recordingStopsBeforeTheDiskIsFull()
         QSKIP(qPrintable(kSmallDisks.unavailable));
     openWindowWithPicture();
     QVERIFY(fillDisk(disk, kRecordingReserveBytes + 8 * 1024 * 1024) >= 0);
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QMediaRecorder *recorder = probe.recorder();
     startRecording(2000);
     if (QTest::currentTestFailed())
@@ -1185,7 +1185,7 @@ void TestCaptureWindow::recordingWhenTheDiskFillsAtOnce()
     if (disk.isEmpty())
         QSKIP(qPrintable(kSmallDisks.unavailable));
     openWindowWithPicture();
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     startRecording(1000);
     if (QTest::currentTestFailed())
         return;
