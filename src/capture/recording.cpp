@@ -38,7 +38,8 @@ struct Recording::Ended
     qint64 framesDelivered = 0;
 };
 
-Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSink, QObject *parent)
+Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSink,
+                     TimerSource &timers, QObject *parent)
     : QObject(parent)
     , m_recorder(std::make_unique<QMediaRecorder>())
 {
@@ -50,9 +51,7 @@ Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSin
     connect(m_recorder.get(), &QMediaRecorder::errorOccurred, this, &Recording::showError);
     connect(m_recorder.get(), &QMediaRecorder::durationChanged, this, &Recording::checkRoom);
     m_fileReads.setMaxThreadCount(1);
-    m_closeBound.setSingleShot(true);
-    m_closeBound.setInterval(kRecordingFinishTimeoutMs);
-    connect(&m_closeBound, &QTimer::timeout, this, &Recording::readyToClose);
+    m_closeBound = timers.createCountdown();
 }
 
 Recording::~Recording()
@@ -123,7 +122,7 @@ bool Recording::holdsClose()
     // The file is complete once the end of the stream has passed the encoder and the muxer.
     m_closing = true;
     stop();
-    m_closeBound.start();
+    m_closeBound->wait(kRecordingFinishTimeoutMs, [this] { emit readyToClose(); });
     return true;
 }
 
@@ -185,7 +184,7 @@ void Recording::tellEnded(const Ended &recorded, qint64 framesKept)
     }
     emit ended();
     if (m_closing && !isRecording()) {
-        m_closeBound.stop();
+        m_closeBound->cancel();
         emit readyToClose();
     }
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/timersource.h"
+
 #include <QObject>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <memory>
 
@@ -27,7 +28,7 @@ public:
     // The recorder takes the camera of cameraSession; previewSink gets the frames the camera
     // delivers.
     Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSink,
-              QObject *parent = nullptr);
+              TimerSource &timers = systemTimerSource(), QObject *parent = nullptr);
     ~Recording() override;
 
     QMediaRecorder &recorder() { return *m_recorder; }
@@ -86,7 +87,7 @@ private:
     enum class Request { None, Pending, Cancelled };
     Request m_request = Request::None;
     bool m_closing = false;
-    QTimer m_closeBound;
+    std::unique_ptr<CountdownClock> m_closeBound;
     // Reads of finished files, one after the other, off the GUI thread.
     QThreadPool m_fileReads;
 };

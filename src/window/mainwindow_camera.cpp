@@ -121,13 +121,12 @@ void MainWindow::refreshDevices()
     }
 
     m_connection->release();
-    m_currentCameraName.clear();
-    m_currentCameraId.clear();
     m_formatCombo->clear();
     m_formatCombo->setEnabled(false);
     m_snapshotButton->setEnabled(false);
     m_recordButton->setEnabled(false);
     m_presetBar->setEnabled(false);
+    m_controlsCameraName.clear();
     clearControlsPanel();
     m_statusCard->setText(tr("未检测到摄像头，请连接 USB 摄像头后刷新。"));
     setConnectionBadge(tr("●  未连接"), QStringLiteral("error"));
@@ -174,43 +173,8 @@ void MainWindow::selectCamera(int index)
     prepareCamera(device);
 }
 
-void MainWindow::handleDeviceChange()
-{
-    // Qt 6.4's start-up repeat, or a device that isn't a camera: nothing the user would see.
-    if (!m_devicesChanging && !sameCameras(m_cameraList.devices(), m_cameraList.devicesNow()))
-        leaveChangedCamera();
-}
-
-void MainWindow::leaveChangedCamera()
-{
-    qCDebug(lcCamera) << "video inputs changed";
-    m_devicesChanging = true;
-    m_recording->stop();
-    m_connection->release();
-    m_formatCombo->setEnabled(false);
-    m_startButton->setEnabled(false);
-    setConnectionBadge(tr("●  设备变化"), QStringLiteral("waiting"));
-    m_statusCard->setText(tr("检测到摄像头变化，正在重新连接…"));
-}
-
-void MainWindow::settleDeviceChange()
-{
-    const QList<QCameraDevice> shown = m_cameraList.devices();
-    m_cameraList.update();
-    // A camera in trouble starts again: it may have been replugged within the settling time.
-    if (!m_devicesChanging && !m_connection->hasFailed()
-        && sameCameras(shown, m_cameraList.devices()))
-        return;
-    if (!m_devicesChanging)
-        leaveChangedCamera();
-    m_devicesChanging = false;
-    refreshDevices();
-}
-
 void MainWindow::prepareCamera(const QCameraDevice &device)
 {
-    m_currentCameraName = device.description();
-    m_currentCameraId = device.id();
     m_connection->prepare(device, rememberedFormat(device));
 }
 
@@ -224,6 +188,7 @@ void MainWindow::handleCameraStarted(const QCameraDevice &device)
             m_formatCombo->setCurrentIndex(index);
     }
     if (m_nativeControls) {
+        m_controlsCameraName = device.description();
         m_nativeControls->openCamera(device.description(), device.id());
         rebuildControlsPanel();
         applyControlPresetOnOpen();
@@ -300,6 +265,13 @@ void MainWindow::updateCameraState()
     case State::FormatWithoutPicture:
         m_statusCard->setText(tr("当前格式没有收到画面，请改回“自动（推荐）”。"));
         break;
+    case State::DevicesChanging:
+        m_recording->stop();
+        m_formatCombo->setEnabled(false);
+        m_startButton->setEnabled(false);
+        setConnectionBadge(tr("●  设备变化"), waiting);
+        m_statusCard->setText(tr("检测到摄像头变化，正在重新连接…"));
+        break;
     }
 }
 
@@ -340,19 +312,13 @@ void MainWindow::selectFormat(int index)
     const QCameraFormat format = m_formatCombo->itemData(index).value<QCameraFormat>();
     // The list also shows the format a start chose itself; only the user's choice is kept.
     if (format != m_connection->format()) {
-        const QString key = formatSettingsKey(m_currentCameraId);
+        const QString key = formatSettingsKey(m_connection->device().id());
         if (format.isNull())
             QSettings().remove(key);
         else
             QSettings().setValue(key, formatSettingText(formatSpec(format)));
     }
     m_connection->setFormat(format);
-}
-
-void MainWindow::handleVideoFrame(const QVideoFrame &frame)
-{
-    if (m_connection)
-        m_connection->handleFrame(frame);
 }
 
 void MainWindow::setConnectionBadge(const QString &text, const QString &state)

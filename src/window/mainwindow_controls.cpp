@@ -46,7 +46,7 @@ void MainWindow::rebuildControlsPanel()
     {
         const QSignalBlocker blocker(m_presetOnOpenCheck);
         m_presetOnOpenCheck->setChecked(
-            QSettings().value(presetOnOpenKey(m_currentCameraName), false).toBool());
+            QSettings().value(presetOnOpenKey(m_controlsCameraName), false).toBool());
     }
     m_zoomSlider->parentWidget()->setVisible(!listsHardwareZoom(controls));
 
@@ -133,16 +133,16 @@ void MainWindow::refreshControlRows()
 
 QString MainWindow::controlPresetGroup() const
 {
-    return presetGroupName(m_currentCameraName);
+    return presetGroupName(m_controlsCameraName);
 }
 
 void MainWindow::saveControlPreset()
 {
-    if (!m_nativeControls || m_currentCameraName.isEmpty())
+    if (!m_nativeControls || m_controlsCameraName.isEmpty())
         return;
     QSettings settings;
     settings.beginGroup(controlPresetGroup());
-    storeControlPreset(settings, m_currentCameraName, m_nativeControls->controls());
+    storeControlPreset(settings, m_controlsCameraName, m_nativeControls->controls());
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError) {
@@ -153,16 +153,16 @@ void MainWindow::saveControlPreset()
     // One arg() call: a name holding "%2" must stay as it is.
     m_statusCard->setText(
         tr("保存成功：已保存“%1”的 %2 项参数")
-            .arg(m_currentCameraName, QString::number(m_nativeControls->controls().size())));
+            .arg(m_controlsCameraName, QString::number(m_nativeControls->controls().size())));
 }
 
 void MainWindow::applyControlPreset()
 {
-    if (!m_nativeControls || m_currentCameraName.isEmpty())
+    if (!m_nativeControls || m_controlsCameraName.isEmpty())
         return;
     QSettings settings;
     settings.beginGroup(controlPresetGroup());
-    if (!presetBelongsTo(settings, m_currentCameraName)) {
+    if (!presetBelongsTo(settings, m_controlsCameraName)) {
         settings.endGroup();
         m_statusCard->setText(tr("当前摄像头还没有已保存的设置"));
         return;
@@ -176,11 +176,11 @@ void MainWindow::applyControlPreset()
 void MainWindow::applyControlPresetOnOpen()
 {
     QSettings settings;
-    if (m_currentCameraName.isEmpty()
-        || !settings.value(presetOnOpenKey(m_currentCameraName), false).toBool())
+    if (m_controlsCameraName.isEmpty()
+        || !settings.value(presetOnOpenKey(m_controlsCameraName), false).toBool())
         return;
     settings.beginGroup(controlPresetGroup());
-    if (presetBelongsTo(settings, m_currentCameraName))
+    if (presetBelongsTo(settings, m_controlsCameraName))
         applyControlPreset();
 }
 
@@ -315,8 +315,8 @@ QWidget *MainWindow::buildControlsPage()
     connect(restoreParametersButton, &QPushButton::clicked, this,
             [this] { restoreInitialControls(); });
     connect(m_presetOnOpenCheck, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_currentCameraName.isEmpty())
-            QSettings().setValue(presetOnOpenKey(m_currentCameraName), on);
+        if (!m_controlsCameraName.isEmpty())
+            QSettings().setValue(presetOnOpenKey(m_controlsCameraName), on);
     });
 
     connect(m_exposureSlider, &QSlider::valueChanged, this, [this](int value) {

@@ -77,10 +77,9 @@ void TestCameraHotplug::aBurstOfChangesLeadsToOneRefresh()
     QCOMPARE(probe.statusCard()->text(), QString("检测到摄像头变化，正在重新连接…"));
     QVERIFY(!probe.startButton()->isEnabled());
     QVERIFY(!probe.formatCombo()->isEnabled());
+    // The list's own test times the settling; here it comes once, after the last change.
     QTRY_COMPARE_WITH_TIMEOUT(refreshes.size(), 1, 3000);
-    const qint64 sinceLast = refreshes.at(0) - notifications.at(2);
-    // A coarse timer may fire up to 5 % early.
-    QVERIFY2(sinceLast >= 660 && sinceLast < 1000, qPrintable(QString::number(sinceLast)));
+    QVERIFY(refreshes.at(0) > notifications.at(2));
     QVERIFY2(notifications.at(2) - notifications.at(1) >= 290,
              qPrintable(QString::number(notifications.at(2) - notifications.at(1))));
 

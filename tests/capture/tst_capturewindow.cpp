@@ -8,7 +8,7 @@
 #include "capture/snapshotwriter.h"
 #include "preview/countdownoverlay.h"
 #include "preview/videopreviewwidget.h"
-#include "support/fakecountdownclock.h"
+#include "support/faketimersource.h"
 #include "support/mainwindowprobe.h"
 #include "support/mediadiscoverer.h"
 #include "support/testsettings.h"
@@ -736,9 +736,8 @@ void TestCaptureWindow::timedSnapshots()
     QVERIFY(openWindowWithPicture());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    auto *clock = new FakeClock;
-    m_window->findChild<SnapshotTimer *>("snapshotTimer")
-        ->setClock(std::unique_ptr<FakeClock>(clock));
+    FakeTimerSource clock;
+    m_window->findChild<SnapshotTimer *>("snapshotTimer")->setClock(clock.createCountdown());
     auto *delay = m_window->findChild<QComboBox *>("snapshotDelayCombo");
     auto *count = m_window->findChild<QComboBox *>("snapshotBurstCombo");
     auto *overlay = m_window->findChild<CountdownOverlay *>("countdownOverlay");
@@ -752,18 +751,18 @@ void TestCaptureWindow::timedSnapshots()
     QVERIFY(overlay->isVisible());
     QCOMPARE(overlay->seconds(), seconds);
     QCOMPARE(probe.snapshotButton()->text(), QStringLiteral("取消截图"));
-    clock->advance();
+    clock.advance();
     QCOMPARE(overlay->seconds(), seconds - 1);
     if (cancelWith == "button")
         probe.snapshotButton()->click();
     else if (cancelWith == "escape")
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
-    while (clock->pending())
-        clock->advance();
+    while (clock.pending())
+        clock.advance();
 
     QVERIFY(!overlay->isVisible());
     QCOMPARE(probe.snapshotButton()->text(), QStringLiteral("截图"));
-    QCOMPARE(clock->elapsedMs,
+    QCOMPARE(clock.elapsedMs(),
              cancelWith.isEmpty() ? seconds * 1000 + (burst - 1) * SnapshotTimer::kBurstIntervalMs
                                   : 1000);
     QTRY_COMPARE(written.size(), files);

@@ -41,15 +41,15 @@ struct MainWindowProbe
     QVBoxLayout *lensControlsLayout() { return w.m_lensControlsLayout; }
     QWidget *presetBar() { return w.m_presetBar; }
     QLabel *recordingStatus() { return w.m_recordingStatus; }
-    const QString &currentCameraName() const { return w.m_currentCameraName; }
-    const QByteArray &currentCameraId() const { return w.m_currentCameraId; }
+    QString currentCameraName() const { return w.m_connection->device().description(); }
+    QByteArray currentCameraId() const { return w.m_connection->device().id(); }
     const QByteArray &lastDeviceId() const { return w.m_lastDeviceId; }
     bool frameReceived() const { return w.m_connection->frameReceived(); }
     bool wantCameraActive() const { return w.m_connection->wantsActive(); }
     int noFrameRetries() const { return w.m_connection->restarts(); }
     quint64 cameraGeneration() const { return w.m_connection->generation(); }
 
-    void setCurrentCameraName(const QString &name) { w.m_currentCameraName = name; }
+    void setCurrentCameraName(const QString &name) { w.m_controlsCameraName = name; }
     void rebuildControlsPanel() { w.rebuildControlsPanel(); }
     QString controlPresetGroup() const { return w.controlPresetGroup(); }
     void saveControlPreset() { w.saveControlPreset(); }
