@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "camerawindowtest.h"
+#include "support/quickwindow.h"
 #include "support/testsettings.h"
 #include "virtualcamerafixture.h"
 
@@ -52,7 +53,7 @@ void TestCameraHotplug::aBurstOfChangesLeadsToOneRefresh()
 {
     VirtualCamera::plug(cameraSpec("First"));
     QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
     MainWindowProbe probe(*m_window);
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
                               kStartTimeoutMs);
@@ -94,7 +95,7 @@ void TestCameraHotplug::unplugAndReplugTheLastCamera()
 {
     const int camera = VirtualCamera::plug(cameraSpec("Only camera"));
     QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
     MainWindowProbe probe(*m_window);
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
                               kStartTimeoutMs);
@@ -135,7 +136,7 @@ void TestCameraHotplug::identicalCamerasAreToldApart()
     VirtualCamera::plug(cameraSpec("Twin Cam", VirtualCamera::Behaviour::Streaming, true));
     VirtualCamera::plug(cameraSpec("Twin Cam"));
     QTRY_COMPARE(QMediaDevices::videoInputs().size(), 2);
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
     MainWindowProbe probe(*m_window);
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
                               kStartTimeoutMs);

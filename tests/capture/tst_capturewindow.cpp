@@ -11,6 +11,7 @@
 #include "support/faketimersource.h"
 #include "support/mainwindowprobe.h"
 #include "support/mediadiscoverer.h"
+#include "support/quickwindow.h"
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
 #include "support/userfolders.h"
@@ -279,7 +280,7 @@ void TestCaptureWindow::cleanup()
 
 bool TestCaptureWindow::openWindowWithPicture()
 {
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
     MainWindowProbe probe(*m_window);
     m_ended = std::make_unique<QSignalSpy>(&probe.recording(), &Recording::ended);
     return QTest::qWaitFor([&probe] { return probe.frameReceived(); }, 15000)
@@ -377,7 +378,7 @@ void TestCaptureWindow::openFolder()
         QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
     QPushButton *button = buttonWithText(*m_window, buttonText);
     QVERIFY(button);
     {
@@ -413,7 +414,7 @@ void TestCaptureWindow::openFolderThatCannotBeCreated()
     FolderOpener opener;
     QDesktopServices::setUrlHandler("file", &opener, "open");
 
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
     buttonWithText(*m_window, "视频文件夹")->click();
     QCOMPARE(statusText(), QStringLiteral("无法创建视频保存目录"));
     QVERIFY(opener.opened.isEmpty());
@@ -464,7 +465,7 @@ void TestCaptureWindow::chosenPicturesFolder()
 void TestCaptureWindow::snapshotBeforeTheFirstFrame()
 {
     VirtualCamera::setBehaviour(m_camera, VirtualCamera::Behaviour::Silent);
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
     MainWindowProbe probe(*m_window);
     QTRY_VERIFY_WITH_TIMEOUT(probe.camera() && probe.camera()->isActive(), 15000);
     probe.snapshotButton()->click();
@@ -1082,7 +1083,7 @@ void TestCaptureWindow::recordingWithoutCamera()
     VirtualCamera::unplugAll();
     m_camera = -1;
     QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
     MainWindowProbe probe(*m_window);
     QCOMPARE(probe.deviceCombo()->count(), 0);
     QVERIFY(!probe.camera());

@@ -3,6 +3,7 @@
 #include "diagnostics/diagnosticsreport.h"
 #include "preview/videopreviewwidget.h"
 #include "support/mainwindowprobe.h"
+#include "support/quickwindow.h"
 #include "support/testsettings.h"
 #include "virtualcamerafixture.h"
 #include "window/mainwindow.h"
@@ -134,7 +135,7 @@ void TestDiagnosticsWindow::init()
         m_camera = VirtualCamera::plug(setup);
         QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
     }
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
 }
 
 void TestDiagnosticsWindow::cleanup()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "support/mainwindowprobe.h"
+#include "support/quickwindow.h"
 #include "window/mainwindow.h"
 
 #include "fakecameracontrols.h"
@@ -24,7 +25,7 @@ public:
         auto backend = std::make_unique<FakeCameraControls>();
         backend->deviceControls = deviceControls;
         fake = backend.get();
-        window = std::make_unique<MainWindow>(std::move(backend));
+        window = quickWindow(std::move(backend));
         probe = std::make_unique<MainWindowProbe>(*window);
     }
 
