@@ -3,7 +3,6 @@
 #include "diagnostics/diagnosticsreport.h"
 #include "preview/videopreviewwidget.h"
 #include "support/mainwindowprobe.h"
-#include "support/quickwindow.h"
 #include "support/testsettings.h"
 #include "virtualcamerafixture.h"
 #include "window/mainwindow.h"
@@ -135,7 +134,7 @@ void TestDiagnosticsWindow::init()
         m_camera = VirtualCamera::plug(setup);
         QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
     }
-    m_window = quickWindow();
+    m_window = std::make_unique<MainWindow>();
 }
 
 void TestDiagnosticsWindow::cleanup()
