@@ -44,7 +44,8 @@ CameraTimings programTimings();
 
 // The QCamera of the chosen device, its place in the capture session, and the watchdog for a
 // camera that opens but delivers no picture: restarted twice, the second time with a format that
-// most cameras deliver, then reported. Every delayed step carries the generation that was
+// most cameras deliver, then reported. It reads the preview's frames itself, and follows the
+// list the devices come from when given one. Every delayed step carries the generation that was
 // current when it was scheduled and drops out once a newer preparation or release came.
 //
 // A camera that the user stops is closed, not only paused, so the device is free and its light
@@ -176,7 +177,7 @@ private:
     bool m_wantActive = true;
     bool m_frameReceived = false;
     bool m_eventLoopRan = false;
-    bool m_devicesChanging = false;
+    bool m_devicesChanging = false; // the list changed and has not settled yet
     // The rate of frames as they really come, so on real time.
     FrameRateMeter m_frameRateMeter;
     QElapsedTimer m_clock;

@@ -122,7 +122,7 @@ bool Recording::holdsClose()
     // The file is complete once the end of the stream has passed the encoder and the muxer.
     m_closing = true;
     stop();
-    m_closeBound->wait(kRecordingFinishTimeoutMs, [this] { emit readyToClose(); });
+    m_closeBound->wait(kRecordingFinishTimeoutMs, [this] { sayReadyToClose(); });
     return true;
 }
 
@@ -183,10 +183,17 @@ void Recording::tellEnded(const Ended &recorded, qint64 framesKept)
         emit saved(line, recorded.path);
     }
     emit ended();
-    if (m_closing && !isRecording()) {
-        m_closeBound->cancel();
-        emit readyToClose();
-    }
+    if (m_closing && !isRecording())
+        sayReadyToClose();
+}
+
+void Recording::sayReadyToClose()
+{
+    // Once: a file completed after the bound has nothing more to say.
+    if (std::exchange(m_saidReadyToClose, true))
+        return;
+    m_closeBound->cancel();
+    emit readyToClose();
 }
 
 void Recording::showError()

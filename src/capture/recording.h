@@ -73,6 +73,7 @@ private:
     struct Ended;
     void readFile(const Ended &ended);
     void tellEnded(const Ended &ended, qint64 framesKept);
+    void sayReadyToClose();
 
     // Declared before the feed, which holds on to it.
     std::unique_ptr<QMediaRecorder> m_recorder;
@@ -87,6 +88,7 @@ private:
     enum class Request { None, Pending, Cancelled };
     Request m_request = Request::None;
     bool m_closing = false;
+    bool m_saidReadyToClose = false;
     std::unique_ptr<CountdownClock> m_closeBound;
     // Reads of finished files, one after the other, off the GUI thread.
     QThreadPool m_fileReads;
