@@ -2,6 +2,7 @@
 #include "window/mainwindow.h"
 
 #include "app/logging.h"
+#include "app/settingskeys.h"
 #include "capture/capturepaths.h"
 #include "capture/folderopener.h"
 #include "capture/recording.h"
@@ -191,23 +192,23 @@ QWidget *MainWindow::buildCapturePage()
     connect(diagnosticsButton, &QPushButton::clicked, this, &MainWindow::exportDiagnostics);
     connect(m_mirrorCheck, &QCheckBox::toggled, this, [this](bool mirrored) {
         m_preview->setMirrored(mirrored);
-        QSettings().setValue("preview/mirrored", mirrored);
+        writeSetting(Settings::PreviewMirrored, mirrored);
     });
     connect(m_flipCheck, &QCheckBox::toggled, this, [this](bool flipped) {
         m_preview->setFlippedVertically(flipped);
-        QSettings().setValue("preview/flippedVertically", flipped);
+        writeSetting(Settings::PreviewFlippedVertically, flipped);
     });
     connect(m_rotationCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
         const int angle = m_rotationCombo->itemData(index).toInt();
         m_preview->setRotation(angle);
-        QSettings().setValue("preview/rotation", angle);
+        writeSetting(Settings::PreviewRotation, angle);
     });
 
     const QSettings settings;
-    m_mirrorCheck->setChecked(settings.value("preview/mirrored", false).toBool());
-    m_flipCheck->setChecked(settings.value("preview/flippedVertically", false).toBool());
+    m_mirrorCheck->setChecked(readSetting(settings, Settings::PreviewMirrored));
+    m_flipCheck->setChecked(readSetting(settings, Settings::PreviewFlippedVertically));
     m_rotationCombo->setCurrentIndex(
-        qMax(0, m_rotationCombo->findData(settings.value("preview/rotation", 0).toInt())));
+        qMax(0, m_rotationCombo->findData(readSetting(settings, Settings::PreviewRotation))));
     // The page grows with the rows it gained; a short window scrolls it rather than growing.
     return scrollingPage(capturePage);
 }

@@ -45,8 +45,7 @@ void MainWindow::rebuildControlsPanel()
     m_presetBar->setEnabled(!controls.isEmpty());
     {
         const QSignalBlocker blocker(m_presetOnOpenCheck);
-        m_presetOnOpenCheck->setChecked(
-            QSettings().value(presetOnOpenKey(m_controlsCameraName), false).toBool());
+        m_presetOnOpenCheck->setChecked(presetAppliedOnOpen(m_controlsCameraName));
     }
     m_zoomSlider->parentWidget()->setVisible(!listsHardwareZoom(controls));
 
@@ -176,10 +175,9 @@ void MainWindow::applyControlPreset()
 
 void MainWindow::applyControlPresetOnOpen()
 {
-    QSettings settings;
-    if (m_controlsCameraName.isEmpty()
-        || !settings.value(presetOnOpenKey(m_controlsCameraName), false).toBool())
+    if (m_controlsCameraName.isEmpty() || !presetAppliedOnOpen(m_controlsCameraName))
         return;
+    QSettings settings;
     settings.beginGroup(controlPresetGroup());
     if (presetBelongsTo(settings, m_controlsCameraName))
         applyControlPreset();
@@ -317,7 +315,7 @@ QWidget *MainWindow::buildControlsPage()
             [this] { restoreInitialControls(); });
     connect(m_presetOnOpenCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_controlsCameraName.isEmpty())
-            QSettings().setValue(presetOnOpenKey(m_controlsCameraName), on);
+            setPresetAppliedOnOpen(m_controlsCameraName, on);
     });
 
     connect(m_exposureSlider, &QSlider::valueChanged, this, [this](int value) {
