@@ -15,6 +15,8 @@ std::atomic<int> g_quality {QMediaRecorder::NormalQuality};
 std::atomic<int> g_pictureWidth {0};
 std::atomic<int> g_pictureHeight {0};
 std::atomic<double> g_framesPerSecond {0.0};
+std::atomic<bool> g_mirrored {false};
+std::atomic<bool> g_flipped {false};
 
 } // namespace
 
@@ -46,6 +48,19 @@ int h264EncoderThreadsFor(const QSize &picture, qreal framesPerSecond, int cpus)
     return qBound(1, cpus, most);
 }
 
+RecordingColours recordingColoursFor(const QSize &picture)
+{
+    return picture.isEmpty() || picture.height() >= 720 ? RecordingColours::Bt709
+                                                        : RecordingColours::Bt601;
+}
+
+QByteArray x264ColourOptions(RecordingColours colours)
+{
+    if (colours == RecordingColours::Bt709)
+        return "range=tv:colorprim=bt709:transfer=bt709:colormatrix=bt709";
+    return "range=tv:colorprim=smpte170m:transfer=smpte170m:colormatrix=smpte170m";
+}
+
 QList<FfmpegOption> ffmpegLiveH264Options(QMediaRecorder::Quality quality, const QSize &picture,
                                           qreal framesPerSecond, int cpus)
 {
@@ -59,7 +74,8 @@ QList<FfmpegOption> ffmpegLiveH264Options(QMediaRecorder::Quality quality, const
         // Qt's rate factor would take precedence over the quantizer.
         {"crf", "-1"},
         {"qp", QByteArray::number(h264QuantizerFor(quality))},
-        {"x264-params", kH264LiveOptions},
+        {"x264-params",
+         QByteArray(kH264LiveOptions) + ':' + x264ColourOptions(recordingColoursFor(picture))},
     };
 }
 
@@ -120,4 +136,15 @@ QSize recordingPictureSize()
 qreal recordingFrameRate()
 {
     return g_framesPerSecond.load();
+}
+
+void setRecordingFlips(RecordingFlips flips)
+{
+    g_mirrored = flips.mirrored;
+    g_flipped = flips.flipped;
+}
+
+RecordingFlips recordingFlips()
+{
+    return {g_mirrored.load(), g_flipped.load()};
 }

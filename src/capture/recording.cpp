@@ -36,6 +36,7 @@ struct Recording::Ended
     bool outOfSpace = false;
     bool diskFull = false;
     qint64 framesDelivered = 0;
+    int rotation = 0;
 };
 
 Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSink,
@@ -68,7 +69,8 @@ bool Recording::isRecording() const
         || m_recorder->recorderState() == QMediaRecorder::RecordingState;
 }
 
-bool Recording::start(const QSize &picture, qreal framesPerSecond)
+bool Recording::start(const QSize &picture, qreal framesPerSecond,
+                      const StillOrientation &orientation)
 {
     const QString folder = outputDirectory(QStandardPaths::MoviesLocation);
     if (!createMissingDirectory(folder)) {
@@ -93,6 +95,10 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond)
     m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
     m_recorder->setQuality(QMediaRecorder::HighQuality);
     setRecordingPicture(picture, framesPerSecond);
+    // Mirror and flip go into the frames; a turn goes into the index, at no encoding cost.
+    setRecordingFlips({orientation.mirrored, orientation.flippedVertically});
+    m_rotation = normalizedAngle(orientation.rotation);
+    m_rotationWritten = m_rotation == 0;
     m_request = Request::Pending;
     m_recorder->record();
     if (m_request == Request::Pending) {
@@ -149,7 +155,7 @@ void Recording::updateState()
     m_counting = false;
     releaseFreedMemory();
     const Ended recorded {m_recorder->actualLocation().toLocalFile(), m_outOfSpace, m_diskFull,
-                          m_framesDelivered};
+                          m_framesDelivered, m_rotation};
     if (recorded.path.isEmpty()) {
         tellEnded(recorded, -1);
         return;
@@ -163,6 +169,9 @@ void Recording::readFile(const Ended &recorded)
     // Players that read the length from the index show it whole; the file's size stays.
     if (!writeFragmentedMp4Duration(recorded.path))
         qCWarning(lcCapture) << "the recording's length could not be written into its index";
+    // A muxer that writes its index again at the end writes it unturned.
+    if (recorded.rotation != 0 && !writeMp4VideoRotation(recorded.path, recorded.rotation))
+        qCWarning(lcCapture) << "the recording's turn could not be written into its index";
     const qint64 kept = recorded.diskFull ? -1 : mp4VideoFrameCountOfFile(recorded.path);
     QMetaObject::invokeMethod(this, [this, recorded, kept] { tellEnded(recorded, kept); });
 }
@@ -233,5 +242,14 @@ void Recording::checkRoom(qint64 durationMs)
         stop();
         return;
     }
+    writeRotation();
     emit durationChanged(durationMs);
+}
+
+// The index comes with the first fragment; from then on a file cut off by a crash plays turned.
+void Recording::writeRotation()
+{
+    if (!m_rotationWritten)
+        m_rotationWritten
+            = writeMp4VideoRotation(m_recorder->actualLocation().toLocalFile(), m_rotation);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/timersource.h"
+#include "preview/orientation.h"
 
 #include <QObject>
 #include <QSize>
@@ -37,9 +38,11 @@ public:
     // From the start asked for until the recorder has stopped, including a start that the backend
     // has not reported yet.
     bool isRecording() const;
-    // Starts a recording of a camera delivering pictures of this size and rate (0: not known);
-    // false, with a message, when the videos folder cannot take one.
-    bool start(const QSize &picture, qreal framesPerSecond);
+    // Starts a recording of a camera delivering pictures of this size and rate (0: not known),
+    // turned as the preview shows it with this orientation; false, with a message, when the
+    // videos folder cannot take one.
+    bool start(const QSize &picture, qreal framesPerSecond,
+               const StillOrientation &orientation = {});
     void stop();
     // Before the program closes: true while a recording still has to finish its file; the
     // recording then stops and says readyToClose() when its file is complete, or after a bound.
@@ -70,6 +73,7 @@ private:
     void updateState();
     void showError();
     void checkRoom(qint64 durationMs);
+    void writeRotation();
     struct Ended;
     void readFile(const Ended &ended);
     void tellEnded(const Ended &ended, qint64 framesKept);
@@ -83,6 +87,9 @@ private:
     bool m_diskFull = false;
     bool m_counting = false;
     qint64 m_framesDelivered = 0;
+    // The recording's quarter turns, written into its file's index as soon as there is one.
+    int m_rotation = 0;
+    bool m_rotationWritten = true;
     // Some backends report RecordingState seconds after the file has started to grow; a
     // recording counts from the start asked for, and a stop in between ends the late start.
     enum class Request { None, Pending, Cancelled };
