@@ -61,6 +61,8 @@ ConnectionStatus connectionStatus(CameraConnection::State state, const QString &
         return {
             QString(), QString(),
             QCoreApplication::translate("Camera", "当前格式没有收到画面，请改回“自动（推荐）”。")};
+    case State::DevicesChanging:
+        return deviceChangeStatus();
     }
     return {};
 }

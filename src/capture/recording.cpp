@@ -39,7 +39,8 @@ struct Recording::Ended
     int rotation = 0;
 };
 
-Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSink, QObject *parent)
+Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSink,
+                     TimerSource &timers, QObject *parent)
     : QObject(parent)
     , m_recorder(std::make_unique<QMediaRecorder>())
 {
@@ -51,9 +52,7 @@ Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSin
     connect(m_recorder.get(), &QMediaRecorder::errorOccurred, this, &Recording::showError);
     connect(m_recorder.get(), &QMediaRecorder::durationChanged, this, &Recording::checkRoom);
     m_fileReads.setMaxThreadCount(1);
-    m_closeBound.setSingleShot(true);
-    m_closeBound.setInterval(kRecordingFinishTimeoutMs);
-    connect(&m_closeBound, &QTimer::timeout, this, &Recording::readyToClose);
+    m_closeBound = timers.createCountdown();
 }
 
 Recording::~Recording()
@@ -131,7 +130,7 @@ bool Recording::holdsClose()
     // The file is complete once the end of the stream has passed the encoder and the muxer.
     m_closing = true;
     stop();
-    m_closeBound.start();
+    m_closeBound->wait(kRecordingFinishTimeoutMs, [this] { sayReadyToClose(); });
     return true;
 }
 
@@ -194,10 +193,17 @@ void Recording::tellEnded(const Ended &recorded, qint64 framesKept)
         emit saved(line, recorded.path);
     }
     emit ended();
-    if (m_closing && !isRecording()) {
-        m_closeBound.stop();
-        emit readyToClose();
-    }
+    if (m_closing && !isRecording())
+        sayReadyToClose();
+}
+
+void Recording::sayReadyToClose()
+{
+    // Once: a file completed after the bound has nothing more to say.
+    if (std::exchange(m_saidReadyToClose, true))
+        return;
+    m_closeBound->cancel();
+    emit readyToClose();
 }
 
 void Recording::showError()

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/timersource.h"
 #include "preview/orientation.h"
 
 #include <QObject>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
-#include <QTimer>
 
 #include <memory>
 
@@ -29,7 +29,7 @@ public:
     // The recorder takes the camera of cameraSession; previewSink gets the frames the camera
     // delivers.
     Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSink,
-              QObject *parent = nullptr);
+              TimerSource &timers = systemTimerSource(), QObject *parent = nullptr);
     ~Recording() override;
 
     QMediaRecorder &recorder() { return *m_recorder; }
@@ -77,6 +77,7 @@ private:
     struct Ended;
     void readFile(const Ended &ended);
     void tellEnded(const Ended &ended, qint64 framesKept);
+    void sayReadyToClose();
 
     // Declared before the feed, which holds on to it.
     std::unique_ptr<QMediaRecorder> m_recorder;
@@ -94,7 +95,8 @@ private:
     enum class Request { None, Pending, Cancelled };
     Request m_request = Request::None;
     bool m_closing = false;
-    QTimer m_closeBound;
+    bool m_saidReadyToClose = false;
+    std::unique_ptr<CountdownClock> m_closeBound;
     // Reads of finished files, one after the other, off the GUI thread.
     QThreadPool m_fileReads;
 };

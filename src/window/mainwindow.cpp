@@ -50,14 +50,16 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
                        const QString &requestedCamera, const CameraTimings &timings,
                        QWidget *parent)
     : QMainWindow(parent)
-    , m_cameraList(activeBackendQuirks().repeatsStartupCameras, timings.deviceSettleMs)
+    , m_cameraList(activeBackendQuirks().repeatsStartupCameras, timings.deviceSettleMs,
+                   *timings.timers)
     , m_nativeControls(std::move(nativeControls))
     , m_snapshotWriter(std::make_unique<SnapshotWriter>())
     , m_requestedCamera(requestedCamera)
 {
     preparePreviewPipelines();
     buildUi();
-    m_recording = std::make_unique<Recording>(m_captureSession, *m_preview->videoSink());
+    m_recording
+        = std::make_unique<Recording>(m_captureSession, *m_preview->videoSink(), *timings.timers);
     connectRecording();
 
     const auto listedDevice = [this](const QByteArray &id) {
@@ -84,9 +86,11 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
         QMetaObject::invokeMethod(m_preview, &VideoPreviewWidget::clear, Qt::QueuedConnection);
     });
 
+    m_connection->followDevices(m_cameraList);
+    connect(m_connection.get(), &CameraConnection::devicesSettled, this,
+            &MainWindow::refreshDevices);
+
     m_lastDeviceId = readSetting(Settings::LastDeviceId);
-    connect(&m_cameraList, &CameraList::changeNoticed, this, &MainWindow::handleDeviceChange);
-    connect(&m_cameraList, &CameraList::devicesChanged, this, &MainWindow::settleDeviceChange);
 
     requestCameraPermission();
 }
@@ -150,8 +154,6 @@ void MainWindow::buildUi()
     m_preview = new VideoPreviewWidget(previewColumnWidget);
     // Narrower than the widget's own minimum, so that the panel can take room at the default size.
     m_preview->setMinimumWidth(480);
-    connect(m_preview->videoSink(), &QVideoSink::videoFrameChanged, this,
-            [this](const QVideoFrame &frame) { handleVideoFrame(frame); });
     auto *previewColumn = new QVBoxLayout(previewColumnWidget);
     previewColumn->setContentsMargins(0, 0, 0, 0);
     auto *toolbarRow = new QHBoxLayout;

@@ -81,7 +81,6 @@ private slots:
     void updateCameraState(CameraConnection::State state, const QString &detail);
     void takeSnapshot();
     void toggleRecording();
-    void handleDeviceChange();
     void exportDiagnostics();
 
 private:
@@ -104,12 +103,9 @@ private:
 
     // Devices, and the camera connection's state as the window shows it (mainwindow_camera.cpp).
     void requestCameraPermission();
-    void leaveChangedCamera();
-    void settleDeviceChange();
     void prepareCamera(const QCameraDevice &device);
     void handleCameraStarted(const QCameraDevice &device);
     void populateFormats(const QCameraDevice &device);
-    void handleVideoFrame(const QVideoFrame &frame);
     void showFrameRate(qreal framesPerSecond, qint64 droppedFrames);
     int preferredDeviceIndex(const QList<QCameraDevice> &devices);
 
@@ -182,10 +178,9 @@ private:
     LastCaptureView *m_lastCapture = nullptr;
     QComboBox *m_snapshotDelayCombo = nullptr;
     QComboBox *m_snapshotBurstCombo = nullptr;
-    QString m_currentCameraName;
-    QByteArray m_currentCameraId;
     QByteArray m_lastDeviceId;
     QString m_requestedCamera; // --camera, until the first device refresh
-    bool m_devicesChanging = false; // the list changed; the camera waits for it to settle
     QHash<int, ControlRow> m_controlRows; // the panel's rows by control id
+    // The camera the hardware controls were opened on; its presets go by this name.
+    QString m_controlsCameraName;
 };

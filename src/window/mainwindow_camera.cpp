@@ -121,13 +121,12 @@ void MainWindow::refreshDevices()
     }
 
     m_connection->release();
-    m_currentCameraName.clear();
-    m_currentCameraId.clear();
     m_formatCombo->clear();
     m_formatCombo->setEnabled(false);
     m_snapshotButton->setEnabled(false);
     m_recordButton->setEnabled(false);
     m_presetBar->setEnabled(false);
+    m_controlsCameraName.clear();
     clearControlsPanel();
     showConnection(noCameraStatus());
     refreshCameraAdjustments();
@@ -173,42 +172,8 @@ void MainWindow::selectCamera(int index)
     prepareCamera(device);
 }
 
-void MainWindow::handleDeviceChange()
-{
-    // Qt 6.4's start-up repeat, or a device that isn't a camera: nothing the user would see.
-    if (!m_devicesChanging && !sameCameras(m_cameraList.devices(), m_cameraList.devicesNow()))
-        leaveChangedCamera();
-}
-
-void MainWindow::leaveChangedCamera()
-{
-    qCDebug(lcCamera) << "video inputs changed";
-    m_devicesChanging = true;
-    m_recording->stop();
-    m_connection->release();
-    m_formatCombo->setEnabled(false);
-    m_startButton->setEnabled(false);
-    showConnection(deviceChangeStatus());
-}
-
-void MainWindow::settleDeviceChange()
-{
-    const QList<QCameraDevice> shown = m_cameraList.devices();
-    m_cameraList.update();
-    // A camera in trouble starts again: it may have been replugged within the settling time.
-    if (!m_devicesChanging && !m_connection->hasFailed()
-        && sameCameras(shown, m_cameraList.devices()))
-        return;
-    if (!m_devicesChanging)
-        leaveChangedCamera();
-    m_devicesChanging = false;
-    refreshDevices();
-}
-
 void MainWindow::prepareCamera(const QCameraDevice &device)
 {
-    m_currentCameraName = device.description();
-    m_currentCameraId = device.id();
     m_connection->prepare(device, rememberedFormat(device));
 }
 
@@ -222,6 +187,7 @@ void MainWindow::handleCameraStarted(const QCameraDevice &device)
             m_formatCombo->setCurrentIndex(index);
     }
     if (m_nativeControls) {
+        m_controlsCameraName = device.description();
         m_nativeControls->openCamera(device.description(), device.id());
         rebuildControlsPanel();
         applyControlPresetOnOpen();
@@ -244,6 +210,11 @@ void MainWindow::toggleCamera()
 
 void MainWindow::updateCameraState(CameraConnection::State state, const QString &detail)
 {
+    if (state == CameraConnection::State::DevicesChanging) {
+        m_recording->stop();
+        m_formatCombo->setEnabled(false);
+        m_startButton->setEnabled(false);
+    }
     const ConnectionStatus status = connectionStatus(state, detail, m_connection->pictureSize());
     if (state == CameraConnection::State::Previewing)
         m_previewStatus = status.statusText;
@@ -278,19 +249,13 @@ void MainWindow::selectFormat(int index)
     const QCameraFormat format = m_formatCombo->itemData(index).value<QCameraFormat>();
     // The list also shows the format a start chose itself; only the user's choice is kept.
     if (format != m_connection->format()) {
-        const QString part = formatSettingsPart(m_currentCameraId);
+        const QString part = formatSettingsPart(m_connection->device().id());
         if (format.isNull())
             removeSetting(Settings::DeviceFormat, part);
         else
             writeSetting(Settings::DeviceFormat, formatSettingText(formatSpec(format)), part);
     }
     m_connection->setFormat(format);
-}
-
-void MainWindow::handleVideoFrame(const QVideoFrame &frame)
-{
-    if (m_connection)
-        m_connection->handleFrame(frame);
 }
 
 QGroupBox *MainWindow::buildCameraGroup()

@@ -45,7 +45,7 @@ void MainWindow::rebuildControlsPanel()
     m_presetBar->setEnabled(!controls.isEmpty());
     {
         const QSignalBlocker blocker(m_presetOnOpenCheck);
-        m_presetOnOpenCheck->setChecked(presetAppliedOnOpen(m_currentCameraName));
+        m_presetOnOpenCheck->setChecked(presetAppliedOnOpen(m_controlsCameraName));
     }
     m_zoomSlider->parentWidget()->setVisible(!listsHardwareZoom(controls));
 
@@ -133,16 +133,16 @@ void MainWindow::refreshControlRows()
 
 QString MainWindow::controlPresetGroup() const
 {
-    return presetGroupName(m_currentCameraName);
+    return presetGroupName(m_controlsCameraName);
 }
 
 void MainWindow::saveControlPreset()
 {
-    if (!m_nativeControls || m_currentCameraName.isEmpty())
+    if (!m_nativeControls || m_controlsCameraName.isEmpty())
         return;
     QSettings settings;
     settings.beginGroup(controlPresetGroup());
-    storeControlPreset(settings, m_currentCameraName, m_nativeControls->controls());
+    storeControlPreset(settings, m_controlsCameraName, m_nativeControls->controls());
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError) {
@@ -152,16 +152,16 @@ void MainWindow::saveControlPreset()
     }
     // One arg() call: a name holding "%2" must stay as it is.
     showStatus(tr("保存成功：已保存“%1”的 %2 项参数")
-                   .arg(m_currentCameraName, QString::number(m_nativeControls->controls().size())));
+                   .arg(m_controlsCameraName, QString::number(m_nativeControls->controls().size())));
 }
 
 void MainWindow::applyControlPreset()
 {
-    if (!m_nativeControls || m_currentCameraName.isEmpty())
+    if (!m_nativeControls || m_controlsCameraName.isEmpty())
         return;
     QSettings settings;
     settings.beginGroup(controlPresetGroup());
-    if (!presetBelongsTo(settings, m_currentCameraName)) {
+    if (!presetBelongsTo(settings, m_controlsCameraName)) {
         settings.endGroup();
         showStatus(tr("当前摄像头还没有已保存的设置"));
         return;
@@ -174,11 +174,11 @@ void MainWindow::applyControlPreset()
 
 void MainWindow::applyControlPresetOnOpen()
 {
-    if (m_currentCameraName.isEmpty() || !presetAppliedOnOpen(m_currentCameraName))
+    if (m_controlsCameraName.isEmpty() || !presetAppliedOnOpen(m_controlsCameraName))
         return;
     QSettings settings;
     settings.beginGroup(controlPresetGroup());
-    if (presetBelongsTo(settings, m_currentCameraName))
+    if (presetBelongsTo(settings, m_controlsCameraName))
         applyControlPreset();
 }
 
@@ -323,8 +323,8 @@ QWidget *MainWindow::buildControlsPage()
     connect(restoreParametersButton, &QPushButton::clicked, this,
             [this] { restoreInitialControls(); });
     connect(m_presetOnOpenCheck, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_currentCameraName.isEmpty())
-            setPresetAppliedOnOpen(m_currentCameraName, on);
+        if (!m_controlsCameraName.isEmpty())
+            setPresetAppliedOnOpen(m_controlsCameraName, on);
     });
 
     connect(m_exposureSlider, &QSlider::valueChanged, this, [this](int value) {

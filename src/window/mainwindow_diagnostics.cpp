@@ -51,7 +51,7 @@ void MainWindow::exportDiagnostics()
     state.cpuArchitecture = QSysInfo::currentCpuArchitecture();
     state.systemLocale = QLocale::system().name();
     state.languageSetting = readSetting(Settings::Language);
-    state.selectedDevice = m_currentCameraName;
+    state.selectedDevice = m_connection->device().description();
     state.selectedFormat = m_formatCombo->currentText();
     const QCamera *camera = m_connection->camera();
     state.previewRequested = m_connection->wantsActive();

@@ -82,7 +82,7 @@ void MainWindow::addOutputFolderRow(QGridLayout *rows, QStandardPaths::StandardL
 
 QLayout *MainWindow::buildSnapshotTimerRow()
 {
-    m_snapshotTimer = new SnapshotTimer(createTimerCountdownClock(), this);
+    m_snapshotTimer = new SnapshotTimer(systemTimerSource().createCountdown(), this);
     m_snapshotTimer->setObjectName("snapshotTimer");
     auto *overlay = new CountdownOverlay(m_preview);
     overlay->setObjectName("countdownOverlay");

@@ -26,7 +26,7 @@ private slots:
     void init();
     void cleanup();
 
-    void aSilentCameraIsRestartedTwiceThenReported();
+    void theWindowShowsEachRestartOfASilentCamera();
     void aCameraGoneFromTheListWaitsForTheReconnect();
     void aCameraErrorIsReported_data();
     void aCameraErrorIsReported();
@@ -80,11 +80,16 @@ CameraTimings quickTimings()
 
 } // namespace
 
-void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
+// The waits themselves are the connection's (tst_cameraconnection); here, what the user reads in
+// their order, on short waits.
+void TestCameraWatchdog::theWindowShowsEachRestartOfASilentCamera()
 {
     const int handle
         = VirtualCamera::plug(cameraSpec("Silent camera", VirtualCamera::Behaviour::Silent));
-    QVERIFY(openWhenListed());
+    // Long enough between a restart's report and its start to read the report.
+    CameraTimings timings = quickTimings();
+    timings.retryDelayMs = 300;
+    QVERIFY(openWhenListed(timings));
     WindowParts probe(*m_window);
     BadgeRecorder badge(*m_window);
     StatusRecorder status(*m_window);
@@ -96,7 +101,8 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
     QCOMPARE(probe.statusCard()->text(), QString("尚未收到画面，正在重新建立摄像头连接（2/2）…"));
     // The compatible restart still delivers nothing in time, but a first frame comes after the
     // give-up.
-    VirtualCamera::setBehaviour(handle, VirtualCamera::Behaviour::Streaming, 6000);
+    VirtualCamera::setBehaviour(handle, VirtualCamera::Behaviour::Streaming,
+                                timings.noPictureMs * 5);
 
     QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::startCount(handle), 3, 3000);
     const QCameraFormat compatible = compatibleFormat(listedCamera("Silent camera").videoFormats());
@@ -133,19 +139,6 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
                                 "●  等待画面",   "●  正在重试", "●  正在启动", "●  等待画面",
                                 "●  无视频画面", "●  预览正常"};
     QVERIFY2(badge.texts() == timeline, qPrintable(badge.texts().join(" | ")));
-    // Each wait runs its full time, less the 5 % a coarse timer may fire early; a slow machine
-    // may only add to it, by less than a wait.
-    const QList<TimedText> changes = badge.folded();
-    const struct
-    {
-        int from;
-        int to;
-        qint64 ms;
-    } waits[] {{1, 2, 3500}, {2, 4, 800}, {4, 5, 3500}, {5, 7, 800}, {7, 8, 3500}};
-    for (const auto &wait : waits) {
-        const qint64 took = changes.at(wait.to).atMs - changes.at(wait.from).atMs;
-        QVERIFY2(took >= wait.ms * 95 / 100 && took < wait.ms + 1500, qPrintable(badge.timeline()));
-    }
     const QStringList statuses = status.texts();
     const qsizetype firstRestart = statuses.indexOf("尚未收到画面，正在重新建立摄像头连接（1/2）…");
     const qsizetype secondRestart
@@ -162,7 +155,7 @@ void TestCameraWatchdog::aCameraGoneFromTheListWaitsForTheReconnect()
     QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::startCount(handle), 1, 3000);
 
     // The camera leaves the list before the window has handled the notification.
-    disconnect(&probe.cameraList(), nullptr, m_window.get(), nullptr);
+    disconnect(&probe.cameraList(), nullptr, nullptr, nullptr);
     VirtualCamera::unplug(handle);
     QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
 

@@ -8,9 +8,10 @@
 #include "capture/snapshotwriter.h"
 #include "preview/countdownoverlay.h"
 #include "preview/videopreviewwidget.h"
-#include "support/fakecountdownclock.h"
+#include "support/faketimersource.h"
 #include "support/mediadiscoverer.h"
 #include "support/previewparts.h"
+#include "support/quickwindow.h"
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
 #include "support/userfolders.h"
@@ -279,7 +280,7 @@ void TestCaptureWindow::cleanup()
 
 bool TestCaptureWindow::openWindowWithPicture()
 {
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
     WindowParts probe(*m_window);
     m_ended = std::make_unique<QSignalSpy>(&probe.recording(), &Recording::ended);
     return QTest::qWaitFor([&probe] { return probe.frameReceived(); }, 15000)
@@ -377,7 +378,7 @@ void TestCaptureWindow::openFolder()
         QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
     QPushButton *button = buttonWithText(*m_window, buttonText);
     QVERIFY(button);
     {
@@ -413,7 +414,7 @@ void TestCaptureWindow::openFolderThatCannotBeCreated()
     FolderOpener opener;
     QDesktopServices::setUrlHandler("file", &opener, "open");
 
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
     buttonWithText(*m_window, "视频文件夹")->click();
     QCOMPARE(statusText(), QStringLiteral("无法创建视频保存目录"));
     QVERIFY(opener.opened.isEmpty());
@@ -464,7 +465,7 @@ void TestCaptureWindow::chosenPicturesFolder()
 void TestCaptureWindow::snapshotBeforeTheFirstFrame()
 {
     VirtualCamera::setBehaviour(m_camera, VirtualCamera::Behaviour::Silent);
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
     WindowParts probe(*m_window);
     QTRY_VERIFY_WITH_TIMEOUT(probe.camera() && probe.camera()->isActive(), 15000);
     probe.snapshotButton()->click();
@@ -736,9 +737,8 @@ void TestCaptureWindow::timedSnapshots()
     QVERIFY(openWindowWithPicture());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    auto *clock = new FakeClock;
-    m_window->findChild<SnapshotTimer *>("snapshotTimer")
-        ->setClock(std::unique_ptr<FakeClock>(clock));
+    FakeTimerSource clock;
+    m_window->findChild<SnapshotTimer *>("snapshotTimer")->setClock(clock.createCountdown());
     auto *delay = m_window->findChild<QComboBox *>("snapshotDelayCombo");
     auto *count = m_window->findChild<QComboBox *>("snapshotBurstCombo");
     auto *overlay = m_window->findChild<CountdownOverlay *>("countdownOverlay");
@@ -752,18 +752,18 @@ void TestCaptureWindow::timedSnapshots()
     QVERIFY(overlay->isVisible());
     QCOMPARE(overlay->seconds(), seconds);
     QCOMPARE(probe.snapshotButton()->text(), QStringLiteral("取消截图"));
-    clock->advance();
+    clock.advance();
     QCOMPARE(overlay->seconds(), seconds - 1);
     if (cancelWith == "button")
         probe.snapshotButton()->click();
     else if (cancelWith == "escape")
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
-    while (clock->pending())
-        clock->advance();
+    while (clock.pending())
+        clock.advance();
 
     QVERIFY(!overlay->isVisible());
     QCOMPARE(probe.snapshotButton()->text(), QStringLiteral("截图"));
-    QCOMPARE(clock->elapsedMs,
+    QCOMPARE(clock.elapsedMs(),
              cancelWith.isEmpty() ? seconds * 1000 + (burst - 1) * SnapshotTimer::kBurstIntervalMs
                                   : 1000);
     QTRY_COMPARE(written.size(), files);
@@ -1092,7 +1092,7 @@ void TestCaptureWindow::recordingWithoutCamera()
     VirtualCamera::unplugAll();
     m_camera = -1;
     QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
     WindowParts probe(*m_window);
     QCOMPARE(probe.deviceCombo()->count(), 0);
     QVERIFY(!probe.camera());

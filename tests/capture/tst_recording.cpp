@@ -2,6 +2,7 @@
 #include "capture/mp4file.h"
 #include "capture/recording.h"
 #include "preview/orientation.h"
+#include "support/faketimersource.h"
 #include "support/mediadiscoverer.h"
 #include "support/testsettings.h"
 #include "support/userfolders.h"
@@ -23,16 +24,18 @@
 
 namespace {
 
-// A camera shown in a sink, as a preview would show it, with a recording of it.
+// A camera shown in a sink, as a preview would show it, with a recording of it whose waits run
+// on the given timers.
 struct CameraWithRecording
 {
     QMediaCaptureSession session;
     QVideoSink sink;
     QCamera camera;
-    Recording recording {session, sink};
+    Recording recording;
 
-    explicit CameraWithRecording(const QCameraDevice &device)
+    CameraWithRecording(const QCameraDevice &device, TimerSource &timers)
         : camera(device)
+        , recording(session, sink, timers)
     {
         session.setCamera(&camera);
         session.setVideoSink(&sink);
@@ -108,6 +111,7 @@ private slots:
     void destroyedWhileRecording();
     void folderCannotBeCreated();
     void closeWaitsForTheFile();
+    void closeWaitsNoLongerThanItsBound();
     void orientedAsThePreview_data();
     void orientedAsThePreview();
     void oneColourFormatForEveryCamera_data();
@@ -119,6 +123,7 @@ private:
 
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<QTemporaryDir> m_home;
+    FakeTimerSource m_timers;
     std::unique_ptr<CameraWithRecording> m_camera;
 };
 
@@ -143,7 +148,7 @@ void TestRecording::init()
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY2(setUserFolders(m_home->filePath("Pictures"), m_home->filePath("Videos")),
              "could not point the user's folders: run the test through ctest");
-    m_camera = std::make_unique<CameraWithRecording>(cameraNamed(kYuy2Camera));
+    m_camera = std::make_unique<CameraWithRecording>(cameraNamed(kYuy2Camera), m_timers);
     QVERIFY(m_camera->showsFrames());
 }
 
@@ -285,6 +290,26 @@ void TestRecording::closeWaitsForTheFile()
     QCOMPARE(ready.size(), 1);
 }
 
+// A file that takes longer than 5 s to complete does not hold the close for good; the close is
+// still said once.
+void TestRecording::closeWaitsNoLongerThanItsBound()
+{
+    Recording &recording = m_camera->recording;
+    QVERIFY(recordFor(1000));
+    QSignalSpy ready(&recording, &Recording::readyToClose);
+    QSignalSpy ended(&recording, &Recording::ended);
+    QVERIFY(recording.holdsClose());
+    // No event has run since: the file cannot have been read yet.
+    m_timers.advance(4999);
+    QVERIFY(ready.isEmpty());
+    m_timers.advance(1);
+    QCOMPARE(ready.size(), 1);
+    QVERIFY(ended.isEmpty());
+
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+    QCOMPARE(ready.size(), 1);
+}
+
 void TestRecording::orientedAsThePreview_data()
 {
     QTest::addColumn<StillOrientation>("orientation");
@@ -344,7 +369,7 @@ void TestRecording::oneColourFormatForEveryCamera()
     QFETCH(QString, colorimetry);
     // A camera opens once the one that had it has let it go.
     m_camera.reset();
-    m_camera = std::make_unique<CameraWithRecording>(cameraNamed(camera));
+    m_camera = std::make_unique<CameraWithRecording>(cameraNamed(camera), m_timers);
     QVERIFY(m_camera->showsFrames());
     Recording &recording = m_camera->recording;
     QSignalSpy ended(&recording, &Recording::ended);
