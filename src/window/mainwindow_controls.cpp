@@ -151,8 +151,9 @@ void MainWindow::saveControlPreset()
         return;
     }
     // One arg() call: a name holding "%2" must stay as it is.
-    showStatus(tr("保存成功：已保存“%1”的 %2 项参数")
-                   .arg(m_controlsCameraName, QString::number(m_nativeControls->controls().size())));
+    showStatus(
+        tr("保存成功：已保存“%1”的 %2 项参数")
+            .arg(m_controlsCameraName, QString::number(m_nativeControls->controls().size())));
 }
 
 void MainWindow::applyControlPreset()
