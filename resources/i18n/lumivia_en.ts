@@ -118,6 +118,10 @@
         <source>录像已保存：%1</source>
         <translation>Recording saved: %1</translation>
     </message>
+    <message>
+        <source>录像失败：录像文件无法播放</source>
+        <translation>Recording failed: the video file does not play</translation>
+    </message>
 </context>
 <context>
     <name>Controls</name>

@@ -180,8 +180,14 @@ void Recording::readFile(const Ended &recorded)
 
 void Recording::tellEnded(const Ended &recorded, qint64 framesKept)
 {
-    // The error said why the file is incomplete; "saved" would hide it.
-    if (!recorded.diskFull && !recorded.path.isEmpty()) {
+    // A stop the moment the recorder started can leave a file without a picture (Qt 6.4): it does
+    // not play, so it is not "saved". After a full disk the frames are not read.
+    const bool plays = recorded.diskFull || framesKept > 0;
+    if (!plays && !recorded.path.isEmpty()) {
+        qCWarning(lcCapture) << "the recording's file does not play:" << recorded.path;
+        emit message(QCoreApplication::translate("Capture", "录像失败：录像文件无法播放"));
+    } else if (!recorded.diskFull && !recorded.path.isEmpty()) {
+        // The error said why the file is incomplete; "saved" would hide it.
         QString line = recorded.outOfSpace
             ? QCoreApplication::translate("Capture", "磁盘空间不足，录像已停止并保存：%1")
             : QCoreApplication::translate("Capture", "录像已保存：%1");
