@@ -62,7 +62,8 @@ ConnectionStatus connectionStatus(CameraConnection::State state, const QString &
             QString(), QString(),
             QCoreApplication::translate("Camera", "当前格式没有收到画面，请改回“自动（推荐）”。")};
     case State::DevicesChanging:
-        return deviceChangeStatus();
+        return {QCoreApplication::translate("Camera", "●  设备变化"), kWaiting,
+                QCoreApplication::translate("Camera", "检测到摄像头变化，正在重新连接…")};
     }
     return {};
 }
@@ -76,10 +77,4 @@ ConnectionStatus noCameraStatus()
 {
     return {QCoreApplication::translate("Camera", "●  未连接"), kError,
             QCoreApplication::translate("Camera", "未检测到摄像头，请连接 USB 摄像头后刷新。")};
-}
-
-ConnectionStatus deviceChangeStatus()
-{
-    return {QCoreApplication::translate("Camera", "●  设备变化"), kWaiting,
-            QCoreApplication::translate("Camera", "检测到摄像头变化，正在重新连接…")};
 }

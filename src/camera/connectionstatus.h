@@ -23,5 +23,3 @@ ConnectionStatus connectionStatus(CameraConnection::State state, const QString &
 ConnectionStatus connectingStatus();
 // The device list is empty.
 ConnectionStatus noCameraStatus();
-// The device list changed; the camera is released until it settles.
-ConnectionStatus deviceChangeStatus();

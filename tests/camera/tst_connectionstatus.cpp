@@ -68,7 +68,7 @@ void TestConnectionStatus::texts_data()
            keep);
     addRow("no camera listed", noCameraStatus(), "●  未连接", "error",
            "未检测到摄像头，请连接 USB 摄像头后刷新。");
-    addRow("the list changed", deviceChangeStatus(), "●  设备变化", "waiting",
+    addRow("the list changed", at(State::DevicesChanging), "●  设备变化", "waiting",
            "检测到摄像头变化，正在重新连接…");
 }
 
