@@ -53,6 +53,8 @@ inside() {
     local binds=("${@:1:nbinds}")
     shift "$nbinds"
 
+    # A mount of its own, so that a mount namespace made inside can make "/" private.
+    mount --bind "$root" "$root"
     mount -t proc -o nosuid,nodev,noexec proc "$root/proc"
     mount -t sysfs -o ro,nosuid,nodev,noexec sysfs "$root/sys"
 
