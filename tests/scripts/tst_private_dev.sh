@@ -49,5 +49,9 @@ check "arguments pass through unchanged" \
 "$wrapper" sh -c 'exit 77'
 status=$?
 check "the exit status passes through (77: skipped)" '[ "$status" -eq 77 ]'
+# A build configured as root may be tested as another user.
+check "without root, the command runs as it is" \
+    '[ "$(setpriv --reuid=65534 --regid=65534 --clear-groups "$wrapper" sh -c "exit 77" \
+        2>&1; echo "status $?")" = "status 77" ]'
 
 [ "$failures" -eq 0 ]

@@ -6,9 +6,12 @@
 # a private /dev and a private folder for the camera library's node records. Its nodes are then
 # no hot-plug event for any other process's backend and it sees no one else's, so such tests run
 # side by side. The mounts, with any node the test leaves behind, go with the namespace.
+# Without root COMMAND runs as it is: it can make no nodes, and skips what needs them.
 # Exits with COMMAND's status, or 1 when the namespace cannot be made.
 set -euo pipefail
-if [ "${1-}" != --inside ]; then
+if [ "$(id -u)" -ne 0 ]; then
+    exec "$@"
+elif [ "${1-}" != --inside ]; then
     exec unshare --mount --propagation private -- "$BASH" "$0" --inside "$@"
 fi
 shift
