@@ -1072,7 +1072,12 @@ void TestCaptureWindow::recordingOfAKilledProgram()
     const qint64 frames = mp4VideoFrameCountOfFile(path);
     QVERIFY2(frames >= (recordedS - 1.5) * 30,
              qPrintable(QStringLiteral("%1 frames kept of %2 s").arg(frames).arg(recordedS)));
-    QVERIFY(discover(path).readable);
+    // The other process records the camera's microphone of this test's sound server: the
+    // fragments keep both tracks.
+    QVERIFY(mp4SoundFrameCountOfFile(path) > 0);
+    const Discovered file = discover(path);
+    QVERIFY(file.readable);
+    QVERIFY(file.hasAudio);
 }
 
 void TestCaptureWindow::recordingFolderCannotBeCreated()
