@@ -70,6 +70,7 @@ private slots:
 
     void startAndStop();
     void lostFrames();
+    void stopRightAfterTheStart();
     void folderCannotBeCreated();
     void closeWaitsForTheFile();
     void sound_data();
@@ -185,6 +186,21 @@ void TestRecording::lostFrames()
     QCOMPARE(saved.first().at(1).toString(), path);
 }
 
+// A stop right after the start ends the recording, also where the backend reports the start
+// after the stop.
+void TestRecording::stopRightAfterTheStart()
+{
+    Recording &recording = m_camera->recording;
+    QSignalSpy states(&recording, &Recording::recordingChanged);
+    QSignalSpy ended(&recording, &Recording::ended);
+    QVERIFY(recording.start(QSize(1280, 720), 30));
+    recording.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+    QVERIFY(!recording.isRecording());
+    QCOMPARE(recording.recorder().recorderState(), QMediaRecorder::StoppedState);
+    QCOMPARE(states.last().first(), QVariant(false));
+}
+
 void TestRecording::folderCannotBeCreated()
 {
     QFile file(m_home->filePath("file"));
@@ -242,14 +258,15 @@ void TestRecording::sound()
     Recording &recording = m_camera->recording;
     recording.setMicrophone(device);
     QVERIFY(m_camera->showsFrames());
-    QSignalSpy messages(&recording, &Recording::message);
+    QSignalSpy saved(&recording, &Recording::saved);
     QSignalSpy ended(&recording, &Recording::ended);
     QVERIFY(recordFor(3000));
     QCOMPARE(recording.recordsSound(), !device.isNull());
     const QString path = recording.recorder().actualLocation().toLocalFile();
     recording.stop();
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
-    QCOMPARE(messages.last().first().toString(), "录像已保存：" + QDir::toNativeSeparators(path));
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().at(1).toString(), path);
 
     const Discovered file = discover(path);
     QVERIFY2(file.readable, qPrintable(path));
