@@ -28,6 +28,9 @@ namespace {
 // Long enough for the encoder to flush its look-ahead on a slow machine; bounds the wait when a
 // broken pipeline never delivers the end of the stream.
 constexpr int kRecordingFinishTimeoutMs = 5000;
+// A microphone that has given no sound by then is held elsewhere or broken; the picture records.
+constexpr int kMicrophoneStartTimeoutMs = 4000;
+constexpr int kMicrophonePollMs = 10;
 
 bool isListed(const QAudioDevice &device)
 {
@@ -68,6 +71,22 @@ Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSin
     m_closeBound.setSingleShot(true);
     m_closeBound.setInterval(kRecordingFinishTimeoutMs);
     connect(&m_closeBound, &QTimer::timeout, this, &Recording::readyToClose);
+    m_microphoneWait.setInterval(kMicrophonePollMs);
+    connect(&m_microphoneWait, &QTimer::timeout, this, [this] {
+        if (recordingMicrophoneDelivers())
+            beginRecording();
+    });
+    m_microphoneBound.setSingleShot(true);
+    m_microphoneBound.setInterval(kMicrophoneStartTimeoutMs);
+    connect(&m_microphoneBound, &QTimer::timeout, this, [this] {
+        qCWarning(lcCapture) << "the microphone gave no sound; recording without it";
+        m_microphoneGone = true;
+        attachMicrophone(QAudioDevice());
+        m_recordingSound = false;
+        m_recorder->setMediaFormat(recordingMediaFormat(false));
+        emit message(startedText());
+        beginRecording();
+    });
 }
 
 Recording::~Recording()
@@ -122,12 +141,32 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond)
     m_recorder->setQuality(QMediaRecorder::HighQuality);
     setRecordingPicture(picture, framesPerSecond);
     m_request = Request::Pending;
+    if (m_recordingSound && !recordingMicrophoneDelivers()) {
+        // Both tracks start together once the microphone gives sound.
+        emit recordingChanged(true);
+        emit message(startedText());
+        m_microphoneWait.start();
+        m_microphoneBound.start();
+        return true;
+    }
     m_recorder->record();
     if (m_request == Request::Pending) {
         emit recordingChanged(true);
         emit message(startedText());
     }
     return true;
+}
+
+void Recording::beginRecording()
+{
+    m_microphoneWait.stop();
+    m_microphoneBound.stop();
+    m_recorder->record();
+}
+
+bool Recording::waitsForMicrophone() const
+{
+    return m_microphoneWait.isActive();
 }
 
 void Recording::setMicrophone(const QAudioDevice &device)
@@ -163,7 +202,15 @@ void Recording::stop()
 {
     // Frames from here on no longer reach the file.
     m_counting = false;
-    if (m_recorder->recorderState() == QMediaRecorder::RecordingState) {
+    if (waitsForMicrophone()) {
+        // Nothing was recorded yet.
+        m_microphoneWait.stop();
+        m_microphoneBound.stop();
+        m_request = Request::None;
+        emit recordingChanged(false);
+        attachMicrophone(m_microphone);
+        tellEnded(Ended(), Kept());
+    } else if (m_recorder->recorderState() == QMediaRecorder::RecordingState) {
         m_recorder->stop();
     } else if (m_request == Request::Pending) {
         m_request = Request::Cancelled;
