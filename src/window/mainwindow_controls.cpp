@@ -108,6 +108,7 @@ void MainWindow::rebuildControlsPanel()
         (isLensControl(id) ? lensFocus : imageFocus) << focusOrder(row);
         m_controlRows.insert(id, row);
     }
+    alignValueFields(m_controlRows.values());
     // Rows made after the rest of the window would otherwise come last in the Tab order.
     const QList<QPushButton *> presetButtons = m_presetBar->findChildren<QPushButton *>();
     chainFocus(imageFocus + lensFocus
