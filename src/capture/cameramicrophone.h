@@ -18,6 +18,8 @@ struct UsbCamera
 // The USB device of a V4L2 node such as /dev/video0, read from the sysfs tree at sysfsRoot
 // ("/sys" on Linux; a folder of the same shape in tests).
 UsbCamera usbCameraOfVideoNode(const QString &sysfsRoot, const QString &videoNode);
+// The USB device of the camera with this id as this system shows it; empty where it does not.
+UsbCamera usbCameraOfCamera(const QByteArray &cameraId);
 
 struct AudioInput
 {

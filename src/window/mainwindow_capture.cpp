@@ -189,11 +189,7 @@ void MainWindow::updateMicrophone()
     for (const QAudioDevice &device : devices)
         inputs.append({device.id(), device.description()});
     const QByteArray choice = m_microphoneCombo->currentData().toByteArray();
-#ifdef Q_OS_LINUX
-    const UsbCamera usb = usbCameraOfVideoNode(QStringLiteral("/sys"), m_currentCameraId);
-#else
-    const UsbCamera usb;
-#endif
+    const UsbCamera usb = usbCameraOfCamera(m_currentCameraId);
     const int index = chosenMicrophoneIndex(choice, inputs, m_currentCameraName, usb);
     const QAudioDevice device = index < 0 ? QAudioDevice() : devices.at(index);
     m_recording->setMicrophone(device);
