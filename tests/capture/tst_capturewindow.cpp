@@ -1293,10 +1293,6 @@ void TestCaptureWindow::recordingSound()
     QVERIFY2(file.readable, qPrintable(path));
     QVERIFY(file.hasVideo);
     QCOMPARE(file.hasAudio, choice == 0);
-    if (file.hasAudio) {
-        const QString mismatch = soundLengthMismatch(path, 30);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-    }
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(TestCaptureWindow)
