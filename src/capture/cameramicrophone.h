@@ -36,7 +36,7 @@ int cameraMicrophoneIndex(const QList<AudioInput> &inputs, const QString &camera
 
 // What a recording records: a microphone choice is "follow" (the camera's own), "none", or an
 // input's id. Returns the index into inputs, -1 for no sound; a chosen input no longer listed
-// gives no sound.
+// gives no sound. The choice is remembered as Settings::RecordingMicrophone.
 inline const QByteArray kFollowCameraMicrophone = QByteArrayLiteral("follow");
 inline const QByteArray kNoMicrophone = QByteArrayLiteral("none");
 int chosenMicrophoneIndex(const QByteArray &choice, const QList<AudioInput> &inputs,

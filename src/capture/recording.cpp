@@ -108,15 +108,15 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond)
     const QString folder = outputDirectory(QStandardPaths::MoviesLocation);
     if (!createMissingDirectory(folder)) {
         qCWarning(lcCapture) << "cannot create" << folder;
-        emit message(QCoreApplication::translate("MainWindow", "录像失败：无法创建视频保存目录"));
+        emit message(QCoreApplication::translate("Capture", "录像失败：无法创建视频保存目录"));
         return false;
     }
     if (!canCreateFilesIn(folder)) {
-        emit message(QCoreApplication::translate("MainWindow", "录像失败：视频保存目录不可写入"));
+        emit message(QCoreApplication::translate("Capture", "录像失败：视频保存目录不可写入"));
         return false;
     }
     if (!hasRoomToRecord(bytesAvailableAt(folder))) {
-        emit message(QCoreApplication::translate("MainWindow", "录像失败：磁盘空间不足"));
+        emit message(QCoreApplication::translate("Capture", "录像失败：磁盘空间不足"));
         return false;
     }
     m_folder = folder;
@@ -194,8 +194,8 @@ void Recording::attachMicrophone(const QAudioDevice &device)
 QString Recording::startedText() const
 {
     return m_microphoneGone
-        ? QCoreApplication::translate("MainWindow", "正在录像（麦克风不可用，没有声音）…")
-        : QCoreApplication::translate("MainWindow", "正在录像…");
+        ? QCoreApplication::translate("Capture", "正在录像（麦克风不可用，没有声音）…")
+        : QCoreApplication::translate("Capture", "正在录像…");
 }
 
 void Recording::stop()
@@ -283,18 +283,17 @@ void Recording::tellEnded(const Ended &recorded, const Kept &kept)
     // A stop the moment the backend started can leave a file without a picture to play.
     if (!kept.plays) {
         qCWarning(lcCapture) << "the recording's file does not play:" << recorded.path;
-        emit message(QCoreApplication::translate("MainWindow", "录像失败：录像文件无法播放"));
+        emit message(QCoreApplication::translate("Capture", "录像失败：录像文件无法播放"));
     } else if (!recorded.diskFull && !recorded.path.isEmpty()) {
         // The error said why the file is incomplete; "saved" would hide it.
         QString line = recorded.outOfSpace
-            ? QCoreApplication::translate("MainWindow", "磁盘空间不足，录像已停止并保存：%1")
-            : QCoreApplication::translate("MainWindow", "录像已保存：%1");
+            ? QCoreApplication::translate("Capture", "磁盘空间不足，录像已停止并保存：%1")
+            : QCoreApplication::translate("Capture", "录像已保存：%1");
         const qint64 lost = lostRecordingFrames(recorded.framesDelivered, kept.pictureFrames);
         if (lost > 0)
-            line
-                += QCoreApplication::translate("MainWindow", "（摄像头送来的 %1 帧中丢失了 %2 帧）")
-                       .arg(recorded.framesDelivered)
-                       .arg(lost);
+            line += QCoreApplication::translate("Capture", "（摄像头送来的 %1 帧中丢失了 %2 帧）")
+                        .arg(recorded.framesDelivered)
+                        .arg(lost);
         emit saved(line, recorded.path);
     }
     emit ended();
@@ -312,8 +311,8 @@ void Recording::showError()
     const bool diskFull
         = recordingErrorMeansDiskFull(m_recorder->errorString(), bytesAvailableAt(m_folder));
     emit message(
-        diskFull ? QCoreApplication::translate("MainWindow", "录像错误：磁盘已满，录像文件无法写完")
-                 : QCoreApplication::translate("MainWindow", "录像错误：%1")
+        diskFull ? QCoreApplication::translate("Capture", "录像错误：磁盘已满，录像文件无法写完")
+                 : QCoreApplication::translate("Capture", "录像错误：%1")
                        .arg(m_recorder->errorString()));
     if (m_recorder->recorderState() != QMediaRecorder::RecordingState) {
         // A start that fails before the backend reported it ends here.

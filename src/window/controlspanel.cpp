@@ -6,6 +6,7 @@
 #include "window/mainwindow.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,7 +62,8 @@ void clearLayout(QLayout *layout)
 QString controlDisplayName(const CameraControlInfo &control)
 {
     const CameraControlDefinition *definition = findCameraControl(control.id);
-    return definition ? MainWindow::tr(definition->sourceName) : control.name;
+    return definition ? QCoreApplication::translate("Controls", definition->sourceName)
+                      : control.name;
 }
 
 bool isLensControl(int id)

@@ -45,8 +45,7 @@ void MainWindow::rebuildControlsPanel()
     m_presetBar->setEnabled(!controls.isEmpty());
     {
         const QSignalBlocker blocker(m_presetOnOpenCheck);
-        m_presetOnOpenCheck->setChecked(
-            QSettings().value(presetOnOpenKey(m_currentCameraName), false).toBool());
+        m_presetOnOpenCheck->setChecked(presetAppliedOnOpen(m_currentCameraName));
     }
     m_zoomSlider->parentWidget()->setVisible(!listsHardwareZoom(controls));
 
@@ -176,10 +175,9 @@ void MainWindow::applyControlPreset()
 
 void MainWindow::applyControlPresetOnOpen()
 {
-    QSettings settings;
-    if (m_currentCameraName.isEmpty()
-        || !settings.value(presetOnOpenKey(m_currentCameraName), false).toBool())
+    if (m_currentCameraName.isEmpty() || !presetAppliedOnOpen(m_currentCameraName))
         return;
+    QSettings settings;
     settings.beginGroup(controlPresetGroup());
     if (presetBelongsTo(settings, m_currentCameraName))
         applyControlPreset();
@@ -317,7 +315,7 @@ QWidget *MainWindow::buildControlsPage()
             [this] { restoreInitialControls(); });
     connect(m_presetOnOpenCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_currentCameraName.isEmpty())
-            QSettings().setValue(presetOnOpenKey(m_currentCameraName), on);
+            setPresetAppliedOnOpen(m_currentCameraName, on);
     });
 
     connect(m_exposureSlider, &QSlider::valueChanged, this, [this](int value) {
