@@ -273,14 +273,16 @@ void Recording::readFile(const Ended &recorded)
     if (!recorded.diskFull) {
         kept.pictureFrames = mp4VideoFrameCountOfFile(recorded.path);
         kept.plays = recordingFilePlays(kept.pictureFrames, mp4SoundFrameCountOfFile(recorded.path),
-                                        recorded.withSound);
+                                        recorded.withSound)
+            && !mp4HasTrackWithoutFormat(recorded.path);
     }
     QMetaObject::invokeMethod(this, [this, recorded, kept] { tellEnded(recorded, kept); });
 }
 
 void Recording::tellEnded(const Ended &recorded, const Kept &kept)
 {
-    // A stop the moment the backend started can leave a file without a picture to play.
+    // A stop the moment the backend started, or a branch that got no data, can leave a file that
+    // does not play.
     if (!kept.plays) {
         qCWarning(lcCapture) << "the recording's file does not play:" << recorded.path;
         emit message(QCoreApplication::translate("Capture", "录像失败：录像文件无法播放"));
