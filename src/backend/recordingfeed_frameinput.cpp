@@ -57,6 +57,7 @@ struct RecordingFeed::Copier
     int copying = 0;
     QVideoFrame next;
     quint64 taken = 0; // frames handed to the pool in this process
+    RecordingFlips flips; // those set when the recording started
     CopiesInOrder inOrder; // each recording starts a run; late copies of the last one are dropped
     // Copies of JPEG frames go to the preview too, which then need not decode them again.
     std::function<void(const QVideoFrame &)> showJpegCopy;
@@ -83,8 +84,8 @@ struct RecordingFeed::Copier
         ++copying;
         copyingJpeg = frame.pixelFormat() == QVideoFrameFormat::Format_Jpeg;
         const quint64 number = taken++;
-        pool.start([this, frame, number] {
-            const QVideoFrame copy = recordingFrame(frame);
+        pool.start([this, frame, number, flips = flips] {
+            const QVideoFrame copy = recordingFrame(frame, flips);
             QMetaObject::invokeMethod(&replies, [this, copy, number] { done(copy, number); });
         });
     }
@@ -129,6 +130,8 @@ struct RecordingFeed::Copier
 
     void setRecording(bool on)
     {
+        if (on && !recording)
+            flips = recordingFlips();
         recording = on;
         if (!recording) {
             waiting = QVideoFrame();

@@ -2,6 +2,7 @@
 #include "backend/recordingframes.h"
 
 #include "backend/jpegnv12.h"
+#include "backend/planeflip.h"
 #include "preview/frameconversion.h"
 
 #include <QAbstractVideoBuffer>
@@ -133,16 +134,48 @@ bool recordsAs420Copy(QVideoFrameFormat::PixelFormat format)
     return isPacked422(format) || format == PixelFormat::Format_Jpeg || isRgb8(format);
 }
 
-QVideoFrame recordingFrame(const QVideoFrame &frame)
+void nv12Bt601ToBt709(uchar *luma, qsizetype lumaStride, uchar *chroma, qsizetype chromaStride,
+                      QSize size)
+{
+    // The BT.601 to BT.709 matrix on (Y, Cb, Cr) without their offsets, in 1024ths; luma keeps
+    // its own weight, so only chroma moves it.
+    constexpr int kYCb = -118, kYCr = -213;
+    constexpr int kCbCb = 1043, kCbCr = 117;
+    constexpr int kCrCb = 77, kCrCr = 1050;
+    const auto clamp = [](int value) { return uchar(std::clamp(value, 0, 255)); };
+    for (int y = 0; y < size.height(); y += 2) {
+        uchar *row0 = luma + y * lumaStride;
+        uchar *row1 = y + 1 < size.height() ? row0 + lumaStride : nullptr;
+        uchar *uv = chroma + (y / 2) * chromaStride;
+        for (int x = 0; x < size.width(); x += 2, uv += 2) {
+            const int cb = uv[0] - 128;
+            const int cr = uv[1] - 128;
+            const int lumaShift = (kYCb * cb + kYCr * cr + 512) >> 10;
+            for (uchar *row : {row0, row1}) {
+                if (!row)
+                    continue;
+                row[x] = clamp(row[x] + lumaShift);
+                if (x + 1 < size.width())
+                    row[x + 1] = clamp(row[x + 1] + lumaShift);
+            }
+            uv[0] = clamp(128 + ((kCbCb * cb + kCbCr * cr + 512) >> 10));
+            uv[1] = clamp(128 + ((kCrCb * cb + kCrCr * cr + 512) >> 10));
+        }
+    }
+}
+
+QVideoFrame recordingFrame(const QVideoFrame &frame, RecordingFlips flips)
 {
     const PixelFormat sourceFormat = frame.pixelFormat();
-    if (!frame.isValid() || !recordsAs420Copy(sourceFormat))
+    if (!frame.isValid() || (!recordsAs420Copy(sourceFormat) && !flips.any()))
         return frame;
 
     const QSize size = frame.size();
+    const bool bt709 = recordingColoursFor(size) == RecordingColours::Bt709;
     QVideoFrameFormat format(size, PixelFormat::Format_NV12);
     format.setStreamFrameRate(frame.surfaceFormat().streamFrameRate());
-    format.setColorSpace(QVideoFrameFormat::ColorSpace_BT601);
+    format.setColorSpace(bt709 ? QVideoFrameFormat::ColorSpace_BT709
+                               : QVideoFrameFormat::ColorSpace_BT601);
     format.setColorRange(QVideoFrameFormat::ColorRange_Video);
     QVideoFrame copy(format);
     if (!copy.map(QVideoFrame::WriteOnly))
@@ -175,6 +208,14 @@ QVideoFrame recordingFrame(const QVideoFrame &frame)
             });
             converted = true;
         }
+    }
+    if (converted && bt709)
+        nv12Bt601ToBt709(out.luma, out.lumaStride, out.chroma, out.chromaStride, size);
+    if (converted && flips.any()) {
+        flipPlane(out.luma, out.lumaStride, size.width(), size.height(), 1, flips.mirrored,
+                  flips.flipped);
+        flipPlane(out.chroma, out.chromaStride, (size.width() + 1) / 2, (size.height() + 1) / 2, 2,
+                  flips.mirrored, flips.flipped);
     }
     copy.unmap();
     if (!converted)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "backend/recordingpipeline.h"
+
 #include <QList>
 #include <QVideoFrame>
 
@@ -16,11 +18,16 @@ class QObject;
 // JPEG and 8-bit RGB. Planar and semi-planar YUV frames go to it as they are.
 bool recordsAs420Copy(QVideoFrameFormat::PixelFormat format);
 
-// The frame the recorder gets: an NV12 copy when recordsAs420Copy says so, else the frame itself.
-// Packed 4:2:2 keeps its luma and averages the chroma of each pair of rows; JPEG and RGB frames
-// are converted with BT.601 coefficients into video range. The copy keeps the frame's times and
-// stream frame rate.
-QVideoFrame recordingFrame(const QVideoFrame &frame);
+// The frame the recorder gets: an NV12 copy when recordsAs420Copy says so or flips are asked for,
+// else the frame itself. Packed 4:2:2 keeps its luma and averages the chroma of each pair of rows;
+// JPEG and RGB frames are converted with BT.601 coefficients into video range. A picture whose
+// recording is described as BT.709 (recordingColoursFor) is then brought to BT.709. The copy
+// keeps the frame's times and stream frame rate.
+QVideoFrame recordingFrame(const QVideoFrame &frame, RecordingFlips flips = {});
+
+// Brings a video-range NV12 picture in BT.601 to BT.709 in place.
+void nv12Bt601ToBt709(uchar *luma, qsizetype lumaStride, uchar *chroma, qsizetype chromaStride,
+                      QSize size);
 
 // Puts copies made on several threads back into the order their frames came. Copies are
 // numbered as their frames are handed out; restart() begins a new run of numbers.

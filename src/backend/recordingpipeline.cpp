@@ -17,6 +17,8 @@ std::atomic<int> g_pictureHeight {0};
 std::atomic<double> g_framesPerSecond {0.0};
 std::atomic<int> g_soundChannels {1};
 std::atomic<bool> g_microphoneDelivers {true};
+std::atomic<bool> g_mirrored {false};
+std::atomic<bool> g_flipped {false};
 
 } // namespace
 
@@ -48,6 +50,19 @@ int h264EncoderThreadsFor(const QSize &picture, qreal framesPerSecond, int cpus)
     return qBound(1, cpus, most);
 }
 
+RecordingColours recordingColoursFor(const QSize &picture)
+{
+    return picture.isEmpty() || picture.height() >= 720 ? RecordingColours::Bt709
+                                                        : RecordingColours::Bt601;
+}
+
+QByteArray x264ColourOptions(RecordingColours colours)
+{
+    if (colours == RecordingColours::Bt709)
+        return "range=tv:colorprim=bt709:transfer=bt709:colormatrix=bt709";
+    return "range=tv:colorprim=smpte170m:transfer=smpte170m:colormatrix=smpte170m";
+}
+
 QList<FfmpegOption> ffmpegLiveH264Options(QMediaRecorder::Quality quality, const QSize &picture,
                                           qreal framesPerSecond, int cpus)
 {
@@ -61,7 +76,8 @@ QList<FfmpegOption> ffmpegLiveH264Options(QMediaRecorder::Quality quality, const
         // Qt's rate factor would take precedence over the quantizer.
         {"crf", "-1"},
         {"qp", QByteArray::number(h264QuantizerFor(quality))},
-        {"x264-params", kH264LiveOptions},
+        {"x264-params",
+         QByteArray(kH264LiveOptions) + ':' + x264ColourOptions(recordingColoursFor(picture))},
     };
 }
 
@@ -142,4 +158,15 @@ void setRecordingMicrophoneDelivers(bool delivers)
 bool recordingMicrophoneDelivers()
 {
     return g_microphoneDelivers.load();
+}
+
+void setRecordingFlips(RecordingFlips flips)
+{
+    g_mirrored = flips.mirrored;
+    g_flipped = flips.flipped;
+}
+
+RecordingFlips recordingFlips()
+{
+    return {g_mirrored.load(), g_flipped.load()};
 }

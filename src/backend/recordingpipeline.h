@@ -52,6 +52,14 @@ QList<FfmpegOption> ffmpegCrashSafeMp4Options();
 // MP4 that stays readable when the program dies while recording. Call before the first recording.
 void prepareRecordingPipelines(QMediaRecorder &recorder);
 
+// The colours a recording's pictures are described in: BT.601 below 720 lines, BT.709 from there
+// on (an empty size counts as 1080p); limited range either way.
+enum class RecordingColours { Bt601, Bt709 };
+RecordingColours recordingColoursFor(const QSize &picture);
+
+// x264's description of those colours in its stream, as x264-params takes it.
+QByteArray x264ColourOptions(RecordingColours colours);
+
 // The camera's picture size and frame rate (0 when not known) for the recordings started from now
 // on; call before record().
 void setRecordingPicture(const QSize &size, qreal framesPerSecond);
@@ -63,3 +71,14 @@ void setRecordingSoundChannels(int channels);
 // does not tell. A source takes a second or more to deliver its first sound, and a recording
 // started before then would begin its sound track that much after its picture.
 bool recordingMicrophoneDelivers();
+
+// Whether the recordings started from now on mirror (left to right) and flip (top to bottom) the
+// camera's frames; call before record(). A quarter turn goes into the file's display matrix.
+struct RecordingFlips
+{
+    bool mirrored = false;
+    bool flipped = false;
+    bool any() const { return mirrored || flipped; }
+};
+void setRecordingFlips(RecordingFlips flips);
+RecordingFlips recordingFlips();

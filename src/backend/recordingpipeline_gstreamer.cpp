@@ -3,11 +3,13 @@
 #include "backend/recordingpipeline.h"
 
 #include "backend/gstreamerhooks.h"
+#include "backend/planeflip.h"
 
 #include <QByteArray>
 #include <QThread>
 
 #include <gst/pbutils/encoding-profile.h>
+#include <gst/video/video.h>
 
 #include <atomic>
 
@@ -84,9 +86,70 @@ bool isAacEncoder(const char *factory)
     return false;
 }
 
+// The colorimetry GStreamer names for a recording's colours: limited range with matrix,
+// transfer and primaries of the standard.
+const char *gstColorimetryOf(RecordingColours colours)
+{
+    return colours == RecordingColours::Bt709 ? GST_VIDEO_COLORIMETRY_BT709
+                                              : GST_VIDEO_COLORIMETRY_BT601;
+}
+
+// Mirrors and flips each frame on its way into the encoder; the flips are those set when the
+// recording started. Frames the encoder shares with the preview are copied first.
+GstPadProbeReturn flipFrame(GstPad *pad, GstPadProbeInfo *info, gpointer flipsBits)
+{
+    const auto bits = GPOINTER_TO_UINT(flipsBits);
+    const bool mirrored = bits & 1;
+    const bool flipped = bits & 2;
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    GstVideoInfo video;
+    const bool known = caps && gst_video_info_from_caps(&video, caps);
+    if (caps)
+        gst_caps_unref(caps);
+    // Packed 4:2:2 would need its pixel pairs taken apart; the encoder gets planar 4:2:0 here.
+    if (!known || GST_VIDEO_INFO_IS_RGB(&video) || GST_VIDEO_FORMAT_INFO_HAS_PALETTE(video.finfo)
+        || GST_VIDEO_INFO_FORMAT(&video) == GST_VIDEO_FORMAT_YUY2
+        || GST_VIDEO_INFO_FORMAT(&video) == GST_VIDEO_FORMAT_UYVY)
+        return GST_PAD_PROBE_OK;
+    GstBuffer *buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstVideoFrame frame;
+    if (!gst_video_frame_map(&frame, &video, buffer, GST_MAP_READWRITE))
+        return GST_PAD_PROBE_OK;
+    guint done = 0; // planes done, one bit each
+    for (guint component = 0; component < GST_VIDEO_FRAME_N_COMPONENTS(&frame); ++component) {
+        const guint plane = GST_VIDEO_FORMAT_INFO_PLANE(video.finfo, component);
+        if (done & (1u << plane))
+            continue;
+        done |= 1u << plane;
+        flipPlane(static_cast<uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane)),
+                  GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane),
+                  GST_VIDEO_FRAME_COMP_WIDTH(&frame, component),
+                  GST_VIDEO_FRAME_COMP_HEIGHT(&frame, component),
+                  GST_VIDEO_FRAME_COMP_PSTRIDE(&frame, component), mirrored, flipped);
+    }
+    gst_video_frame_unmap(&frame);
+    return GST_PAD_PROBE_OK;
+}
+
+void flipFramesInto(GstElement *encoder)
+{
+    const RecordingFlips flips = recordingFlips();
+    if (!flips.any())
+        return;
+    GstPad *sink = gst_element_get_static_pad(encoder, "sink");
+    if (!sink)
+        return;
+    const guint bits = (flips.mirrored ? 1 : 0) | (flips.flipped ? 2 : 0);
+    gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, flipFrame, GUINT_TO_POINTER(bits), nullptr);
+    gst_object_unref(sink);
+}
+
 // Asked for nothing, x264 keeps the camera's chroma and makes High 4:2:2 of a YUY2 camera (and
 // of most MJPEG ones); asked for High, it takes 4:2:0, converted inside the encodebin. The
-// stream profile still holds the format here: the muxer comes first, the streams on request.
+// encodebin's converter also brings every camera's picture to the recording's colours: an MJPEG
+// camera's full-range JPEG colours would otherwise go into the file as they are. The stream
+// profile still holds the format here: the muxer comes first, the streams on request.
 void adjustStreamProfiles(GstBin *encodeBin)
 {
     GstEncodingProfile *profile = nullptr;
@@ -115,6 +178,10 @@ void adjustStreamProfiles(GstBin *encodeBin)
                 gst_caps_set_simple(high, "profile", G_TYPE_STRING, "high", nullptr);
                 gst_encoding_profile_set_format(stream, high);
                 gst_caps_unref(high);
+                GstCaps *colours = gst_caps_new_simple(
+                    "video/x-raw", "colorimetry", G_TYPE_STRING,
+                    gstColorimetryOf(recordingColoursFor(recordingPictureSize())), nullptr);
+                gst_encoding_profile_set_restriction(stream, colours); // takes colours
             }
             gst_caps_unref(format);
         }
@@ -168,8 +235,10 @@ void configureRecorderElement(GstBin *bin, GstElement *element)
     if (!isRecorderEncodeBin(GST_ELEMENT_CAST(bin)))
         return;
     const char *factory = factoryNameOf(element);
-    if (g_liveEncoder && g_strcmp0(factory, "x264enc") == 0) {
-        setUpLiveH264Encoder(element);
+    if (g_strcmp0(factory, "x264enc") == 0) {
+        if (g_liveEncoder)
+            setUpLiveH264Encoder(element);
+        flipFramesInto(element);
     } else if (isAacEncoder(factory)) {
         setProperty(element, "bitrate", QByteArray::number(recordingSoundBitRate()).constData());
     } else if (g_strcmp0(factory, "mp4mux") == 0 || g_strcmp0(factory, "qtmux") == 0) {

@@ -536,3 +536,107 @@ bool writeFragmentedMp4Duration(const QString &path)
     return write(mediaLength, end) && write(trackLength, movieEnd) && write(movieLength, movieEnd)
         && file.flush();
 }
+
+namespace {
+
+// tkhd: after the duration come 8 reserved bytes, layer, alternate group, volume and 2 reserved
+// bytes, then the 3x3 matrix (a, b, u, c, d, v, x, y, w) and the track's width and height.
+qint64 matrixOffsetInTrackHeader(const QByteArray &trackHeader)
+{
+    const bool wide = trackHeader.startsWith('\x01');
+    return 4 + (wide ? 16 : 8) + 4 + 4 + (wide ? 8 : 4) + 8 + 8;
+}
+
+constexpr qint64 kMatrixBytes = 36;
+constexpr qint32 kOne = 0x10000; // 1 in the matrix's 16.16 entries
+constexpr qint32 kOneW = 0x40000000; // 1 in w, a 2.30 entry
+
+struct TrackHeaderMatrix
+{
+    qint64 fileOffset = -1;
+    QByteArray bytes; // the matrix, then width and height
+};
+
+TrackHeaderMatrix videoTrackHeaderMatrix(const QString &path)
+{
+    TrackHeaderMatrix found;
+    readTopLevelBoxes(path, {"moov"},
+                      [&](const QByteArray &, const QByteArray &index, qint64 indexOffset) {
+                          if (found.fileOffset >= 0)
+                              return;
+                          const Place track = videoTrackPlace(index);
+                          if (track.offset < 0)
+                              return;
+                          const QByteArray video = index.mid(track.offset, track.size);
+                          const Place header = childBoxPlace(video, "tkhd");
+                          if (header.offset < 0)
+                              return;
+                          const QByteArray payload = video.mid(header.offset, header.size);
+                          const qint64 at = matrixOffsetInTrackHeader(payload);
+                          if (at + kMatrixBytes + 8 > payload.size())
+                              return;
+                          found.fileOffset = indexOffset + track.offset + header.offset + at;
+                          found.bytes = payload.mid(at, kMatrixBytes + 8);
+                      });
+    return found;
+}
+
+} // namespace
+
+int mp4VideoRotationOfFile(const QString &path)
+{
+    const TrackHeaderMatrix matrix = videoTrackHeaderMatrix(path);
+    if (matrix.fileOffset < 0)
+        return -1;
+    const auto entry = [&](int i) { return qint32(uint32At(matrix.bytes, i * 4)); };
+    const qint32 a = entry(0), b = entry(1), c = entry(3), d = entry(4);
+    if (a == kOne && b == 0 && c == 0 && d == kOne)
+        return 0;
+    if (a == 0 && b == kOne && c == -kOne && d == 0)
+        return 90;
+    if (a == -kOne && b == 0 && c == 0 && d == -kOne)
+        return 180;
+    if (a == 0 && b == -kOne && c == kOne && d == 0)
+        return 270;
+    return -1;
+}
+
+bool writeMp4VideoRotation(const QString &path, int degrees)
+{
+    const TrackHeaderMatrix matrix = videoTrackHeaderMatrix(path);
+    if (matrix.fileOffset < 0 || degrees % 90 != 0)
+        return false;
+    // The track's size in whole pixels moves the turned picture back to the origin.
+    const qint32 width = qint32(uint32At(matrix.bytes, kMatrixBytes) & 0xffff0000u);
+    const qint32 height = qint32(uint32At(matrix.bytes, kMatrixBytes + 4) & 0xffff0000u);
+    qint32 entries[9] = {kOne, 0, 0, 0, kOne, 0, 0, 0, kOneW};
+    const auto turn = [&](qint32 a, qint32 b, qint32 c, qint32 d, qint32 x, qint32 y) {
+        entries[0] = a;
+        entries[1] = b;
+        entries[3] = c;
+        entries[4] = d;
+        entries[6] = x;
+        entries[7] = y;
+    };
+    switch (((degrees % 360) + 360) % 360) {
+    case 90:
+        turn(0, kOne, -kOne, 0, height, 0);
+        break;
+    case 180:
+        turn(-kOne, 0, 0, -kOne, width, height);
+        break;
+    case 270:
+        turn(0, -kOne, kOne, 0, 0, width);
+        break;
+    default:
+        break;
+    }
+    QByteArray bytes(kMatrixBytes, Qt::Uninitialized);
+    for (int i = 0; i < 9; ++i)
+        qToBigEndian<qint32>(entries[i], bytes.data() + i * 4);
+    if (bytes == matrix.bytes.left(kMatrixBytes))
+        return true;
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) && file.seek(matrix.fileOffset)
+        && file.write(bytes) == bytes.size() && file.flush();
+}

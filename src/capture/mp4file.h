@@ -37,3 +37,13 @@ int mp4H264ChromaFormatOfFile(const QString &path);
 // the file's; the fragments themselves are not touched. A file without fragments is left alone.
 // False when the file cannot be read or written, or its index is not as expected.
 bool writeFragmentedMp4Duration(const QString &path);
+
+// Where the video track of the MP4 at path is turned for display, by the matrix in its track
+// header: 0, 90, 180 or 270 degrees clockwise; -1 when the file has no such track or the matrix is
+// not a plain quarter turn.
+int mp4VideoRotationOfFile(const QString &path);
+
+// Sets that matrix to a clockwise turn of degrees (a multiple of 90), in place, leaving the rest of
+// the file alone; the writer may still be appending to it. False when the file cannot be read or
+// written or has no video track in its index yet.
+bool writeMp4VideoRotation(const QString &path, int degrees);

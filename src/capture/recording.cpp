@@ -47,6 +47,7 @@ struct Recording::Ended
     bool diskFull = false;
     bool withSound = false;
     qint64 framesDelivered = 0;
+    int rotation = 0;
 };
 
 // What the finished file holds.
@@ -103,7 +104,8 @@ bool Recording::isRecording() const
         || m_recorder->recorderState() == QMediaRecorder::RecordingState;
 }
 
-bool Recording::start(const QSize &picture, qreal framesPerSecond)
+bool Recording::start(const QSize &picture, qreal framesPerSecond,
+                      const StillOrientation &orientation)
 {
     const QString folder = outputDirectory(QStandardPaths::MoviesLocation);
     if (!createMissingDirectory(folder)) {
@@ -140,6 +142,10 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond)
     m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
     m_recorder->setQuality(QMediaRecorder::HighQuality);
     setRecordingPicture(picture, framesPerSecond);
+    // Mirror and flip go into the frames; a turn goes into the index, at no encoding cost.
+    setRecordingFlips({orientation.mirrored, orientation.flippedVertically});
+    m_rotation = normalizedAngle(orientation.rotation);
+    m_rotationWritten = m_rotation == 0;
     m_request = Request::Pending;
     if (m_recordingSound && !recordingMicrophoneDelivers()) {
         // Both tracks start together once the microphone gives sound.
@@ -254,8 +260,12 @@ void Recording::updateState()
     // A microphone chosen while it recorded is taken now.
     attachMicrophone(m_microphone);
     releaseFreedMemory();
-    const Ended recorded {m_recorder->actualLocation().toLocalFile(), m_outOfSpace, m_diskFull,
-                          m_recordingSound, m_framesDelivered};
+    const Ended recorded {m_recorder->actualLocation().toLocalFile(),
+                          m_outOfSpace,
+                          m_diskFull,
+                          m_recordingSound,
+                          m_framesDelivered,
+                          m_rotation};
     if (recorded.path.isEmpty()) {
         tellEnded(recorded, Kept());
         return;
@@ -269,6 +279,9 @@ void Recording::readFile(const Ended &recorded)
     // Players that read the length from the index show it whole; the file's size stays.
     if (!writeFragmentedMp4Duration(recorded.path))
         qCWarning(lcCapture) << "the recording's length could not be written into its index";
+    // A muxer that writes its index again at the end writes it unturned.
+    if (recorded.rotation != 0 && !writeMp4VideoRotation(recorded.path, recorded.rotation))
+        qCWarning(lcCapture) << "the recording's turn could not be written into its index";
     Kept kept;
     if (!recorded.diskFull) {
         kept.pictureFrames = mp4VideoFrameCountOfFile(recorded.path);
@@ -343,5 +356,14 @@ void Recording::checkRoom(qint64 durationMs)
         stop();
         return;
     }
+    writeRotation();
     emit durationChanged(durationMs);
+}
+
+// The index comes with the first fragment; from then on a file cut off by a crash plays turned.
+void Recording::writeRotation()
+{
+    if (!m_rotationWritten)
+        m_rotationWritten
+            = writeMp4VideoRotation(m_recorder->actualLocation().toLocalFile(), m_rotation);
 }

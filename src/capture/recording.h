@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "preview/orientation.h"
+
 #include <QAudioDevice>
 #include <QObject>
 #include <QSize>
@@ -45,9 +47,11 @@ public:
     // Whether the recording running records sound.
     bool recordsSound() const { return m_audioInput != nullptr; }
 
-    // Starts a recording of a camera delivering pictures of this size and rate (0: not known);
-    // false, with a message, when the videos folder cannot take one.
-    bool start(const QSize &picture, qreal framesPerSecond);
+    // Starts a recording of a camera delivering pictures of this size and rate (0: not known),
+    // turned as the preview shows it with this orientation; false, with a message, when the
+    // videos folder cannot take one.
+    bool start(const QSize &picture, qreal framesPerSecond,
+               const StillOrientation &orientation = {});
     void stop();
     // Before the program closes: true while a recording still has to finish its file; the
     // recording then stops and says readyToClose() when its file is complete, or after a bound.
@@ -82,6 +86,7 @@ private:
     void updateState();
     void showError();
     void checkRoom(qint64 durationMs);
+    void writeRotation();
     struct Ended;
     struct Kept;
     void readFile(const Ended &ended);
@@ -99,6 +104,9 @@ private:
     bool m_diskFull = false;
     bool m_counting = false;
     qint64 m_framesDelivered = 0;
+    // The recording's quarter turns, written into its file's index as soon as there is one.
+    int m_rotation = 0;
+    bool m_rotationWritten = true;
     // Some backends report RecordingState seconds after the file has started to grow; a
     // recording counts from the start asked for, and a stop in between ends the late start.
     enum class Request { None, Pending, Cancelled };

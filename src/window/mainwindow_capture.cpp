@@ -101,7 +101,8 @@ void MainWindow::toggleRecording()
     }
     if (!m_connection->isActive())
         m_connection->setRunning(true);
-    m_recording->start(m_connection->pictureSize(), m_connection->frameRate());
+    m_recording->start(m_connection->pictureSize(), m_connection->frameRate(),
+                       m_preview->stillOrientation());
 }
 
 void MainWindow::showRecordingWidgets(bool recording)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "backend/recordingframes.h"
+#include "support/bytelist.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -47,14 +48,6 @@ QByteArray nv12Bytes(QVideoFrame frame)
     return bytes;
 }
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray result;
-    for (int value : values)
-        result.append(char(value));
-    return result;
-}
-
 } // namespace
 
 class TestRecordingFrames : public QObject
@@ -70,6 +63,10 @@ private slots:
     void otherFramesPassThrough_data();
     void otherFramesPassThrough();
     void heldFramesCountUntilTheLastCopyGoes();
+    void flippedCopies_data();
+    void flippedCopies();
+    void bt709FromBt601_data();
+    void bt709FromBt601();
 };
 
 void TestRecordingFrames::packed422_data()
@@ -242,6 +239,78 @@ void TestRecordingFrames::heldFramesCountUntilTheLastCopyGoes()
     QCOMPARE(held->bytes(), 0);
     QCoreApplication::processEvents();
     QCOMPARE(released, 1);
+}
+
+void TestRecordingFrames::flippedCopies_data()
+{
+    QTest::addColumn<bool>("mirrored");
+    QTest::addColumn<bool>("flipped");
+    QTest::addColumn<QByteArray>("nv12");
+    // The YUYV frame of packed422's first row, as the recorder gets it mirrored and flipped.
+    QTest::newRow("mirrored") << true << false
+                              << bytes({40, 30, 20, 10, 41, 31, 21, 11, //
+                                        52, 61, 101, 201});
+    QTest::newRow("flipped") << false << true
+                             << bytes({11, 21, 31, 41, 10, 20, 30, 40, //
+                                       101, 201, 52, 61});
+    QTest::newRow("mirrored and flipped") << true << true
+                                          << bytes({41, 31, 21, 11, 40, 30, 20, 10, //
+                                                    52, 61, 101, 201});
+}
+
+// Flips turn luma and chroma alike; chroma pairs stay together.
+void TestRecordingFrames::flippedCopies()
+{
+    QFETCH(bool, mirrored);
+    QFETCH(bool, flipped);
+    const QByteArray yuyv = bytes({10, 100, 20, 200, 30, 50, 40, 60, //
+                                   11, 101, 21, 201, 31, 53, 41, 62});
+    const QVideoFrame copy
+        = recordingFrame(packedFrame(PixelFormat::Format_YUYV, 4, 2, yuyv), {mirrored, flipped});
+    QTEST(nv12Bytes(copy), "nv12");
+
+    // A frame that would go to the recorder as it is gets a flipped copy too.
+    QImage picture(4, 2, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    picture.setPixel(0, 0, qRgb(255, 255, 255));
+    const QVideoFrame source(
+        recordingFrame(QVideoFrame(picture))); // NV12, which passes through unflipped
+    QCOMPARE(recordingFrame(source), source);
+    const QByteArray turned = nv12Bytes(recordingFrame(source, {mirrored, flipped}));
+    QCOMPARE(turned.size(), 12);
+    const int white = (flipped ? 4 : 0) + (mirrored ? 3 : 0);
+    for (int i = 0; i < 8; ++i)
+        QVERIFY2(i == white ? uchar(turned[i]) > 200 : uchar(turned[i]) < 40,
+                 qPrintable(QString::number(i)));
+}
+
+void TestRecordingFrames::bt709FromBt601_data()
+{
+    QTest::addColumn<QByteArray>("bt601");
+    QTest::addColumn<QByteArray>("bt709");
+    // Y, Cb, Cr of video-range colours in both standards.
+    QTest::newRow("grey") << bytes({126, 128, 128}) << bytes({126, 128, 128});
+    QTest::newRow("red") << bytes({81, 90, 240}) << bytes({63, 102, 240});
+    QTest::newRow("green") << bytes({145, 54, 34}) << bytes({173, 42, 26});
+    QTest::newRow("blue") << bytes({41, 240, 110}) << bytes({32, 240, 118});
+    QTest::newRow("white") << bytes({235, 128, 128}) << bytes({235, 128, 128});
+}
+
+// Pictures from 720 lines on are recorded in BT.709; each colour stays the colour it was.
+void TestRecordingFrames::bt709FromBt601()
+{
+    QFETCH(QByteArray, bt601);
+    QFETCH(QByteArray, bt709);
+    // A 2x2 picture of one colour: four luma samples and one chroma pair.
+    QByteArray luma(4, bt601[0]);
+    QByteArray chroma = bt601.mid(1, 2);
+    nv12Bt601ToBt709(reinterpret_cast<uchar *>(luma.data()), 2,
+                     reinterpret_cast<uchar *>(chroma.data()), 2, QSize(2, 2));
+    const QByteArray converted = luma.left(1) + chroma;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(qAbs(int(uchar(converted[i])) - int(uchar(bt709[i]))) <= 1,
+                 qPrintable(QStringLiteral("%1: %2").arg(i).arg(uchar(converted[i]))));
+    QCOMPARE(luma, QByteArray(4, luma[0]));
 }
 
 QTEST_GUILESS_MAIN(TestRecordingFrames)

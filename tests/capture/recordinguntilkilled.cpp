@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Records with the window's button from a 1080p YUY2 virtual camera until something kills the
-// process. Prints "recording PATH" once the recorder runs, then "duration MS" as the file grows,
-// so that a test can kill it part-way and read what the file kept.
+// Records with the window's button from a 1080p YUY2 virtual camera, its picture mirrored and
+// turned 90° clockwise, until something kills the process. Prints "recording PATH" once the
+// recorder runs, then "duration MS" as the file grows, so that a test can kill it part-way and read
+// what the file kept.
 
 #include "support/mainwindowprobe.h"
 #include "support/testsettings.h"
@@ -9,6 +10,7 @@
 
 #include <QMediaDevices>
 #include <QPushButton>
+#include <QSettings>
 
 #include <cstdio>
 
@@ -23,6 +25,8 @@ int main(int argc, char *argv[])
     VirtualCamera::install();
     QApplication app(argc, argv);
     const TestSettings settings;
+    QSettings().setValue("preview/mirrored", true);
+    QSettings().setValue("preview/rotation", 90);
     VirtualCamera::plug({"Capture Camera",
                          true,
                          {{VirtualCamera::PixelFormat::YUY2, 1920, 1080, 30, 1}},

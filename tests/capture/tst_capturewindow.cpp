@@ -1037,7 +1037,8 @@ void TestCaptureWindow::recordingFromACamera()
     QCOMPARE(x264.value("weightp"), QStringLiteral("0"));
 }
 
-// A program killed while it records leaves a file that holds all but its last moments.
+// A program killed while it records leaves a file that holds all but its last moments, turned
+// and mirrored as its preview was.
 void TestCaptureWindow::recordingOfAKilledProgram()
 {
     // The other process plugs a camera of its own; ours would be a second one there.
@@ -1078,6 +1079,14 @@ void TestCaptureWindow::recordingOfAKilledProgram()
     const Discovered file = discover(path);
     QVERIFY(file.readable);
     QVERIFY(file.hasAudio);
+    QCOMPARE(mp4VideoRotationOfFile(path), 90);
+    // Mirrored, then turned: the pattern's white quadrant ends up top left, red bottom right.
+    const QImage shown = firstShownPicture(path);
+    QCOMPARE(shown.size(), QSize(1080, 1920));
+    QVERIFY(qGray(shown.pixel(270, 480)) > 200);
+    const QRgb bottomRight = shown.pixel(810, 1440);
+    QVERIFY2(qRed(bottomRight) > 200 && qGreen(bottomRight) < 60 && qBlue(bottomRight) < 60,
+             qPrintable(QColor(bottomRight).name()));
 }
 
 void TestCaptureWindow::recordingFolderCannotBeCreated()

@@ -2,6 +2,8 @@
 #include "capture/mp4file.h"
 #include "support/mediadiscoverer.h"
 
+#include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -114,6 +116,11 @@ private slots:
     void h264ChromaFormat();
     void fragmentedFileGetsItsWholeLength();
     void fileWithoutFragmentsKeepsItsLength();
+    void videoRotation_data();
+    void videoRotation();
+    void rotationNeedsAVideoTrack_data();
+    void rotationNeedsAVideoTrack();
+    void turnedFileShowsTurned();
 };
 
 void TestMp4File::finished_data()
@@ -303,6 +310,72 @@ void TestMp4File::fileWithoutFragmentsKeepsItsLength()
     QVERIFY(writeFragmentedMp4Duration(path));
     QCOMPARE(contentsOf(path), bytes);
     QVERIFY(!writeFragmentedMp4Duration(dir.filePath("missing.mp4")));
+}
+
+void TestMp4File::videoRotation_data()
+{
+    QTest::addColumn<int>("degrees");
+    QTest::addColumn<int>("rotation");
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("quarter turn") << 90 << 90;
+    QTest::newRow("half turn") << 180 << 180;
+    QTest::newRow("three quarters") << 270 << 270;
+    QTest::newRow("a quarter back") << -90 << 270;
+    QTest::newRow("past a whole turn") << 450 << 90;
+}
+
+// Only the video track's matrix changes; the sound track before it stays as it was.
+void TestMp4File::videoRotation()
+{
+    QFETCH(int, degrees);
+    QTemporaryDir dir;
+    const QByteArray sound = track("soun", 40, 1);
+    const QByteArray head = box("ftyp", 16) + box("mdat", 500);
+    const QString path = writeClip(dir, head + container("moov", sound + track("vide", 30, 2)));
+    const qint64 size = QFileInfo(path).size();
+    QVERIFY(writeMp4VideoRotation(path, degrees));
+    QTEST(mp4VideoRotationOfFile(path), "rotation");
+    const QByteArray after = contentsOf(path);
+    QCOMPARE(after.size(), size);
+    QCOMPARE(after.mid(head.size() + 8, sound.size()), sound);
+    QCOMPARE(mp4VideoFrameCountOfFile(path), 30);
+}
+
+void TestMp4File::rotationNeedsAVideoTrack_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray head = box("ftyp", 16) + box("mdat", 500);
+    QTest::newRow("no index yet") << head;
+    QTest::newRow("index half written") << head + container("moov", track("vide", 30)).left(60);
+    QTest::newRow("no video track") << head + container("moov", track("soun", 40));
+}
+
+void TestMp4File::rotationNeedsAVideoTrack()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = writeClip(dir, bytes);
+    QCOMPARE(mp4VideoRotationOfFile(path), -1);
+    QVERIFY(!writeMp4VideoRotation(path, 90));
+    QCOMPARE(contentsOf(path), bytes);
+    QVERIFY(!writeMp4VideoRotation(dir.filePath("missing.mp4"), 90));
+}
+
+// A player that is not ours turns the picture as the matrix says, also in a fragmented file.
+void TestMp4File::turnedFileShowsTurned()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("clip.mp4");
+    QVERIFY(QFile::copy(QFINDTESTDATA("data/fragmented-ffmpeg.mp4"), path));
+    QCOMPARE(mp4VideoRotationOfFile(path), 0);
+    QVERIFY(writeMp4VideoRotation(path, 90));
+    QCOMPARE(mp4VideoRotationOfFile(path), 90);
+    QCOMPARE(mp4VideoFrameCountOfFile(path), 185);
+#ifndef Q_OS_WIN
+    const Discovered file = discover(path);
+    const QImage shown = firstShownPicture(path);
+    QCOMPARE(shown.size(), QSize(file.height, file.width));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestMp4File)

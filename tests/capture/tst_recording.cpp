@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/mp4file.h"
 #include "capture/recording.h"
+#include "preview/orientation.h"
 #include "support/mediadiscoverer.h"
 #include "support/testsettings.h"
 #include "support/userfolders.h"
@@ -10,6 +11,7 @@
 #include <QAudioDevice>
 #include <QCamera>
 #include <QDir>
+#include <QImage>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QMediaRecorder>
@@ -22,8 +24,6 @@
 #include <memory>
 
 namespace {
-
-const QString kCameraName = QStringLiteral("Recording Camera");
 
 QAudioDevice audioInputDescribed(const QString &description)
 {
@@ -57,7 +57,52 @@ struct CameraWithRecording
     }
 };
 
+const char *const kYuy2Camera = "Recording Camera";
+const char *const kMjpegCamera = "MJPEG Recording Camera";
+
+QCameraDevice cameraNamed(const QString &name)
+{
+    for (const QCameraDevice &device : QMediaDevices::videoInputs()) {
+        if (device.description() == name)
+            return device;
+    }
+    return {};
+}
+
+// Which of the test pattern's quadrant colours a decoded pixel shows.
+QRgb nearestPatternColour(QRgb pixel)
+{
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
+    QRgb nearest = colours[0];
+    int best = INT_MAX;
+    for (QRgb colour : colours) {
+        const int dr = qRed(pixel) - qRed(colour);
+        const int dg = qGreen(pixel) - qGreen(colour);
+        const int db = qBlue(pixel) - qBlue(colour);
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < best) {
+            best = distance;
+            nearest = colour;
+        }
+    }
+    return nearest;
+}
+
+// The pattern's four quadrants (a 2x2 picture) as the preview shows them with this orientation.
+QImage previewedQuadrants(const StillOrientation &orientation)
+{
+    QImage quadrants(2, 2, QImage::Format_RGB32);
+    quadrants.setPixel(0, 0, qRgb(255, 0, 0));
+    quadrants.setPixel(1, 0, qRgb(0, 255, 0));
+    quadrants.setPixel(0, 1, qRgb(0, 0, 255));
+    quadrants.setPixel(1, 1, qRgb(255, 255, 255));
+    return quadrants.transformed(previewTransform(
+        QPointF(1, 1), orientation.mirrored, orientation.flippedVertically, orientation.rotation));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(StillOrientation)
 
 class TestRecording : public QObject
 {
@@ -71,16 +116,21 @@ private slots:
     void startAndStop();
     void lostFrames();
     void stopRightAfterTheStart();
+    void destroyedWhileRecording();
     void folderCannotBeCreated();
     void closeWaitsForTheFile();
     void sound_data();
     void sound();
+    void orientedAsThePreview_data();
+    void orientedAsThePreview();
+    void oneColourFormatForEveryCamera_data();
+    void oneColourFormatForEveryCamera();
 
 private:
     // Records until recordedMs are in the file; false if the recorder never gets there.
     bool recordFor(qint64 recordedMs);
 
-    VirtualMicrophones m_microphones {{kCameraName}};
+    VirtualMicrophones m_microphones {{QString::fromLatin1(kYuy2Camera)}};
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<CameraWithRecording> m_camera;
@@ -90,12 +140,17 @@ void TestRecording::initTestCase()
 {
     QVERIFY2(m_microphones.unavailableReason().isEmpty(),
              qPrintable(m_microphones.unavailableReason()));
-    VirtualCamera::plug({kCameraName.toStdString(),
+    VirtualCamera::plug({kYuy2Camera,
                          true,
                          {{VirtualCamera::PixelFormat::YUY2, 1280, 720, 30, 1}},
                          VirtualCamera::Behaviour::Streaming,
                          0});
-    QTRY_COMPARE(QMediaDevices::videoInputs().size(), 1);
+    VirtualCamera::plug({kMjpegCamera,
+                         false,
+                         {{VirtualCamera::PixelFormat::MJPEG, 640, 480, 30, 1}},
+                         VirtualCamera::Behaviour::Streaming,
+                         0});
+    QTRY_COMPARE(QMediaDevices::videoInputs().size(), 2);
 }
 
 void TestRecording::init()
@@ -104,7 +159,7 @@ void TestRecording::init()
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY2(setUserFolders(m_home->filePath("Pictures"), m_home->filePath("Videos")),
              "could not point the user's folders: run the test through ctest");
-    m_camera = std::make_unique<CameraWithRecording>(QMediaDevices::videoInputs().constFirst());
+    m_camera = std::make_unique<CameraWithRecording>(cameraNamed(kYuy2Camera));
     QVERIFY(m_camera->showsFrames());
 }
 
@@ -208,6 +263,16 @@ void TestRecording::stopRightAfterTheStart()
         QCOMPARE(messages.last().first().toString(), QStringLiteral("录像失败：录像文件无法播放"));
 }
 
+// The recorder reports its last state change while it is destroyed, after the members it would
+// reach are gone.
+void TestRecording::destroyedWhileRecording()
+{
+    QVERIFY(recordFor(1000));
+    const QString path = m_camera->recording.recorder().actualLocation().toLocalFile();
+    m_camera.reset();
+    QVERIFY(QFileInfo::exists(path));
+}
+
 void TestRecording::folderCannotBeCreated()
 {
     QFile file(m_home->filePath("file"));
@@ -249,7 +314,7 @@ void TestRecording::sound_data()
 {
     QTest::addColumn<QString>("microphone");
     QTest::newRow("camera's microphone")
-        << VirtualMicrophones::cameraMicrophoneDescription(kCameraName);
+        << VirtualMicrophones::cameraMicrophoneDescription(QString::fromLatin1(kYuy2Camera));
     QTest::newRow("another microphone") << VirtualMicrophones::deskMicrophoneDescription();
     QTest::newRow("no sound") << QString();
 }
@@ -261,7 +326,7 @@ void TestRecording::sound()
     QCOMPARE(device.isNull(), microphone.isEmpty());
     // Chosen as the window chooses it, with the camera: the sound starts with the picture.
     m_camera.reset();
-    m_camera = std::make_unique<CameraWithRecording>(QMediaDevices::videoInputs().constFirst());
+    m_camera = std::make_unique<CameraWithRecording>(cameraNamed(kYuy2Camera));
     Recording &recording = m_camera->recording;
     recording.setMicrophone(device);
     QVERIFY(m_camera->showsFrames());
@@ -286,6 +351,82 @@ void TestRecording::sound()
     QCOMPARE(file.audioChannels, 1);
     // The index counts the sound track's frames too.
     QVERIFY(mp4SoundFrameCountOfFile(path) > 0);
+}
+
+void TestRecording::orientedAsThePreview_data()
+{
+    QTest::addColumn<StillOrientation>("orientation");
+    QTest::newRow("as the camera sends it") << StillOrientation {};
+    QTest::newRow("mirrored") << StillOrientation {true, false, 0};
+    QTest::newRow("flipped") << StillOrientation {false, true, 0};
+    QTest::newRow("turned 90°") << StillOrientation {false, false, 90};
+    QTest::newRow("turned 180°") << StillOrientation {false, false, 180};
+    QTest::newRow("mirrored and turned 90°") << StillOrientation {true, false, 90};
+    QTest::newRow("flipped and turned 270°") << StillOrientation {false, true, 270};
+}
+
+// The file shows the picture as the preview did when the recording started: its first frame,
+// decoded and turned by a player that is not ours, has the pattern's quadrants where the
+// preview had them. The turn is in the track's matrix.
+void TestRecording::orientedAsThePreview()
+{
+    QFETCH(StillOrientation, orientation);
+    Recording &recording = m_camera->recording;
+    QSignalSpy ended(&recording, &Recording::ended);
+    QVERIFY(recording.start(QSize(1280, 720), 30, orientation));
+    QTRY_VERIFY_WITH_TIMEOUT(recording.recorder().duration() >= 1000, 10000);
+    const QString path = recording.recorder().actualLocation().toLocalFile();
+    recording.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+
+    QCOMPARE(mp4VideoRotationOfFile(path), orientation.rotation);
+    const QImage shown = firstShownPicture(path);
+    QVERIFY2(!shown.isNull(), qPrintable(path));
+    QCOMPARE(shown.size(), orientedStillSize(QSize(1280, 720), orientation.rotation));
+    const QImage expected = previewedQuadrants(orientation);
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QPoint centre((2 * column + 1) * shown.width() / 4,
+                                (2 * row + 1) * shown.height() / 4);
+            QCOMPARE(QColor(nearestPatternColour(shown.pixel(centre))),
+                     QColor(expected.pixel(column, row)));
+        }
+    }
+}
+
+void TestRecording::oneColourFormatForEveryCamera_data()
+{
+    QTest::addColumn<QString>("camera");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QString>("colorimetry");
+    QTest::newRow("YUY2, HD: BT.709") << kYuy2Camera << QSize(1280, 720) << "bt709";
+    QTest::newRow("MJPEG, SD: BT.601") << kMjpegCamera << QSize(640, 480) << "bt601";
+}
+
+// Whatever the camera sends (a JPEG is full range), the file holds limited-range 4:2:0 with its
+// colours described.
+void TestRecording::oneColourFormatForEveryCamera()
+{
+    QFETCH(QString, camera);
+    QFETCH(QSize, picture);
+    QFETCH(QString, colorimetry);
+    // A camera opens once the one that had it has let it go.
+    m_camera.reset();
+    m_camera = std::make_unique<CameraWithRecording>(cameraNamed(camera));
+    QVERIFY(m_camera->showsFrames());
+    Recording &recording = m_camera->recording;
+    QSignalSpy ended(&recording, &Recording::ended);
+    QVERIFY(recording.start(picture, 30));
+    QTRY_VERIFY_WITH_TIMEOUT(recording.recorder().duration() >= 1000, 10000);
+    const QString path = recording.recorder().actualLocation().toLocalFile();
+    recording.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+
+    const Discovered file = discover(path);
+    QVERIFY2(file.readable, qPrintable(path));
+    QCOMPARE(QSize(file.width, file.height), picture);
+    QCOMPARE(file.videoChroma, QStringLiteral("4:2:0"));
+    QCOMPARE(file.videoColorimetry, colorimetry);
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(TestRecording)

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 Discovered discover(const QString &path)
 {
@@ -23,6 +24,8 @@ Discovered discover(const QString &path)
         = capture(R"(^\s*video #\d+:.*chroma-format=\(string\)([0-9:]+))").captured(1);
     found.videoBitDepth
         = capture(R"(^\s*video #\d+:.*bit-depth-luma=\(uint\)(\d+))").captured(1).toInt();
+    found.videoColorimetry
+        = capture(R"(^\s*video #\d+:.*colorimetry=\(string\)([0-9a-z:]+))").captured(1);
     found.width = capture(R"(^\s*Width: (\d+))").captured(1).toInt();
     found.height = capture(R"(^\s*Height: (\d+))").captured(1).toInt();
     found.hasAudio = capture(R"(^\s*audio #\d+:)").hasMatch();
@@ -34,6 +37,38 @@ Discovered discover(const QString &path)
     found.durationS = duration.captured(1).toInt() * 3600 + duration.captured(2).toInt() * 60
         + duration.captured(3).toDouble();
     return found;
+}
+
+QImage firstShownPicture(const QString &path)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath("first.png");
+    // videoflip follows the turn that the demuxer reads from the track's matrix.
+    QProcess process;
+    process.start("gst-launch-1.0",
+                  {"-q",
+                   "filesrc",
+                   "location=" + path,
+                   "!",
+                   "qtdemux",
+                   "!",
+                   "h264parse",
+                   "!",
+                   "avdec_h264",
+                   "!",
+                   "videoflip",
+                   "video-direction=auto",
+                   "!",
+                   "videoconvert",
+                   "!",
+                   "pngenc",
+                   "snapshot=true",
+                   "!",
+                   "filesink",
+                   "location=" + picture});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QImage(picture);
 }
 
 QMap<QString, QString> x264SettingsOfFile(const QString &path)
