@@ -94,6 +94,8 @@ Recording::~Recording()
 {
     // Only a recording left without holdsClose() gets here still running.
     stop();
+    // The recorder reports its last state while it is destroyed, after m_fileReads is gone.
+    m_recorder->disconnect(this);
     // The reads still running post their results to this object.
     m_fileReads.waitForDone();
 }
