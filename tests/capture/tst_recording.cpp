@@ -273,16 +273,6 @@ void TestRecording::destroyedWhileRecording()
     QVERIFY(QFileInfo::exists(path));
 }
 
-// The recorder reports its last state change while it is destroyed, after the members it would
-// reach are gone.
-void TestRecording::destroyedWhileRecording()
-{
-    QVERIFY(recordFor(1000));
-    const QString path = m_camera->recording.recorder().actualLocation().toLocalFile();
-    m_camera.reset();
-    QVERIFY(QFileInfo::exists(path));
-}
-
 void TestRecording::folderCannotBeCreated()
 {
     QFile file(m_home->filePath("file"));
