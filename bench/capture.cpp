@@ -28,9 +28,9 @@
 #include "capture/snapshotwriter.h"
 #include "preview/orientation.h"
 #include "preview/videopreviewwidget.h"
-#include "support/mainwindowprobe.h"
 #include "support/mediadiscoverer.h"
 #include "support/virtualmicrophones.h"
+#include "support/windowparts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -176,7 +176,7 @@ int runSnapshots(QApplication &app, const Options &options, int camera)
     ProgramUnderTest p;
     if (!startProgram(app, p, "capture"))
         return 1;
-    MainWindowProbe probe(*p.window);
+    WindowParts probe(*p.window);
     waitMs(options.warmupMs);
 
     const QDir folder(QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
@@ -333,7 +333,7 @@ int runRecording(QApplication &app, const Options &options, int camera)
     ProgramUnderTest p;
     if (!startProgram(app, p, "capture"))
         return 1;
-    MainWindowProbe probe(*p.window);
+    WindowParts probe(*p.window);
     QMediaRecorder *recorder = probe.recorder();
     waitMs(options.warmupMs);
 
@@ -440,7 +440,7 @@ int runCycles(QApplication &app, const Options &options)
     ProgramUnderTest p;
     if (!startProgram(app, p, "capture"))
         return 1;
-    MainWindowProbe probe(*p.window);
+    WindowParts probe(*p.window);
     QMediaRecorder *recorder = probe.recorder();
     waitMs(options.warmupMs);
     const auto report = [&](int cycle) {

@@ -16,7 +16,7 @@
 #include "benchsupport.h"
 #include "camera/programuptime.h"
 #include "preview/videopreviewwidget.h"
-#include "support/mainwindowprobe.h"
+#include "support/windowparts.h"
 
 #include <QApplication>
 #include <QCamera>
@@ -227,14 +227,14 @@ int runStartup(QApplication &app, const Options &options, double started, double
         steps.shown = bootSeconds();
         steps.built = steps.shown - program.showMs / 1000;
         MainWindow *window = program.window.get();
-        QObject::connect(window, &MainWindow::connectionBadgeChanged, window,
+        QObject::connect(window, &MainWindow::connectionShown, window,
                          [&steps](const QString &text, const QString &state) {
                              if (steps.badge < 0 && state == QLatin1String("ready")) {
                                  steps.badge = bootSeconds();
                                  steps.badgeText = text;
                              }
                          });
-        MainWindowProbe probe(*window);
+        WindowParts probe(*window);
         const auto once = [](double &at) {
             if (at < 0)
                 at = bootSeconds();
@@ -275,7 +275,7 @@ int runStopped(QApplication &app, const Options &options, int camera)
     ProgramUnderTest p;
     if (!startProgram(app, p, "preview"))
         return 1;
-    MainWindowProbe probe(*p.window);
+    WindowParts probe(*p.window);
     Figures playing = measure(options, camera, *p.counter);
     probe.startButton()->click();
     QElapsedTimer sinceStop;

@@ -15,6 +15,58 @@
         <source>预览正常：%1 × %2 · %3 fps · 丢帧 %4</source>
         <translation>Preview ready: %1 × %2 · %3 fps · %4 dropped</translation>
     </message>
+    <message>
+        <source>●  已停止</source>
+        <translation>●  Stopped</translation>
+    </message>
+    <message>
+        <source>●  摄像头错误</source>
+        <translation>●  Camera Error</translation>
+    </message>
+    <message>
+        <source>●  未连接</source>
+        <translation>●  Disconnected</translation>
+    </message>
+    <message>
+        <source>●  正在启动</source>
+        <translation>●  Starting</translation>
+    </message>
+    <message>
+        <source>●  正在连接</source>
+        <translation>●  Connecting</translation>
+    </message>
+    <message>
+        <source>●  设备变化</source>
+        <translation>●  Device Changed</translation>
+    </message>
+    <message>
+        <source>●  预览正常</source>
+        <translation>●  Preview Ready</translation>
+    </message>
+    <message>
+        <source>摄像头已停止</source>
+        <translation>Camera stopped</translation>
+    </message>
+    <message>
+        <source>摄像头正在运行</source>
+        <translation>Camera is running</translation>
+    </message>
+    <message>
+        <source>摄像头错误：%1</source>
+        <translation>Camera error: %1</translation>
+    </message>
+    <message>
+        <source>未检测到摄像头，请连接 USB 摄像头后刷新。</source>
+        <translation>No camera detected. Connect a USB camera, then refresh.</translation>
+    </message>
+    <message>
+        <source>检测到摄像头变化，正在重新连接…</source>
+        <translation>Camera change detected. Reconnecting…</translation>
+    </message>
+    <message>
+        <source>当前格式没有收到画面，请改回“自动（推荐）”。</source>
+        <translation>No video was received with this format. Switch back to Auto (Recommended).</translation>
+    </message>
 </context>
 <context>
     <name>Capture</name>
@@ -72,7 +124,7 @@
     </message>
     <message>
         <source>录像失败：录像文件无法播放</source>
-        <translation>Recording failed: the file does not play.</translation>
+        <translation>Recording failed: the video file does not play</translation>
     </message>
 </context>
 <context>
@@ -167,10 +219,6 @@
     <message>
         <source>简体中文</source>
         <translation>Simplified Chinese</translation>
-    </message>
-    <message>
-        <source>●  正在连接</source>
-        <translation>●  Connecting</translation>
     </message>
     <message>
         <source>摄像头</source>
@@ -377,28 +425,12 @@
         <translation>Display language</translation>
     </message>
     <message>
-        <source>●  设备变化</source>
-        <translation>●  Device Changed</translation>
-    </message>
-    <message>
-        <source>检测到摄像头变化，正在重新连接…</source>
-        <translation>Camera change detected. Reconnecting…</translation>
-    </message>
-    <message>
         <source>摄像头权限已允许，正在查找设备…</source>
         <translation>Camera access granted. Looking for devices…</translation>
     </message>
     <message>
         <source>未获得摄像头权限，请允许访问后重新启动软件。</source>
         <translation>Camera access was not granted. Allow access, then restart the app.</translation>
-    </message>
-    <message>
-        <source>未检测到摄像头，请连接 USB 摄像头后刷新。</source>
-        <translation>No camera detected. Connect a USB camera, then refresh.</translation>
-    </message>
-    <message>
-        <source>●  未连接</source>
-        <translation>●  Disconnected</translation>
     </message>
     <message>
         <source>摄像头权限已被拒绝。请在系统设置的“隐私与安全性 → 摄像头”中允许本软件。</source>
@@ -409,44 +441,12 @@
         <translation>Requesting camera permission…</translation>
     </message>
     <message>
-        <source>●  正在启动</source>
-        <translation>●  Starting</translation>
-    </message>
-    <message>
-        <source>当前格式没有收到画面，请改回“自动（推荐）”。</source>
-        <translation>No video was received with this format. Switch back to Auto (Recommended).</translation>
-    </message>
-    <message>
         <source>自动（推荐）</source>
         <translation>Auto (Recommended)</translation>
     </message>
     <message>
-        <source>●  预览正常</source>
-        <translation>●  Preview Ready</translation>
-    </message>
-    <message>
-        <source>●  摄像头错误</source>
-        <translation>●  Camera Error</translation>
-    </message>
-    <message>
-        <source>摄像头错误：%1</source>
-        <translation>Camera error: %1</translation>
-    </message>
-    <message>
         <source>停止预览</source>
         <translation>Stop Preview</translation>
-    </message>
-    <message>
-        <source>●  已停止</source>
-        <translation>●  Stopped</translation>
-    </message>
-    <message>
-        <source>摄像头正在运行</source>
-        <translation>Camera is running</translation>
-    </message>
-    <message>
-        <source>摄像头已停止</source>
-        <translation>Camera stopped</translation>
     </message>
     <message>
         <source>%1设置失败，摄像头未接受该数值</source>

@@ -3,12 +3,14 @@
 
 #include "app/logging.h"
 #include "camera/cameraformats.h"
+#include "camera/cameralist.h"
 #include "camera/programuptime.h"
 
 #include <QCamera>
 #include <QMediaCaptureSession>
 #include <QTimer>
 #include <QVideoFrame>
+#include <QVideoSink>
 
 namespace {
 
@@ -38,7 +40,11 @@ CameraConnection::CameraConnection(QMediaCaptureSession *session, QVideoSink *pr
     , m_previewSink(previewSink)
     , m_lookup(std::move(lookup))
     , m_timings(timings)
+    , m_startWait(timings.timers->createCountdown())
+    , m_noPictureWait(timings.timers->createCountdown())
+    , m_formatCheckWait(timings.timers->createCountdown())
 {
+    connect(previewSink, &QVideoSink::videoFrameChanged, this, &CameraConnection::handleFrame);
     QTimer::singleShot(0, this, [this] { m_eventLoopRan = true; });
     m_clock.start();
     m_frameRateTimer.setInterval(m_timings.frameRateReadingMs);
@@ -62,7 +68,45 @@ void CameraConnection::prepare(const QCameraDevice &device, const QCameraFormat 
     int delayMs = m_timings.startDelayMs;
     if (!m_eventLoopRan && m_timings.programUptimeMs)
         delayMs = int(qBound<qint64>(0, delayMs - m_timings.programUptimeMs(), qint64(delayMs)));
-    QTimer::singleShot(delayMs, this, [this, device, token] { start(device, token, false); });
+    m_startWait->wait(delayMs, [this, device, token] { start(device, token, false); });
+}
+
+void CameraConnection::followDevices(CameraList &list)
+{
+    m_list = &list;
+    connect(&list, &CameraList::changeNoticed, this, &CameraConnection::handleDeviceChange);
+    connect(&list, &CameraList::devicesChanged, this, &CameraConnection::settleDeviceChange);
+}
+
+void CameraConnection::handleDeviceChange()
+{
+    // Qt 6.4's start-up repeat, or a device that isn't a camera: nothing the user would see.
+    if (!m_devicesChanging && !sameCameras(m_list->devices(), m_list->devicesNow()))
+        leaveChangedCamera();
+}
+
+void CameraConnection::leaveChangedCamera()
+{
+    qCDebug(lcCamera) << "video inputs changed";
+    m_devicesChanging = true;
+    // Told before the camera closes, so that a recording of it ends first.
+    setState(State::DevicesChanging);
+    ++m_generation;
+    stopCamera();
+    m_device = QCameraDevice();
+}
+
+void CameraConnection::settleDeviceChange()
+{
+    const QList<QCameraDevice> shown = m_list->devices();
+    m_list->update();
+    // A camera in trouble starts again: it may have been replugged within the settling time.
+    if (!m_devicesChanging && !hasFailed() && sameCameras(shown, m_list->devices()))
+        return;
+    if (!m_devicesChanging)
+        leaveChangedCamera();
+    m_devicesChanging = false;
+    emit devicesSettled();
 }
 
 void CameraConnection::release()
@@ -95,7 +139,7 @@ void CameraConnection::start(const QCameraDevice &device, quint64 token, bool co
     if (m_camera)
         m_camera->setActive(true);
 
-    QTimer::singleShot(m_timings.noPictureMs, this, [this, token] {
+    m_noPictureWait->wait(m_timings.noPictureMs, [this, token] {
         if (token == m_generation && m_camera && m_wantActive && !m_frameReceived)
             handleNoVideo(token);
     });
@@ -187,7 +231,7 @@ void CameraConnection::setFormat(const QCameraFormat &format)
         m_camera->setCameraFormat(format);
     }
     const quint64 token = m_generation;
-    QTimer::singleShot(m_timings.formatCheckMs, this, [this, token] {
+    m_formatCheckWait->wait(m_timings.formatCheckMs, [this, token] {
         if (token == m_generation && m_camera && m_camera->isActive() && !m_frameReceived)
             setState(State::FormatWithoutPicture);
     });
@@ -257,8 +301,8 @@ void CameraConnection::handleNoVideo(quint64 token)
                         << (compatible ? "with the compatible format" : "");
     setState(State::Retrying, QString::number(m_restarts));
     stopCamera();
-    QTimer::singleShot(m_timings.retryDelayMs, this,
-                       [this, device, token, compatible] { start(device, token, compatible); });
+    m_startWait->wait(m_timings.retryDelayMs,
+                      [this, device, token, compatible] { start(device, token, compatible); });
 }
 
 void CameraConnection::handleActiveChanged()

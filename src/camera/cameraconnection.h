@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/timersource.h"
 #include "camera/framerate.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+class CameraList;
 class QCamera;
 class QMediaCaptureSession;
 class QVideoFrame;
@@ -33,6 +35,8 @@ struct CameraTimings
     // event loop runs, while the window is still being built, then counts its delay from the
     // program's start: no burst of selections can come before there is a window to select in.
     std::function<qint64()> programUptimeMs;
+    // Runs every wait above; a test's runs them in simulated time.
+    TimerSource *timers = &systemTimerSource();
 };
 
 // The timings of the program itself: the first start counts from the program's start.
@@ -40,7 +44,8 @@ CameraTimings programTimings();
 
 // The QCamera of the chosen device, its place in the capture session, and the watchdog for a
 // camera that opens but delivers no picture: restarted twice, the second time with a format that
-// most cameras deliver, then reported. Every delayed step carries the generation that was
+// most cameras deliver, then reported. It reads the preview's frames itself, and follows the
+// list the devices come from when given one. Every delayed step carries the generation that was
 // current when it was scheduled and drops out once a newer preparation or release came.
 //
 // A camera that the user stops is closed, not only paused, so the device is free and its light
@@ -64,6 +69,7 @@ public:
         Disconnected, // no picture, and the device is no longer listed
         NoVideo, // no picture after the last restart
         FormatWithoutPicture, // the format chosen last has given no picture
+        DevicesChanging, // the list of cameras changed; the camera waits for it to settle
     };
     Q_ENUM(State)
 
@@ -89,8 +95,9 @@ public:
     void setFormat(const QCameraFormat &format);
     void setExposureCompensation(float compensation);
     void zoomTo(float factor, float rate);
-    // Every frame that reaches the preview.
-    void handleFrame(const QVideoFrame &frame);
+    // Follows the changes of the list the devices come from: a change that shows closes the
+    // camera at once, and devicesSettled() asks for a choice from the list once it has settled.
+    void followDevices(CameraList &list);
 
     // The current device has been started (its camera may be closed: stopped by the user).
     bool isStarted() const { return m_started; }
@@ -124,9 +131,17 @@ signals:
     // A few times a second while pictures come: the rate the camera delivers over the last
     // second, and the frames it dropped since its picture came.
     void frameRateMeasured(qreal framesPerSecond, qint64 droppedFrames);
+    // The list changed, or a camera in trouble may have been replugged within the settling time:
+    // a camera is to be chosen from the list again.
+    void devicesSettled();
 
 private:
     void start(const QCameraDevice &device, quint64 token, bool compatibleFormat);
+    // Every frame that reaches the preview.
+    void handleFrame(const QVideoFrame &frame);
+    void handleDeviceChange();
+    void leaveChangedCamera();
+    void settleDeviceChange();
     void openCamera();
     void closeCamera();
     void stopCamera();
@@ -143,6 +158,10 @@ private:
     QVideoSink *m_previewSink;
     DeviceLookup m_lookup;
     CameraTimings m_timings;
+    CameraList *m_list = nullptr;
+    std::unique_ptr<CountdownClock> m_startWait; // the start after a preparation or a restart
+    std::unique_ptr<CountdownClock> m_noPictureWait;
+    std::unique_ptr<CountdownClock> m_formatCheckWait;
     std::unique_ptr<QCamera> m_camera;
     QCameraDevice m_device;
     QCameraFormat m_format;
@@ -158,6 +177,8 @@ private:
     bool m_wantActive = true;
     bool m_frameReceived = false;
     bool m_eventLoopRan = false;
+    bool m_devicesChanging = false; // the list changed and has not settled yet
+    // The rate of frames as they really come, so on real time.
     FrameRateMeter m_frameRateMeter;
     QElapsedTimer m_clock;
     QTimer m_frameRateTimer;

@@ -5,15 +5,13 @@
 
 #include <algorithm>
 
-CameraList::CameraList(bool expectStartupRepeat, int debounceMs, QObject *parent)
+CameraList::CameraList(bool expectStartupRepeat, int debounceMs, TimerSource &timers,
+                       QObject *parent)
     : QObject(parent)
+    , m_debounceMs(debounceMs)
+    , m_debounce(timers.createCountdown())
     , m_filter(expectStartupRepeat)
 {
-    m_debounce.setSingleShot(true);
-    // A coarse timer may fire up to 5 % early, before the last change of a burst has settled.
-    m_debounce.setTimerType(Qt::PreciseTimer);
-    m_debounce.setInterval(debounceMs);
-    connect(&m_debounce, &QTimer::timeout, this, &CameraList::devicesChanged);
     connect(&m_mediaDevices, &QMediaDevices::videoInputsChanged, this,
             &CameraList::handleNotification);
 }
@@ -22,7 +20,7 @@ void CameraList::handleNotification()
 {
     // The list is read when the burst has settled: read in the middle of one, a camera replugged
     // at once may pass for the start-up repeat of its own old entry.
-    m_debounce.start();
+    m_debounce->wait(m_debounceMs, [this] { emit devicesChanged(); });
     emit changeNoticed();
 }
 

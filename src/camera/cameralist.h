@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/timersource.h"
 #include "camera/devicelistfilter.h"
 
 #include <QByteArray>
@@ -8,7 +9,8 @@
 #include <QList>
 #include <QMediaDevices>
 #include <QObject>
-#include <QTimer>
+
+#include <memory>
 
 // Whether two lists show the same cameras, in the same order and under the same names.
 bool sameCameras(const QList<QCameraDevice> &first, const QList<QCameraDevice> &second);
@@ -21,7 +23,8 @@ class CameraList : public QObject
     Q_OBJECT
 
 public:
-    explicit CameraList(bool expectStartupRepeat, int debounceMs = 700, QObject *parent = nullptr);
+    explicit CameraList(bool expectStartupRepeat, int debounceMs = 700,
+                        TimerSource &timers = systemTimerSource(), QObject *parent = nullptr);
 
     // Reads the multimedia layer's list again; devices() holds it until the next update.
     void update();
@@ -41,7 +44,8 @@ private:
     void handleNotification();
 
     QMediaDevices m_mediaDevices;
-    QTimer m_debounce;
+    int m_debounceMs;
+    std::unique_ptr<CountdownClock> m_debounce;
     DeviceListFilter m_filter;
     QList<QCameraDevice> m_devices;
 };

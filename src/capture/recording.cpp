@@ -57,7 +57,8 @@ struct Recording::Kept
     bool plays = true;
 };
 
-Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSink, QObject *parent)
+Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSink,
+                     TimerSource &timers, QObject *parent)
     : QObject(parent)
     , m_recorder(std::make_unique<QMediaRecorder>())
 {
@@ -69,25 +70,13 @@ Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSin
     connect(m_recorder.get(), &QMediaRecorder::errorOccurred, this, &Recording::showError);
     connect(m_recorder.get(), &QMediaRecorder::durationChanged, this, &Recording::checkRoom);
     m_fileReads.setMaxThreadCount(1);
-    m_closeBound.setSingleShot(true);
-    m_closeBound.setInterval(kRecordingFinishTimeoutMs);
-    connect(&m_closeBound, &QTimer::timeout, this, &Recording::readyToClose);
+    m_closeBound = timers.createCountdown();
     m_microphoneWait.setInterval(kMicrophonePollMs);
     connect(&m_microphoneWait, &QTimer::timeout, this, [this] {
         if (recordingMicrophoneDelivers())
             beginRecording();
     });
-    m_microphoneBound.setSingleShot(true);
-    m_microphoneBound.setInterval(kMicrophoneStartTimeoutMs);
-    connect(&m_microphoneBound, &QTimer::timeout, this, [this] {
-        qCWarning(lcCapture) << "the microphone gave no sound; recording without it";
-        m_microphoneGone = true;
-        attachMicrophone(QAudioDevice());
-        m_recordingSound = false;
-        m_recorder->setMediaFormat(recordingMediaFormat(false));
-        emit message(startedText());
-        beginRecording();
-    });
+    m_microphoneBound = timers.createCountdown();
 }
 
 Recording::~Recording()
@@ -154,7 +143,7 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond,
         emit recordingChanged(true);
         emit message(startedText());
         m_microphoneWait.start();
-        m_microphoneBound.start();
+        m_microphoneBound->wait(kMicrophoneStartTimeoutMs, [this] { recordWithoutMicrophone(); });
         return true;
     }
     m_recorder->record();
@@ -168,8 +157,19 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond,
 void Recording::beginRecording()
 {
     m_microphoneWait.stop();
-    m_microphoneBound.stop();
+    m_microphoneBound->cancel();
     m_recorder->record();
+}
+
+void Recording::recordWithoutMicrophone()
+{
+    qCWarning(lcCapture) << "the microphone gave no sound; recording without it";
+    m_microphoneGone = true;
+    attachMicrophone(QAudioDevice());
+    m_recordingSound = false;
+    m_recorder->setMediaFormat(recordingMediaFormat(false));
+    emit message(startedText());
+    beginRecording();
 }
 
 bool Recording::waitsForMicrophone() const
@@ -213,7 +213,7 @@ void Recording::stop()
     if (waitsForMicrophone()) {
         // Nothing was recorded yet.
         m_microphoneWait.stop();
-        m_microphoneBound.stop();
+        m_microphoneBound->cancel();
         m_request = Request::None;
         emit recordingChanged(false);
         attachMicrophone(m_microphone);
@@ -234,7 +234,7 @@ bool Recording::holdsClose()
     // The file is complete once the end of the stream has passed the encoder and the muxer.
     m_closing = true;
     stop();
-    m_closeBound.start();
+    m_closeBound->wait(kRecordingFinishTimeoutMs, [this] { sayReadyToClose(); });
     return true;
 }
 
@@ -297,8 +297,8 @@ void Recording::readFile(const Ended &recorded)
 void Recording::tellEnded(const Ended &recorded, const Kept &kept)
 {
     // A stop the moment the backend started, or a branch that got no data, can leave a file that
-    // does not play.
-    if (!kept.plays) {
+    // does not play, so it is not "saved". After a full disk the file is not read.
+    if (!kept.plays && !recorded.path.isEmpty()) {
         qCWarning(lcCapture) << "the recording's file does not play:" << recorded.path;
         emit message(QCoreApplication::translate("Capture", "录像失败：录像文件无法播放"));
     } else if (!recorded.diskFull && !recorded.path.isEmpty()) {
@@ -314,10 +314,17 @@ void Recording::tellEnded(const Ended &recorded, const Kept &kept)
         emit saved(line, recorded.path);
     }
     emit ended();
-    if (m_closing && !isRecording()) {
-        m_closeBound.stop();
-        emit readyToClose();
-    }
+    if (m_closing && !isRecording())
+        sayReadyToClose();
+}
+
+void Recording::sayReadyToClose()
+{
+    // Once: a file completed after the bound has nothing more to say.
+    if (std::exchange(m_saidReadyToClose, true))
+        return;
+    m_closeBound->cancel();
+    emit readyToClose();
 }
 
 void Recording::showError()

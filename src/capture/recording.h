@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/timersource.h"
 #include "preview/orientation.h"
 
 #include <QAudioDevice>
@@ -31,7 +32,7 @@ public:
     // The recorder takes the camera of cameraSession; previewSink gets the frames the camera
     // delivers.
     Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSink,
-              QObject *parent = nullptr);
+              TimerSource &timers = systemTimerSource(), QObject *parent = nullptr);
     ~Recording() override;
 
     QMediaRecorder &recorder() { return *m_recorder; }
@@ -81,6 +82,7 @@ signals:
 private:
     void attachMicrophone(const QAudioDevice &device);
     void beginRecording();
+    void recordWithoutMicrophone();
     bool waitsForMicrophone() const;
     QString startedText() const;
     void updateState();
@@ -91,6 +93,7 @@ private:
     struct Kept;
     void readFile(const Ended &ended);
     void tellEnded(const Ended &ended, const Kept &kept);
+    void sayReadyToClose();
 
     // Declared before the feed, which holds on to it.
     std::unique_ptr<QMediaRecorder> m_recorder;
@@ -112,9 +115,12 @@ private:
     enum class Request { None, Pending, Cancelled };
     Request m_request = Request::None;
     bool m_closing = false;
-    QTimer m_closeBound;
-    QTimer m_microphoneWait; // polls until the microphone gives sound, up to m_microphoneBound
-    QTimer m_microphoneBound;
+    bool m_saidReadyToClose = false;
+    std::unique_ptr<CountdownClock> m_closeBound;
+    // Polls the source, a real-time matter, until the microphone gives sound or m_microphoneBound
+    // runs out.
+    QTimer m_microphoneWait;
+    std::unique_ptr<CountdownClock> m_microphoneBound;
     // Reads of finished files, one after the other, off the GUI thread.
     QThreadPool m_fileReads;
 };

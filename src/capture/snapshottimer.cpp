@@ -1,46 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/snapshottimer.h"
 
-#include <QTimer>
-
 #include <utility>
-
-namespace {
-
-class TimerCountdownClock : public CountdownClock
-{
-public:
-    TimerCountdownClock()
-    {
-        m_timer.setSingleShot(true);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_done)
-                std::exchange(m_done, nullptr)();
-        });
-    }
-    void wait(int delayMs, std::function<void()> done) override
-    {
-        m_done = std::move(done);
-        m_timer.start(delayMs);
-    }
-    void cancel() override
-    {
-        m_timer.stop();
-        m_done = nullptr;
-    }
-
-private:
-    QTimer m_timer;
-    std::function<void()> m_done;
-};
-
-} // namespace
-
-std::unique_ptr<CountdownClock> createTimerCountdownClock()
-{
-    return std::make_unique<TimerCountdownClock>();
-}
 
 SnapshotTimer::SnapshotTimer(std::unique_ptr<CountdownClock> clock, QObject *parent)
     : QObject(parent)

@@ -1,22 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/timersource.h"
+
 #include <QObject>
 
-#include <functional>
 #include <memory>
-
-// Single waits the snapshot timer asks for; the program's runs on a QTimer, a test's when told.
-class CountdownClock
-{
-public:
-    virtual ~CountdownClock() = default;
-    // Calls done once after delayMs; a new wait replaces the one pending.
-    virtual void wait(int delayMs, std::function<void()> done) = 0;
-    virtual void cancel() = 0;
-};
-
-std::unique_ptr<CountdownClock> createTimerCountdownClock();
 
 // A countdown of whole seconds, then a burst of snapshots a fixed interval apart. Cancelling
 // stops both; a count of 0 seconds starts the burst at once.

@@ -24,6 +24,9 @@ public:
     void setMirrored(bool mirrored);
     void setFlippedVertically(bool flipped);
     void setRotation(int degrees);
+    bool isMirrored() const { return m_mirrored; }
+    bool isFlippedVertically() const { return m_flippedVertically; }
+    int rotation() const { return m_rotation; } // degrees clockwise
     // The frame shown last and how a still of it is turned: cheap to take, converted elsewhere.
     QVideoFrame currentFrame() const { return m_lastFrame; }
     StillOrientation stillOrientation() const;
@@ -56,6 +59,4 @@ private:
     bool m_mirrored = false;
     bool m_flippedVertically = false;
     int m_rotation = 0;
-
-    friend struct VideoPreviewProbe;
 };

@@ -157,13 +157,13 @@ QSpinBox::down-arrow {
 QPushButton:pressed {
     background: #ececf1;
 }
-QPushButton#primaryButton {
+QPushButton#startButton {
     background: #0071e3;
     border-color: #0071e3;
     color: white;
     font-weight: 700;
 }
-QPushButton#primaryButton:hover {
+QPushButton#startButton:hover {
     background: #0077ed;
 }
 QPushButton#recordButton[recording="true"] {

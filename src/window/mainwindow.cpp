@@ -10,6 +10,7 @@
 #include "capture/snapshotwriter.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
+#include "theme/stylesheet.h"
 #include "window/layouthelpers.h"
 
 #include <QCamera>
@@ -50,7 +51,8 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
                        const QString &requestedCamera, const CameraTimings &timings,
                        QWidget *parent)
     : QMainWindow(parent)
-    , m_cameraList(activeBackendQuirks().repeatsStartupCameras, timings.deviceSettleMs)
+    , m_cameraList(activeBackendQuirks().repeatsStartupCameras, timings.deviceSettleMs,
+                   *timings.timers)
     , m_nativeControls(std::move(nativeControls))
     , m_microphoneLevel(std::make_unique<MicrophoneLevel>())
     , m_snapshotWriter(std::make_unique<SnapshotWriter>())
@@ -58,9 +60,9 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
 {
     preparePreviewPipelines();
     buildUi();
-    m_recording = std::make_unique<Recording>(m_captureSession, *m_preview->videoSink());
+    m_recording
+        = std::make_unique<Recording>(m_captureSession, *m_preview->videoSink(), *timings.timers);
     connectRecording();
-    updateMicrophone();
 
     const auto listedDevice = [this](const QByteArray &id) {
         m_cameraList.update();
@@ -68,6 +70,7 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
     };
     m_connection = std::make_unique<CameraConnection>(&m_captureSession, m_preview->videoSink(),
                                                       listedDevice, timings);
+    updateMicrophone();
     connect(m_connection.get(), &CameraConnection::stateChanged, this,
             &MainWindow::updateCameraState);
     connect(m_connection.get(), &CameraConnection::activeChanged, this, [this](bool active) {
@@ -87,9 +90,11 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
         QMetaObject::invokeMethod(m_preview, &VideoPreviewWidget::clear, Qt::QueuedConnection);
     });
 
+    m_connection->followDevices(m_cameraList);
+    connect(m_connection.get(), &CameraConnection::devicesSettled, this,
+            &MainWindow::refreshDevices);
+
     m_lastDeviceId = readSetting(Settings::LastDeviceId);
-    connect(&m_cameraList, &CameraList::changeNoticed, this, &MainWindow::handleDeviceChange);
-    connect(&m_cameraList, &CameraList::devicesChanged, this, &MainWindow::settleDeviceChange);
 
     requestCameraPermission();
 }
@@ -99,6 +104,24 @@ MainWindow::~MainWindow()
     // Only a window destroyed without being closed gets here still recording; the recording
     // stops while the widgets that show it are still there.
     m_recording.reset();
+}
+
+void MainWindow::showConnection(const ConnectionStatus &status)
+{
+    if (!status.badgeText.isEmpty()) {
+        m_connectionBadge->setText(status.badgeText);
+        m_connectionBadge->setProperty("state", status.badgeState);
+        repolish(m_connectionBadge);
+        emit connectionShown(status.badgeText, status.badgeState);
+    }
+    if (!status.statusText.isEmpty())
+        showStatus(status.statusText);
+}
+
+void MainWindow::showStatus(const QString &text)
+{
+    m_statusCard->setText(text);
+    emit statusShown(text);
 }
 
 void MainWindow::buildUi()
@@ -135,8 +158,6 @@ void MainWindow::buildUi()
     m_preview = new VideoPreviewWidget(previewColumnWidget);
     // Narrower than the widget's own minimum, so that the panel can take room at the default size.
     m_preview->setMinimumWidth(480);
-    connect(m_preview->videoSink(), &QVideoSink::videoFrameChanged, this,
-            [this](const QVideoFrame &frame) { handleVideoFrame(frame); });
     auto *previewColumn = new QVBoxLayout(previewColumnWidget);
     previewColumn->setContentsMargins(0, 0, 0, 0);
     auto *toolbarRow = new QHBoxLayout;
@@ -241,10 +262,10 @@ QFrame *MainWindow::buildHeader(QWidget *parent)
         qMax(0, languageCombo->findData(readSetting(Settings::Language))));
     headerLayout->addWidget(languageCombo);
 
-    m_connectionBadge = plainLabel(tr("●  正在连接"));
+    m_connectionBadge = plainLabel(QString());
     m_connectionBadge->setObjectName("connectionBadge");
-    m_connectionBadge->setProperty("state", QStringLiteral("waiting"));
     headerLayout->addWidget(m_connectionBadge);
+    showConnection(connectingStatus());
 
     connect(languageCombo, &QComboBox::currentIndexChanged, this, [this, languageCombo](int index) {
         changeLanguage(languageCombo->itemData(index).toString());

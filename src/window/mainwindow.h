@@ -3,14 +3,15 @@
 
 #include "camera/cameraconnection.h"
 #include "camera/cameralist.h"
+#include "camera/connectionstatus.h"
 #include "window/controlspanel.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QMainWindow>
 #include <QMediaCaptureSession>
-#include <QStandardPaths>
 #include <QMediaDevices>
+#include <QStandardPaths>
 #include <QString>
 #include <QTimer>
 
@@ -57,9 +58,19 @@ public:
                         const CameraTimings &timings = CameraTimings(), QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // The objects under the window, whose state it shows.
+    CameraList &cameraList() { return m_cameraList; }
+    CameraConnection &cameraConnection() const { return *m_connection; }
+    Recording &recording() const { return *m_recording; }
+    SnapshotWriter &snapshotWriter() const { return *m_snapshotWriter; }
+    // Null when the camera's hardware controls are not offered.
+    NativeCameraControls *nativeControls() const { return m_nativeControls.get(); }
+
 signals:
-    // The connection badge took a new text; state is its style state ("ready", "waiting", ...).
-    void connectionBadgeChanged(const QString &text, const QString &state);
+    // A message took the status card, whole (a saved file's path is not shortened here).
+    void statusShown(const QString &text);
+    // The header badge took a new text; state is its style state ("ready", "waiting", "error").
+    void connectionShown(const QString &text, const QString &state);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -70,15 +81,17 @@ private slots:
     void selectCamera(int index);
     void selectFormat(int index);
     void toggleCamera();
-    void updateCameraState();
-    void showCameraError();
+    void updateCameraState(CameraConnection::State state, const QString &detail);
     void takeSnapshot();
     void toggleRecording();
-    void handleDeviceChange();
     void exportDiagnostics();
 
 private:
     // Window frame, language selector and full screen (mainwindow.cpp).
+    // What the user reads, each through this one route: the badge and the status card of a
+    // connection status, and the status card's messages.
+    void showConnection(const ConnectionStatus &status);
+    void showStatus(const QString &text);
     void buildUi();
     QFrame *buildHeader(QWidget *parent);
     QGroupBox *buildCameraGroup(); // mainwindow_camera.cpp
@@ -93,13 +106,9 @@ private:
 
     // Devices, and the camera connection's state as the window shows it (mainwindow_camera.cpp).
     void requestCameraPermission();
-    void leaveChangedCamera();
-    void settleDeviceChange();
     void prepareCamera(const QCameraDevice &device);
     void handleCameraStarted(const QCameraDevice &device);
     void populateFormats(const QCameraDevice &device);
-    void handleVideoFrame(const QVideoFrame &frame);
-    void setConnectionBadge(const QString &text, const QString &state);
     void showFrameRate(qreal framesPerSecond, qint64 droppedFrames);
     int preferredDeviceIndex(const QList<QCameraDevice> &devices);
 
@@ -180,12 +189,9 @@ private:
     QComboBox *m_microphoneCombo = nullptr;
     QProgressBar *m_microphoneMeter = nullptr;
     QLabel *m_microphoneNote = nullptr;
-    QString m_currentCameraName;
-    QByteArray m_currentCameraId;
     QByteArray m_lastDeviceId;
     QString m_requestedCamera; // --camera, until the first device refresh
-    bool m_devicesChanging = false; // the list changed; the camera waits for it to settle
     QHash<int, ControlRow> m_controlRows; // the panel's rows by control id
-
-    friend struct MainWindowProbe;
+    // The camera the hardware controls were opened on; its presets go by this name.
+    QString m_controlsCameraName;
 };

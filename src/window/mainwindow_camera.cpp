@@ -6,12 +6,12 @@
 #include "app/settingskeys.h"
 #include "camera/cameraformats.h"
 #include "camera/camerarequest.h"
+#include "camera/connectionstatus.h"
 #include "camera/devicenames.h"
 #include "camera/framerate.h"
 #include "capture/recording.h"
 #include "controls/nativecameracontrols.h"
 #include "preview/videopreviewwidget.h"
-#include "theme/stylesheet.h"
 #include "window/controlspanel.h"
 #include "window/layouthelpers.h"
 
@@ -58,7 +58,7 @@ void MainWindow::requestCameraPermission()
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     const auto refuse = [this](const QString &message) {
-        m_statusCard->setText(message);
+        showStatus(message);
         m_deviceCombo->setEnabled(false);
         m_formatCombo->setEnabled(false);
         m_startButton->setEnabled(false);
@@ -72,10 +72,10 @@ void MainWindow::requestCameraPermission()
         refuse(tr("摄像头权限已被拒绝。请在系统设置的“隐私与安全性 → 摄像头”中允许本软件。"));
         break;
     case Qt::PermissionStatus::Undetermined:
-        m_statusCard->setText(tr("正在请求摄像头权限…"));
+        showStatus(tr("正在请求摄像头权限…"));
         qApp->requestPermission(permission, this, [this, refuse](const QPermission &answer) {
             if (answer.status() == Qt::PermissionStatus::Granted) {
-                m_statusCard->setText(tr("摄像头权限已允许，正在查找设备…"));
+                showStatus(tr("摄像头权限已允许，正在查找设备…"));
                 refreshDevices();
             } else {
                 refuse(tr("未获得摄像头权限，请允许访问后重新启动软件。"));
@@ -121,17 +121,15 @@ void MainWindow::refreshDevices()
     }
 
     m_connection->release();
-    m_currentCameraName.clear();
-    m_currentCameraId.clear();
     updateMicrophone();
     m_formatCombo->clear();
     m_formatCombo->setEnabled(false);
     m_snapshotButton->setEnabled(false);
     m_recordButton->setEnabled(false);
     m_presetBar->setEnabled(false);
+    m_controlsCameraName.clear();
     clearControlsPanel();
-    m_statusCard->setText(tr("未检测到摄像头，请连接 USB 摄像头后刷新。"));
-    setConnectionBadge(tr("●  未连接"), QStringLiteral("error"));
+    showConnection(noCameraStatus());
     refreshCameraAdjustments();
 }
 
@@ -175,45 +173,10 @@ void MainWindow::selectCamera(int index)
     prepareCamera(device);
 }
 
-void MainWindow::handleDeviceChange()
-{
-    // Qt 6.4's start-up repeat, or a device that isn't a camera: nothing the user would see.
-    if (!m_devicesChanging && !sameCameras(m_cameraList.devices(), m_cameraList.devicesNow()))
-        leaveChangedCamera();
-}
-
-void MainWindow::leaveChangedCamera()
-{
-    qCDebug(lcCamera) << "video inputs changed";
-    m_devicesChanging = true;
-    m_recording->stop();
-    m_connection->release();
-    m_formatCombo->setEnabled(false);
-    m_startButton->setEnabled(false);
-    setConnectionBadge(tr("●  设备变化"), QStringLiteral("waiting"));
-    m_statusCard->setText(tr("检测到摄像头变化，正在重新连接…"));
-}
-
-void MainWindow::settleDeviceChange()
-{
-    const QList<QCameraDevice> shown = m_cameraList.devices();
-    m_cameraList.update();
-    // A camera in trouble starts again: it may have been replugged within the settling time.
-    if (!m_devicesChanging && !m_connection->hasFailed()
-        && sameCameras(shown, m_cameraList.devices()))
-        return;
-    if (!m_devicesChanging)
-        leaveChangedCamera();
-    m_devicesChanging = false;
-    refreshDevices();
-}
-
 void MainWindow::prepareCamera(const QCameraDevice &device)
 {
-    m_currentCameraName = device.description();
-    m_currentCameraId = device.id();
-    updateMicrophone();
     m_connection->prepare(device, rememberedFormat(device));
+    updateMicrophone();
 }
 
 void MainWindow::handleCameraStarted(const QCameraDevice &device)
@@ -226,6 +189,7 @@ void MainWindow::handleCameraStarted(const QCameraDevice &device)
             m_formatCombo->setCurrentIndex(index);
     }
     if (m_nativeControls) {
+        m_controlsCameraName = device.description();
         m_nativeControls->openCamera(device.description(), device.id());
         rebuildControlsPanel();
         applyControlPresetOnOpen();
@@ -246,63 +210,17 @@ void MainWindow::toggleCamera()
     m_connection->setRunning(!active);
 }
 
-void MainWindow::updateCameraState()
+void MainWindow::updateCameraState(CameraConnection::State state, const QString &detail)
 {
-    using State = CameraConnection::State;
-    const QString name = m_connection->device().description();
-    const QString waiting = QStringLiteral("waiting");
-    switch (m_connection->state()) {
-    case State::Idle:
-        break;
-    case State::Preparing:
-        setConnectionBadge(tr("●  正在启动"), waiting);
-        m_statusCard->setText(tr("正在准备：%1").arg(name));
-        break;
-    case State::Starting:
-        setConnectionBadge(tr("●  正在启动"), waiting);
-        m_statusCard->setText(tr("正在启动：%1").arg(name));
-        break;
-    case State::StartingCompatible:
-        setConnectionBadge(tr("●  正在启动"), waiting);
-        m_statusCard->setText(tr("正在使用兼容格式重试：%1").arg(name));
-        break;
-    case State::WaitingForPicture:
-        setConnectionBadge(tr("●  等待画面"), waiting);
-        m_statusCard->setText(tr("摄像头正在运行"));
-        break;
-    case State::Running:
-        // The first picture came before the camera said it runs; its badge stays.
-        m_statusCard->setText(tr("摄像头正在运行"));
-        break;
-    case State::Previewing:
-        setConnectionBadge(tr("●  预览正常"), QStringLiteral("ready"));
-        m_previewStatus = previewReadyText(m_connection->pictureSize());
-        m_statusCard->setText(m_previewStatus);
-        break;
-    case State::Stopped:
-        setConnectionBadge(tr("●  已停止"), waiting);
-        m_statusCard->setText(tr("摄像头已停止"));
-        break;
-    case State::Error:
-        showCameraError();
-        break;
-    case State::Retrying:
-        setConnectionBadge(tr("●  正在重试"), waiting);
-        m_statusCard->setText(
-            tr("尚未收到画面，正在重新建立摄像头连接（%1/2）…").arg(m_connection->restarts()));
-        break;
-    case State::Disconnected:
-        m_statusCard->setText(tr("USB 摄像头已断开，等待重新连接…"));
-        setConnectionBadge(tr("●  等待重连"), waiting);
-        break;
-    case State::NoVideo:
-        m_statusCard->setText(tr("USB 摄像头没有返回画面，请重新插拔后再试。"));
-        setConnectionBadge(tr("●  无视频画面"), QStringLiteral("error"));
-        break;
-    case State::FormatWithoutPicture:
-        m_statusCard->setText(tr("当前格式没有收到画面，请改回“自动（推荐）”。"));
-        break;
+    if (state == CameraConnection::State::DevicesChanging) {
+        m_recording->stop();
+        m_formatCombo->setEnabled(false);
+        m_startButton->setEnabled(false);
     }
+    const ConnectionStatus status = connectionStatus(state, detail, m_connection->pictureSize());
+    if (state == CameraConnection::State::Previewing)
+        m_previewStatus = status.statusText;
+    showConnection(status);
 }
 
 void MainWindow::showFrameRate(qreal framesPerSecond, qint64 droppedFrames)
@@ -311,16 +229,7 @@ void MainWindow::showFrameRate(qreal framesPerSecond, qint64 droppedFrames)
     if (m_statusCard->text() != m_previewStatus)
         return;
     m_previewStatus = previewReadyText(m_connection->pictureSize(), framesPerSecond, droppedFrames);
-    m_statusCard->setText(m_previewStatus);
-}
-
-void MainWindow::showCameraError()
-{
-    const QCamera *camera = m_connection->camera();
-    if (!camera || camera->error() == QCamera::NoError)
-        return;
-    setConnectionBadge(tr("●  摄像头错误"), QStringLiteral("error"));
-    m_statusCard->setText(tr("摄像头错误：%1").arg(camera->errorString()));
+    showStatus(m_previewStatus);
 }
 
 void MainWindow::populateFormats(const QCameraDevice &device)
@@ -342,7 +251,7 @@ void MainWindow::selectFormat(int index)
     const QCameraFormat format = m_formatCombo->itemData(index).value<QCameraFormat>();
     // The list also shows the format a start chose itself; only the user's choice is kept.
     if (format != m_connection->format()) {
-        const QString part = formatSettingsPart(m_currentCameraId);
+        const QString part = formatSettingsPart(m_connection->device().id());
         if (format.isNull())
             removeSetting(Settings::DeviceFormat, part);
         else
@@ -351,28 +260,14 @@ void MainWindow::selectFormat(int index)
     m_connection->setFormat(format);
 }
 
-void MainWindow::handleVideoFrame(const QVideoFrame &frame)
-{
-    if (m_connection)
-        m_connection->handleFrame(frame);
-}
-
-void MainWindow::setConnectionBadge(const QString &text, const QString &state)
-{
-    if (!m_connectionBadge)
-        return;
-    m_connectionBadge->setText(text);
-    m_connectionBadge->setProperty("state", state);
-    repolish(m_connectionBadge);
-    emit connectionBadgeChanged(text, state);
-}
-
 QGroupBox *MainWindow::buildCameraGroup()
 {
     auto *cameraGroup = new QGroupBox(literalTitle(tr("摄像头")));
     auto *cameraLayout = new QGridLayout(cameraGroup);
     m_deviceCombo = new QComboBox;
+    m_deviceCombo->setObjectName("deviceCombo");
     m_formatCombo = new QComboBox;
+    m_formatCombo->setObjectName("formatCombo");
     m_formatCombo->setToolTip(tr("分辨率与帧率"));
     for (QComboBox *combo : {m_deviceCombo, m_formatCombo})
         combo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -387,8 +282,9 @@ QGroupBox *MainWindow::buildCameraGroup()
     cameraLayout->addWidget(m_formatCombo, 1, 1);
     auto *cameraButtons = new QHBoxLayout;
     auto *refreshButton = new QPushButton(tr("刷新设备"));
+    refreshButton->setObjectName("refreshButton");
     m_startButton = new QPushButton(tr("启动预览"));
-    m_startButton->setObjectName("primaryButton");
+    m_startButton->setObjectName("startButton");
     cameraButtons->addWidget(refreshButton);
     cameraButtons->addWidget(m_startButton);
     cameraLayout->addLayout(cameraButtons, 2, 0, 1, 2);

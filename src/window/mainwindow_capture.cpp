@@ -36,12 +36,12 @@
 void MainWindow::openOutputFolder(const QString &path, const QString &label)
 {
     if (!createMissingDirectory(path)) {
-        m_statusCard->setText(tr("无法创建%1保存目录").arg(label));
+        showStatus(tr("无法创建%1保存目录").arg(label));
         return;
     }
     const QUrl url = QUrl::fromLocalFile(QDir(path).absolutePath());
     const bool opened = QDesktopServices::openUrl(url);
-    m_statusCard->setText(folderOpenedText(label, opened, opened || hasFolderOpener()));
+    showStatus(folderOpenedText(label, opened, opened || hasFolderOpener()));
 }
 
 void MainWindow::openPicturesFolder()
@@ -59,13 +59,13 @@ void MainWindow::takeSnapshot()
     // The frame is shared, not copied: converting and encoding it happens off this thread.
     const QVideoFrame frame = m_preview->currentFrame();
     if (!frame.isValid()) {
-        m_statusCard->setText(tr("截图失败：当前还没有可用画面"));
+        showStatus(tr("截图失败：当前还没有可用画面"));
         return;
     }
     const QString folder = outputDirectory(QStandardPaths::PicturesLocation);
     if (!createMissingDirectory(folder)) {
         qCWarning(lcCapture) << "cannot create" << folder;
-        m_statusCard->setText(tr("截图失败：无法创建图片保存目录"));
+        showStatus(tr("截图失败：无法创建图片保存目录"));
         return;
     }
     const QString path = QDir(folder).filePath(snapshotFileName(QDateTime::currentDateTime()));
@@ -80,11 +80,11 @@ void MainWindow::showSnapshotWritten(const QString &path, SnapshotOutcome outcom
         return;
     case SnapshotOutcome::NoPicture:
         qCWarning(lcCapture) << "the frame for" << path << "could not be converted";
-        m_statusCard->setText(tr("截图失败：当前还没有可用画面"));
+        showStatus(tr("截图失败：当前还没有可用画面"));
         return;
     case SnapshotOutcome::WriteFailed:
         qCWarning(lcCapture) << "snapshot not written to" << path;
-        m_statusCard->setText(tr("截图失败：无法写入文件"));
+        showStatus(tr("截图失败：无法写入文件"));
         return;
     }
 }
@@ -96,7 +96,7 @@ void MainWindow::toggleRecording()
         return;
     }
     if (!m_connection->isStarted()) {
-        m_statusCard->setText(tr("录像失败：未选择摄像头"));
+        showStatus(tr("录像失败：未选择摄像头"));
         return;
     }
     if (!m_connection->isActive())
@@ -119,7 +119,7 @@ void MainWindow::connectRecording()
 {
     connect(m_recording.get(), &Recording::recordingChanged, this,
             &MainWindow::showRecordingWidgets);
-    connect(m_recording.get(), &Recording::message, m_statusCard, &QLabel::setText);
+    connect(m_recording.get(), &Recording::message, this, &MainWindow::showStatus);
     connect(m_recording.get(), &Recording::saved, this,
             [this](const QString &text, const QString &path) {
                 showPathStatus(text, path);
@@ -191,8 +191,9 @@ void MainWindow::updateMicrophone()
     for (const QAudioDevice &device : devices)
         inputs.append({device.id(), device.description()});
     const QByteArray choice = m_microphoneCombo->currentData().toByteArray();
-    const UsbCamera usb = usbCameraOfCamera(m_currentCameraId);
-    const int index = chosenMicrophoneIndex(choice, inputs, m_currentCameraName, usb);
+    const QCameraDevice &camera = m_connection->device();
+    const UsbCamera usb = usbCameraOfCamera(camera.id());
+    const int index = chosenMicrophoneIndex(choice, inputs, camera.description(), usb);
     const QAudioDevice device = index < 0 ? QAudioDevice() : devices.at(index);
     m_recording->setMicrophone(device);
     m_microphoneLevel->setDevice(device);
@@ -201,7 +202,7 @@ void MainWindow::updateMicrophone()
         m_microphoneNote->setText(tr("录制声音：%1").arg(device.description()));
     else if (choice == kNoMicrophone)
         m_microphoneNote->setText(tr("录像不含声音"));
-    else if (m_currentCameraId.isEmpty())
+    else if (camera.isNull())
         m_microphoneNote->clear();
     else
         m_microphoneNote->setText(tr("这台摄像头没有麦克风，录像不含声音"));
@@ -228,6 +229,7 @@ QWidget *MainWindow::buildCapturePage()
     auto *captureGroupLayout = new QVBoxLayout(captureGroup);
     auto *captureButtons = new QHBoxLayout;
     m_snapshotButton = new QPushButton(tr("截图"));
+    m_snapshotButton->setObjectName("snapshotButton");
     m_recordButton = new QPushButton(tr("开始录像"));
     m_recordButton->setObjectName("recordButton");
     captureButtons->addWidget(m_snapshotButton);
@@ -248,8 +250,11 @@ QWidget *MainWindow::buildCapturePage()
     auto *orientationGroup = new QGroupBox(literalTitle(tr("画面方向")));
     auto *orientationLayout = new QVBoxLayout(orientationGroup);
     m_mirrorCheck = new QCheckBox(tr("左右镜像"));
+    m_mirrorCheck->setObjectName("mirrorCheck");
     m_flipCheck = new QCheckBox(tr("上下翻转"));
+    m_flipCheck->setObjectName("flipCheck");
     m_rotationCombo = new QComboBox;
+    m_rotationCombo->setObjectName("rotationCombo");
     m_rotationCombo->addItem(tr("不旋转"), 0);
     m_rotationCombo->addItem(tr("顺时针 90°"), 90);
     m_rotationCombo->addItem(tr("旋转 180°"), 180);

@@ -45,7 +45,7 @@ void MainWindow::rebuildControlsPanel()
     m_presetBar->setEnabled(!controls.isEmpty());
     {
         const QSignalBlocker blocker(m_presetOnOpenCheck);
-        m_presetOnOpenCheck->setChecked(presetAppliedOnOpen(m_currentCameraName));
+        m_presetOnOpenCheck->setChecked(presetAppliedOnOpen(m_controlsCameraName));
     }
     m_zoomSlider->parentWidget()->setVisible(!listsHardwareZoom(controls));
 
@@ -79,7 +79,7 @@ void MainWindow::rebuildControlsPanel()
         const auto write = [this, id, row, name](int value) {
             if (!m_nativeControls->setValue(id, value)) {
                 qCWarning(lcControls) << "control" << id << "refused value" << value;
-                m_statusCard->setText(tr("%1设置失败，摄像头未接受该数值").arg(name));
+                showStatus(tr("%1设置失败，摄像头未接受该数值").arg(name));
                 return;
             }
             for (const CameraControlInfo &record : m_nativeControls->controls()) {
@@ -99,7 +99,7 @@ void MainWindow::rebuildControlsPanel()
                 row.autoCheck->setChecked(!on);
             }
             qCWarning(lcControls) << "control" << id << "refused automatic mode" << on;
-            m_statusCard->setText(tr("%1的自动模式切换失败").arg(name));
+            showStatus(tr("%1的自动模式切换失败").arg(name));
         });
 
         (isLensControl(id) ? m_lensControlsLayout : m_imageControlsLayout)
@@ -133,38 +133,38 @@ void MainWindow::refreshControlRows()
 
 QString MainWindow::controlPresetGroup() const
 {
-    return presetGroupName(m_currentCameraName);
+    return presetGroupName(m_controlsCameraName);
 }
 
 void MainWindow::saveControlPreset()
 {
-    if (!m_nativeControls || m_currentCameraName.isEmpty())
+    if (!m_nativeControls || m_controlsCameraName.isEmpty())
         return;
     QSettings settings;
     settings.beginGroup(controlPresetGroup());
-    storeControlPreset(settings, m_currentCameraName, m_nativeControls->controls());
+    storeControlPreset(settings, m_controlsCameraName, m_nativeControls->controls());
     settings.endGroup();
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         qCWarning(lcControls) << "preset not saved, settings status" << settings.status();
-        m_statusCard->setText(tr("保存失败：无法写入本机设置"));
+        showStatus(tr("保存失败：无法写入本机设置"));
         return;
     }
     // One arg() call: a name holding "%2" must stay as it is.
-    m_statusCard->setText(
+    showStatus(
         tr("保存成功：已保存“%1”的 %2 项参数")
-            .arg(m_currentCameraName, QString::number(m_nativeControls->controls().size())));
+            .arg(m_controlsCameraName, QString::number(m_nativeControls->controls().size())));
 }
 
 void MainWindow::applyControlPreset()
 {
-    if (!m_nativeControls || m_currentCameraName.isEmpty())
+    if (!m_nativeControls || m_controlsCameraName.isEmpty())
         return;
     QSettings settings;
     settings.beginGroup(controlPresetGroup());
-    if (!presetBelongsTo(settings, m_currentCameraName)) {
+    if (!presetBelongsTo(settings, m_controlsCameraName)) {
         settings.endGroup();
-        m_statusCard->setText(tr("当前摄像头还没有已保存的设置"));
+        showStatus(tr("当前摄像头还没有已保存的设置"));
         return;
     }
     const PresetOutcome outcome = applyStoredPreset(*m_nativeControls, settings);
@@ -175,11 +175,11 @@ void MainWindow::applyControlPreset()
 
 void MainWindow::applyControlPresetOnOpen()
 {
-    if (m_currentCameraName.isEmpty() || !presetAppliedOnOpen(m_currentCameraName))
+    if (m_controlsCameraName.isEmpty() || !presetAppliedOnOpen(m_controlsCameraName))
         return;
     QSettings settings;
     settings.beginGroup(controlPresetGroup());
-    if (presetBelongsTo(settings, m_currentCameraName))
+    if (presetBelongsTo(settings, m_controlsCameraName))
         applyControlPreset();
 }
 
@@ -199,10 +199,10 @@ void MainWindow::showPresetOutcome(const PresetOutcome &outcome, const QString &
     refreshControlRows();
     if (!outcome.failedNames.isEmpty()) {
         qCWarning(lcControls) << "not written:" << outcome.failedNames;
-        m_statusCard->setText(partlyFailed.arg(joinedControlNames(outcome.failedNames),
-                                               QString::number(outcome.succeeded)));
+        showStatus(partlyFailed.arg(joinedControlNames(outcome.failedNames),
+                                    QString::number(outcome.succeeded)));
     } else {
-        m_statusCard->setText(succeeded.arg(outcome.succeeded));
+        showStatus(succeeded.arg(outcome.succeeded));
     }
 }
 
@@ -269,9 +269,12 @@ QWidget *MainWindow::buildControlsPage()
               exposureLayout->addWidget(slider);
           };
     addSliderRow(tr("曝光补偿"), m_exposureSlider, m_exposureValueLabel);
+    m_exposureSlider->setObjectName("exposureSlider");
+    m_exposureValueLabel->setObjectName("exposureValue");
     exposurePage->addWidget(exposureGroup);
     auto *imageGroup = new QGroupBox(literalTitle(tr("色彩与曝光")));
     m_imageControlsLayout = new QVBoxLayout(imageGroup);
+    m_imageControlsLayout->setObjectName("imageControls");
     m_imageControlsLayout->addWidget(plainLabel(tr("选择摄像头后读取硬件参数")));
     imageGroup->setVisible(m_nativeControls != nullptr);
     exposurePage->addWidget(imageGroup);
@@ -281,25 +284,32 @@ QWidget *MainWindow::buildControlsPage()
     auto *zoomGroup = new QGroupBox(literalTitle(tr("变焦")));
     auto *zoomLayout = new QVBoxLayout(zoomGroup);
     m_zoomValueLabel = plainLabel(QStringLiteral("--"), zoomGroup);
+    m_zoomValueLabel->setObjectName("zoomValue");
     m_zoomSlider = new QSlider(Qt::Horizontal, zoomGroup);
+    m_zoomSlider->setObjectName("zoomSlider");
     m_zoomSlider->setAccessibleName(tr("变焦"));
     zoomLayout->addWidget(m_zoomValueLabel);
     zoomLayout->addWidget(m_zoomSlider);
     lensPage->addWidget(zoomGroup);
     auto *lensGroup = new QGroupBox(literalTitle(tr("镜头控制")));
     m_lensControlsLayout = new QVBoxLayout(lensGroup);
+    m_lensControlsLayout->setObjectName("lensControls");
     lensPage->addWidget(lensGroup);
     lensPage->addStretch();
 
     m_presetBar = new QWidget;
+    m_presetBar->setObjectName("presetBar");
     m_presetBar->setEnabled(false);
     auto *presetLayout = new QGridLayout(m_presetBar);
     presetLayout->setContentsMargins(0, 4, 0, 0);
     auto *saveParametersButton = new QPushButton(tr("保存参数"));
+    saveParametersButton->setObjectName("savePresetButton");
     saveParametersButton->setToolTip(tr("保存当前摄像头的参数"));
     auto *applyParametersButton = new QPushButton(tr("应用参数"));
+    applyParametersButton->setObjectName("applyPresetButton");
     applyParametersButton->setToolTip(tr("应用之前保存的参数"));
     auto *restoreParametersButton = new QPushButton(tr("恢复初始设置"));
+    restoreParametersButton->setObjectName("restorePresetButton");
     restoreParametersButton->setToolTip(tr("恢复本次打开摄像头时的参数和自动模式"));
     presetLayout->addWidget(saveParametersButton, 0, 0);
     presetLayout->addWidget(applyParametersButton, 0, 1);
@@ -314,8 +324,8 @@ QWidget *MainWindow::buildControlsPage()
     connect(restoreParametersButton, &QPushButton::clicked, this,
             [this] { restoreInitialControls(); });
     connect(m_presetOnOpenCheck, &QCheckBox::toggled, this, [this](bool on) {
-        if (!m_currentCameraName.isEmpty())
-            setPresetAppliedOnOpen(m_currentCameraName, on);
+        if (!m_controlsCameraName.isEmpty())
+            setPresetAppliedOnOpen(m_controlsCameraName, on);
     });
 
     connect(m_exposureSlider, &QSlider::valueChanged, this, [this](int value) {

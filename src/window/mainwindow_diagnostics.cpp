@@ -51,7 +51,7 @@ void MainWindow::exportDiagnostics()
     state.cpuArchitecture = QSysInfo::currentCpuArchitecture();
     state.systemLocale = QLocale::system().name();
     state.languageSetting = readSetting(Settings::Language);
-    state.selectedDevice = m_currentCameraName;
+    state.selectedDevice = m_connection->device().description();
     state.selectedFormat = m_formatCombo->currentText();
     const QCamera *camera = m_connection->camera();
     state.previewRequested = m_connection->wantsActive();
@@ -95,12 +95,12 @@ void MainWindow::exportDiagnostics()
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qCWarning(lcDiagnostics) << "cannot open" << fileName << file.errorString();
-        m_statusCard->setText(tr("诊断信息导出失败：无法写入文件"));
+        showStatus(tr("诊断信息导出失败：无法写入文件"));
         return;
     }
     if (!writeCompletely(file, bytes)) {
         qCWarning(lcDiagnostics) << "incomplete write to" << fileName << file.errorString();
-        m_statusCard->setText(tr("诊断信息导出失败：文件写入不完整"));
+        showStatus(tr("诊断信息导出失败：文件写入不完整"));
         return;
     }
     file.close();

@@ -24,6 +24,7 @@ void MainWindow::showPathStatus(const QString &message, const QString &path)
     if (!m_savedFileCard)
         m_savedFileCard = new SavedFileCard(m_statusCard);
     m_savedFileCard->show(message, path);
+    emit statusShown(message.arg(QDir::toNativeSeparators(path)));
 }
 
 QLayout *MainWindow::buildOutputFolderRows()
@@ -81,7 +82,7 @@ void MainWindow::addOutputFolderRow(QGridLayout *rows, QStandardPaths::StandardL
 
 QLayout *MainWindow::buildSnapshotTimerRow()
 {
-    m_snapshotTimer = new SnapshotTimer(createTimerCountdownClock(), this);
+    m_snapshotTimer = new SnapshotTimer(systemTimerSource().createCountdown(), this);
     m_snapshotTimer->setObjectName("snapshotTimer");
     auto *overlay = new CountdownOverlay(m_preview);
     overlay->setObjectName("countdownOverlay");
@@ -115,7 +116,7 @@ void MainWindow::startOrCancelSnapshot()
 {
     if (m_snapshotTimer->isActive()) {
         m_snapshotTimer->cancel();
-        m_statusCard->setText(tr("已取消定时截图"));
+        showStatus(tr("已取消定时截图"));
         return;
     }
     const int seconds = m_snapshotDelayCombo->currentData().toInt();

@@ -104,9 +104,11 @@ void TestResources::catalogueTranslates_data()
     QTest::addColumn<QString>("english");
     const QString window = QStringLiteral("MainWindow");
     QTest::newRow("badge keeps circle and two spaces")
-        << window << QStringLiteral("●  正在连接") << QStringLiteral("●  Connecting");
+        << QStringLiteral("Camera") << QStringLiteral("●  正在连接")
+        << QStringLiteral("●  Connecting");
     QTest::newRow("device change badge")
-        << window << QStringLiteral("●  设备变化") << QStringLiteral("●  Device Changed");
+        << QStringLiteral("Camera") << QStringLiteral("●  设备变化")
+        << QStringLiteral("●  Device Changed");
     QTest::newRow("folder kind label")
         << window << QStringLiteral("图片") << QStringLiteral("pictures");
     QTest::newRow("frame size uses the multiplication sign")
@@ -161,8 +163,8 @@ void TestResources::textsWithoutEntryStayUntranslated()
     QFETCH(QString, source);
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/i18n/lumivia_en.qm")));
-    // The window shows them, in its own context.
-    QVERIFY(translator.translate("MainWindow", source.toUtf8().constData()).isEmpty());
+    // The camera connection's texts, in the camera's context.
+    QVERIFY(translator.translate("Camera", source.toUtf8().constData()).isEmpty());
 }
 
 void TestResources::translationSourceHoldsOnlyFinishedEntries()

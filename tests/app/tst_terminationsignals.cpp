@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/terminationsignals.h"
-#include "support/mainwindowprobe.h"
 #include "support/mediadiscoverer.h"
 #include "support/testsettings.h"
+#include "support/windowparts.h"
 #include "virtualcamera.h"
 #include "virtualcamerafixture.h"
 #include "window/mainwindow.h"
@@ -44,7 +44,7 @@ int runRecordingChild(int argc, char *argv[])
     MainWindow window;
     closeOnTerminationSignals(window);
     window.show();
-    MainWindowProbe probe(window);
+    WindowParts probe(window);
     QTimer poll;
     bool announced = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {

@@ -127,7 +127,7 @@ void TestTranslations::everyTextHasAnEntryOrIsKnownUntranslated()
 {
     QSet<Entry> untranslated;
     for (const QString &source : m_untranslated)
-        untranslated.insert(entryOf("MainWindow", source));
+        untranslated.insert(entryOf("Camera", source)); // the connection's own texts
     QVERIFY(!m_catalogue.intersects(untranslated));
     QVERIFY2(entriesOf(m_code).contains(untranslated), "a known untranslated text left the code");
     const QSet<Entry> missing = entriesOf(m_code) - m_catalogue - untranslated;

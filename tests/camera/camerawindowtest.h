@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "support/mainwindowprobe.h"
+#include "support/windowparts.h"
 #include "virtualcamera.h"
 #include "window/mainwindow.h"
 
@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMediaDevices>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -32,7 +31,7 @@ public:
     explicit BadgeRecorder(MainWindow &window)
     {
         m_clock.start();
-        m_connection = QObject::connect(&window, &MainWindow::connectionBadgeChanged,
+        m_connection = QObject::connect(&window, &MainWindow::connectionShown,
                                         [this](const QString &text, const QString &state) {
                                             m_entries.append({m_clock.elapsed(), text, state});
                                         });
@@ -74,20 +73,20 @@ private:
     QList<TimedText> m_entries;
 };
 
-// The status card is never re-polished; polling it often enough catches every message that
-// stays for more than a moment.
+// Records every message the window shows on its status card, a repeat folded into the first.
 class StatusRecorder
 {
 public:
-    explicit StatusRecorder(QLabel *card)
+    explicit StatusRecorder(MainWindow &window)
     {
         m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout, card, [this, card] {
-            if (m_entries.isEmpty() || m_entries.constLast().text != card->text())
-                m_entries.append({m_clock.elapsed(), card->text(), QString()});
-        });
-        m_timer.start(5);
+        m_connection
+            = QObject::connect(&window, &MainWindow::statusShown, [this](const QString &text) {
+                  if (m_entries.isEmpty() || m_entries.constLast().text != text)
+                      m_entries.append({m_clock.elapsed(), text, QString()});
+              });
     }
+    ~StatusRecorder() { QObject::disconnect(m_connection); }
 
     qint64 timeOf(const QString &text) const
     {
@@ -106,7 +105,7 @@ public:
     }
 
 private:
-    QTimer m_timer;
+    QMetaObject::Connection m_connection;
     QElapsedTimer m_clock;
     QList<TimedText> m_entries;
 };

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "camera/cameraconnection.h"
 #include "camera/cameraformats.h"
+#include "camera/cameralist.h"
 #include "camerawindowtest.h"
+#include "support/faketimersource.h"
 #include "support/testsettings.h"
 #include "virtualcamerafixture.h"
 
@@ -15,8 +17,7 @@
 
 using State = CameraConnection::State;
 
-// The connection on its own, on timings of tens of milliseconds; the window's tests prove the
-// real ones.
+// The connection on its own, with its real waits in simulated time; pictures come in real time.
 class TestCameraConnection : public QObject
 {
     Q_OBJECT
@@ -34,21 +35,27 @@ private slots:
     void aStoppedCameraIsClosedAndOpensAgain();
     void aNewFormatStartsAFreshCamera();
     void aCameraNotWantedIsNotOpened();
+    void aChangedListClosesTheCameraUntilItSettles();
     void theFirstStartCountsFromTheProgramStart_data();
     void theFirstStartCountsFromTheProgramStart();
 
 private:
-    // A connection for the one plugged camera, fed by its own sink.
-    void connectTo(const QString &description, int noPictureMs = 400);
-    void makeConnection(const CameraTimings &timings);
+    // A connection for the one plugged camera, fed by its own sink, once its start is due.
+    void connectTo(const QString &description, bool untilStarted = true);
+    void makeConnection(CameraTimings timings = {});
     QList<State> states() const;
     bool waitForState(State state, int timeoutMs = kStartTimeoutMs);
+    // Lets the watchdog's wait run out once the camera streams for the given time, as for a
+    // camera without pictures.
+    [[nodiscard]] bool watchdogRunsOut(int handle, int starts);
 
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<QMediaCaptureSession> m_session;
     std::unique_ptr<QVideoSink> m_sink;
     std::unique_ptr<CameraConnection> m_connection;
     std::unique_ptr<QSignalSpy> m_states;
+    QList<qint64> m_stateTimesMs; // the simulated time of each state
+    std::unique_ptr<FakeTimerSource> m_timers;
     bool m_listed = true; // what the device lookup answers
     int m_camera = -1;
 };
@@ -61,6 +68,8 @@ void TestCameraConnection::initTestCase()
 void TestCameraConnection::init()
 {
     m_settings = std::make_unique<TestSettings>();
+    m_timers = std::make_unique<FakeTimerSource>();
+    m_stateTimesMs.clear();
     m_listed = true;
 }
 
@@ -75,20 +84,20 @@ void TestCameraConnection::cleanup()
     m_settings.reset();
 }
 
-void TestCameraConnection::connectTo(const QString &description, int noPictureMs)
+void TestCameraConnection::connectTo(const QString &description, bool untilStarted)
 {
     QVERIFY(waitForListedCameras(1));
-    CameraTimings timings;
-    timings.startDelayMs = 10;
-    timings.noPictureMs = noPictureMs;
-    timings.retryDelayMs = 20;
-    timings.formatCheckMs = noPictureMs - 100;
-    makeConnection(timings);
+    makeConnection();
     m_connection->prepare(listedCamera(description));
+    if (!untilStarted)
+        return;
+    m_timers->advance(CameraTimings().startDelayMs);
+    QVERIFY(m_connection->isStarted());
 }
 
-void TestCameraConnection::makeConnection(const CameraTimings &timings)
+void TestCameraConnection::makeConnection(CameraTimings timings)
 {
+    timings.timers = m_timers.get();
     m_session = std::make_unique<QMediaCaptureSession>();
     m_sink = std::make_unique<QVideoSink>();
     const auto lookup = [this](const QByteArray &id) {
@@ -100,9 +109,20 @@ void TestCameraConnection::makeConnection(const CameraTimings &timings)
     };
     m_connection
         = std::make_unique<CameraConnection>(m_session.get(), m_sink.get(), lookup, timings);
-    connect(m_sink.get(), &QVideoSink::videoFrameChanged, m_connection.get(),
-            &CameraConnection::handleFrame);
     m_states = std::make_unique<QSignalSpy>(m_connection.get(), &CameraConnection::stateChanged);
+    connect(m_connection.get(), &CameraConnection::stateChanged, this,
+            [this] { m_stateTimesMs.append(m_timers->elapsedMs()); });
+}
+
+bool TestCameraConnection::watchdogRunsOut(int handle, int starts)
+{
+    const auto streaming = [this, handle, starts] {
+        return m_connection->isActive() && VirtualCamera::startCount(handle) >= starts;
+    };
+    if (!QTest::qWaitFor(streaming, kStartTimeoutMs))
+        return false;
+    m_timers->advance(CameraTimings().noPictureMs);
+    return true;
 }
 
 QList<State> TestCameraConnection::states() const
@@ -121,8 +141,7 @@ bool TestCameraConnection::waitForState(State state, int timeoutMs)
 void TestCameraConnection::aWorkingCameraReportsItsPicture()
 {
     VirtualCamera::plug(cameraSpec("Working camera"));
-    // A watchdog that never fires here: a loaded machine may take seconds to the first frame.
-    connectTo("Working camera", 600000);
+    connectTo("Working camera");
     QVERIFY(waitForState(State::Previewing));
     QCOMPARE(m_connection->pictureSize(), QSize(1920, 1080));
     QCOMPARE(qRound(m_connection->frameRate()), 30);
@@ -140,13 +159,28 @@ void TestCameraConnection::aSilentCameraIsRestartedTwiceThenReported()
         = VirtualCamera::plug(cameraSpec("Silent camera", VirtualCamera::Behaviour::Silent));
     connectTo("Silent camera");
     QSignalSpy released(m_connection.get(), &CameraConnection::cameraReleased);
-    QVERIFY(waitForState(State::NoVideo));
+    for (int restart = 1; restart <= CameraConnection::kMaximumRestarts; ++restart) {
+        QVERIFY(watchdogRunsOut(handle, restart));
+        QCOMPARE(m_connection->state(), State::Retrying);
+        m_timers->advance(CameraTimings().retryDelayMs);
+    }
+    QVERIFY(watchdogRunsOut(handle, 3));
+    QCOMPARE(m_connection->state(), State::NoVideo);
 
-    QList<State> seen = states();
-    seen.removeAll(State::WaitingForPicture); // whenever the backend reports the camera active
+    QList<State> seen;
+    QList<qint64> atMs;
+    for (qsizetype i = 0; i < m_states->size(); ++i) {
+        // Whenever the backend reports the camera active.
+        if (states().at(i) != State::WaitingForPicture) {
+            seen.append(states().at(i));
+            atMs.append(m_stateTimesMs.at(i));
+        }
+    }
     QCOMPARE(seen,
              QList<State>({State::Preparing, State::Starting, State::Retrying, State::Starting,
                            State::Retrying, State::StartingCompatible, State::NoVideo}));
+    // The start delay, then 3.5 s without a picture and 0.8 s to each restart.
+    QCOMPARE(atMs, QList<qint64>({0, 500, 4000, 4800, 8300, 9100, 12600}));
     const qsizetype firstRetry = states().indexOf(State::Retrying);
     QCOMPARE(m_states->at(firstRetry).at(1).toString(), QString("1"));
     QCOMPARE(m_connection->restarts(), 2);
@@ -164,8 +198,9 @@ void TestCameraConnection::aCameraGoneFromTheListIsNotRestarted()
         = VirtualCamera::plug(cameraSpec("Vanishing camera", VirtualCamera::Behaviour::Silent));
     m_listed = false;
     connectTo("Vanishing camera");
-    QVERIFY(waitForState(State::Disconnected));
-    QTest::qWait(100);
+    QVERIFY(watchdogRunsOut(handle, 1));
+    QCOMPARE(m_connection->state(), State::Disconnected);
+    m_timers->advance(60000);
     QCOMPARE(m_connection->state(), State::Disconnected);
     QCOMPARE(m_connection->restarts(), 0);
     QCOMPARE(VirtualCamera::startCount(handle), 1);
@@ -193,9 +228,11 @@ void TestCameraConnection::staleStepsDropOut()
     QFETCH(QString, what);
     const int handle
         = VirtualCamera::plug(cameraSpec("Silent camera", VirtualCamera::Behaviour::Silent));
-    connectTo("Silent camera");
-    if (when == "retrying")
-        QVERIFY(waitForState(State::Retrying));
+    connectTo("Silent camera", when == "retrying");
+    if (when == "retrying") {
+        QVERIFY(watchdogRunsOut(handle, 1));
+        QCOMPARE(m_connection->state(), State::Retrying);
+    }
     const int starts = VirtualCamera::startCount(handle);
     const qsizetype reported = m_states->size();
     if (what == "release")
@@ -203,7 +240,7 @@ void TestCameraConnection::staleStepsDropOut()
     else
         m_connection->cancelPending();
 
-    QTest::qWait(600);
+    m_timers->advance(60000);
     QCOMPARE(m_states->size(), reported);
     QCOMPARE(VirtualCamera::startCount(handle), starts);
     QCOMPARE(m_connection->restarts(), when == "retrying" ? 1 : 0);
@@ -213,7 +250,7 @@ void TestCameraConnection::staleStepsDropOut()
 void TestCameraConnection::aStoppedCameraIsClosedAndOpensAgain()
 {
     const int handle = VirtualCamera::plug(cameraSpec("Working camera"));
-    connectTo("Working camera", 600000);
+    connectTo("Working camera");
     QVERIFY(waitForState(State::Previewing));
     const QCameraFormat chosen = listedCamera("Working camera").videoFormats().constLast();
     QSignalSpy released(m_connection.get(), &CameraConnection::cameraReleased);
@@ -246,7 +283,7 @@ void TestCameraConnection::aStoppedCameraIsClosedAndOpensAgain()
 void TestCameraConnection::aNewFormatStartsAFreshCamera()
 {
     VirtualCamera::plug(cameraSpec("Working camera"));
-    connectTo("Working camera", 600000);
+    connectTo("Working camera");
     QVERIFY(waitForState(State::Previewing));
     const QCameraFormat chosen = listedCamera("Working camera").videoFormats().constLast();
     QPointer<QCamera> old = m_connection->camera();
@@ -267,59 +304,85 @@ void TestCameraConnection::aNewFormatStartsAFreshCamera()
 void TestCameraConnection::aCameraNotWantedIsNotOpened()
 {
     const int handle = VirtualCamera::plug(cameraSpec("Working camera"));
-    connectTo("Working camera", 200);
+    connectTo("Working camera");
     QVERIFY(waitForState(State::Previewing));
     m_connection->setRunning(false);
     const int starts = VirtualCamera::startCount(handle);
     QSignalSpy started(m_connection.get(), &CameraConnection::cameraStarted);
 
     m_connection->prepare(listedCamera("Working camera"));
-    QTRY_COMPARE(started.size(), 1);
+    m_timers->advance(CameraTimings().startDelayMs);
+    QCOMPARE(started.size(), 1);
     QVERIFY(m_connection->isStarted());
     QVERIFY(!m_connection->camera());
     QCOMPARE(m_connection->state(), State::Starting);
-    QTest::qWait(400); // past the watchdog, which has nothing to restart
+    m_timers->advance(CameraTimings().noPictureMs); // the watchdog has nothing to restart
     QCOMPARE(m_connection->state(), State::Starting);
     QCOMPARE(VirtualCamera::startCount(handle), starts);
     QCOMPARE(m_connection->restarts(), 0);
+}
+
+void TestCameraConnection::aChangedListClosesTheCameraUntilItSettles()
+{
+    VirtualCamera::plug(cameraSpec("Working camera"));
+    connectTo("Working camera");
+    QVERIFY(waitForState(State::Previewing));
+    CameraList list(false, CameraTimings().deviceSettleMs, *m_timers);
+    list.update();
+    m_connection->followDevices(list);
+    QSignalSpy released(m_connection.get(), &CameraConnection::cameraReleased);
+    QSignalSpy settled(m_connection.get(), &CameraConnection::devicesSettled);
+
+    VirtualCamera::plug(cameraSpec("Second camera"));
+    QTRY_COMPARE(m_connection->state(), State::DevicesChanging);
+    QVERIFY(!m_connection->camera());
+    QVERIFY(m_connection->device().isNull());
+    QCOMPARE(released.size(), 1);
+    QVERIFY(settled.isEmpty());
+    // Whatever was scheduled for the old camera is void.
+    const qsizetype reported = m_states->size();
+    m_timers->advance(CameraTimings().deviceSettleMs - 1);
+    QVERIFY(settled.isEmpty());
+    m_timers->advance(1);
+    QCOMPARE(settled.size(), 1);
+    QCOMPARE(list.devices().size(), 2);
+    QCOMPARE(m_states->size(), reported);
+    QCOMPARE(released.size(), 1);
 }
 
 void TestCameraConnection::theFirstStartCountsFromTheProgramStart_data()
 {
     QTest::addColumn<qint64>("uptimeMs"); // -1: no uptime given
     QTest::addColumn<bool>("preparedWhileBuilding");
-    QTest::addColumn<bool>("startsSoon");
-    // A start delay of ten minutes: whatever starts within the test was not delayed.
-    QTest::newRow("window built after the delay") << qint64(3600000) << true << true;
-    QTest::newRow("window built within the delay") << qint64(599990) << true << true;
-    QTest::newRow("program just started") << qint64(0) << true << false;
-    QTest::newRow("no uptime") << qint64(-1) << true << false;
-    QTest::newRow("prepared once the event loop ran") << qint64(3600000) << false << false;
+    QTest::addColumn<qint64>("startsAtMs");
+    QTest::newRow("window built after the delay") << qint64(3600000) << true << qint64(0);
+    QTest::newRow("window built within the delay") << qint64(490) << true << qint64(10);
+    QTest::newRow("program just started") << qint64(0) << true << qint64(500);
+    QTest::newRow("no uptime") << qint64(-1) << true << qint64(500);
+    QTest::newRow("prepared once the event loop ran") << qint64(3600000) << false << qint64(500);
 }
 
 void TestCameraConnection::theFirstStartCountsFromTheProgramStart()
 {
     QFETCH(qint64, uptimeMs);
     QFETCH(bool, preparedWhileBuilding);
-    QFETCH(bool, startsSoon);
+    QFETCH(qint64, startsAtMs);
     VirtualCamera::plug(cameraSpec("First camera"));
     QVERIFY(waitForListedCameras(1));
     CameraTimings timings;
-    timings.startDelayMs = 600000;
     if (uptimeMs >= 0)
         timings.programUptimeMs = [uptimeMs] { return uptimeMs; };
     makeConnection(timings);
     if (!preparedWhileBuilding)
         QCoreApplication::processEvents();
     m_connection->prepare(listedCamera("First camera"));
-    if (startsSoon) {
-        QTRY_VERIFY_WITH_TIMEOUT(m_connection->isStarted(), kStartTimeoutMs);
-    } else {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+    if (startsAtMs > 0) {
+        m_timers->advance(startsAtMs - 1);
         QVERIFY(!m_connection->isStarted());
         QCOMPARE(m_connection->state(), State::Preparing);
     }
+    m_timers->advance(startsAtMs > 0 ? 1 : 0);
+    QVERIFY(m_connection->isStarted());
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(TestCameraConnection)

@@ -82,7 +82,7 @@ bool TestCameraFormatChoice::openPreview()
     if (VirtualCamera::usesV4l2())
         controls = createNativeCameraControls();
     m_window = std::make_unique<MainWindow>(std::move(controls), QString(), timings);
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     m_badge = std::make_unique<BadgeRecorder>(*m_window);
     const auto running = [&probe] { return probe.connectionBadge()->text() == "●  预览正常"; };
     if (!QTest::qWaitFor(running, kStartTimeoutMs)) {
@@ -96,7 +96,7 @@ bool TestCameraFormatChoice::openPreview()
 void TestCameraFormatChoice::listsTheCatalogueWithFormatsAsItemData()
 {
     QVERIFY(openPreview());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QComboBox *combo = probe.formatCombo();
     // FFmpeg's V4L2 camera lists one format per size and pixel format, with the frame rates as a
     // range: the MJPEG 1280 × 720 at 60 and at 29.97 fps become one entry.
@@ -140,7 +140,7 @@ void TestCameraFormatChoice::listsTheCatalogueWithFormatsAsItemData()
 void TestCameraFormatChoice::choosingAFormatRestartsTheRunningCamera()
 {
     QVERIFY(openPreview());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     BadgeRecorder &badge = *m_badge;
     const int index = probe.formatCombo()->findText("1280 × 720   60 fps");
     const QCameraFormat chosen = probe.formatCombo()->itemData(index).value<QCameraFormat>();
@@ -167,7 +167,7 @@ void TestCameraFormatChoice::choosingAFormatRestartsTheRunningCamera()
 void TestCameraFormatChoice::choosingAFormatWhileStoppedKeepsThePreviewStopped()
 {
     QVERIFY(openPreview());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     NativeCameraControls *controls = probe.nativeControls();
     if (VirtualCamera::usesV4l2())
         QVERIFY(controls && !controls->controls().isEmpty());
@@ -211,7 +211,7 @@ void TestCameraFormatChoice::choosingAFormatWhileStoppedKeepsThePreviewStopped()
 void TestCameraFormatChoice::aUserStopAndStartWaitsForANewPicture()
 {
     QVERIFY(openPreview());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     BadgeRecorder &badge = *m_badge;
 
     probe.startButton()->click();
@@ -236,7 +236,7 @@ void TestCameraFormatChoice::theChosenFormatIsRememberedPerCamera()
 {
     QVERIFY(openPreview());
     {
-        MainWindowProbe probe(*m_window);
+        WindowParts probe(*m_window);
         const int index = probe.formatCombo()->findText("1280 × 720   60 fps");
         QVERIFY(index > 0);
         probe.formatCombo()->setCurrentIndex(index);
@@ -249,7 +249,7 @@ void TestCameraFormatChoice::theChosenFormatIsRememberedPerCamera()
     // The next start opens the camera with it.
     QVERIFY(openPreview());
     {
-        MainWindowProbe probe(*m_window);
+        WindowParts probe(*m_window);
         QCOMPARE(probe.formatCombo()->currentText(), QString("1280 × 720   60 fps"));
         const QCameraFormat shown = probe.formatCombo()->currentData().value<QCameraFormat>();
         QCOMPARE(probe.camera()->cameraFormat(), shown);
@@ -263,7 +263,7 @@ void TestCameraFormatChoice::theChosenFormatIsRememberedPerCamera()
     QCOMPARE(QSettings().value(key).toString(), QString("1280x720 MJPEG 60"));
     QSettings().setValue(key, "3840x2160 MJPEG 30");
     QVERIFY(openPreview());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QCOMPARE(probe.formatCombo()->currentIndex(), 0);
     QVERIFY(probe.camera()->cameraFormat().isNull());
 

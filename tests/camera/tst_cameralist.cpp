@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "camera/cameralist.h"
 #include "camerawindowtest.h"
+#include "support/faketimersource.h"
 #include "virtualcamerafixture.h"
 
 #include <QSignalSpy>
@@ -20,7 +21,7 @@ private slots:
 
 namespace {
 
-constexpr int kDebounceMs = 60;
+constexpr int kDebounceMs = 700;
 
 } // namespace
 
@@ -37,7 +38,8 @@ void TestCameraList::cleanup()
 
 void TestCameraList::aBurstOfChangesSettlesIntoOneRefresh()
 {
-    CameraList list(false, kDebounceMs);
+    FakeTimerSource timers;
+    CameraList list(false, kDebounceMs, timers);
     QSignalSpy noticed(&list, &CameraList::changeNoticed);
     QSignalSpy changed(&list, &CameraList::devicesChanged);
 
@@ -45,14 +47,24 @@ void TestCameraList::aBurstOfChangesSettlesIntoOneRefresh()
     VirtualCamera::plug(cameraSpec("Second"));
     // GStreamer notifies each plug; FFmpeg's watch on /dev may see both nodes in one go.
     QTRY_VERIFY(!noticed.isEmpty());
+    QTRY_COMPARE(QMediaDevices::videoInputs().size(), 2);
+    timers.advance(kDebounceMs - 1);
+    QVERIFY(changed.isEmpty());
+
+    // A change within the wait starts it again.
+    const qsizetype before = noticed.size();
+    VirtualCamera::plug(cameraSpec("Third"));
+    QTRY_VERIFY(noticed.size() > before);
+    timers.advance(kDebounceMs - 1);
+    QVERIFY(changed.isEmpty());
     QVERIFY(list.devices().isEmpty()); // read only when asked
-    QTRY_COMPARE(changed.size(), 1);
+    timers.advance(1);
+    QCOMPARE(changed.size(), 1);
     list.update();
-    QCOMPARE(list.devices().size(), 2);
+    QCOMPARE(list.devices().size(), 3);
 
     // Nothing more follows once the burst has settled.
-    QSignalSpy later(&list, &CameraList::devicesChanged);
-    QVERIFY(!later.wait(kDebounceMs * 3));
+    timers.advance(kDebounceMs * 10);
     QCOMPARE(changed.size(), 1);
 }
 

@@ -125,7 +125,7 @@ void TestCameraStart::startsThePreferredCamera()
         QSettings().setValue("device/lastId", QString::fromLatin1(remembered));
 
     m_window = std::make_unique<MainWindow>();
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     const QCameraDevice expected = devices.at(expectedIndex);
     QCOMPARE(probe.deviceCombo()->currentIndex(), expectedIndex);
     QCOMPARE(probe.currentCameraId(), expected.id());
@@ -175,7 +175,7 @@ void TestCameraStart::requestedCameraWinsOverTheRemembered()
     QSettings().setValue("device/lastId", listedCamera("Camera 1").id());
     applicationMessageLog().clear();
     m_window = std::make_unique<MainWindow>(createNativeCameraControls(), request);
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QCOMPARE(probe.currentCameraName(), expected);
     QCOMPARE(probe.deviceCombo()->currentText(), expected);
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
@@ -193,7 +193,7 @@ void TestCameraStart::switchingWhileAStartIsPendingStartsOnlyTheNewCamera()
     const QList<int> handles = plugCameras({false, false});
     QVERIFY(waitForListedCameras(2));
     m_window = std::make_unique<MainWindow>();
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QCOMPARE(probe.currentCameraName(), QString("Camera 0"));
 
     QElapsedTimer sinceChoice;
@@ -217,7 +217,7 @@ void TestCameraStart::thePreviewSinkChangesStateAtOnce()
     const QList<int> handles = plugCameras({false});
     QVERIFY(waitForListedCameras(1));
     m_window = std::make_unique<MainWindow>();
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
                               kStartTimeoutMs);
 
@@ -236,7 +236,7 @@ void TestCameraStart::theStatusShowsTheDeliveredFrameRate()
     CameraTimings timings;
     timings.frameRateReadingMs = 100;
     m_window = std::make_unique<MainWindow>(nullptr, QString(), timings);
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QSignalSpy readings(&probe.connection(), &CameraConnection::frameRateMeasured);
     QTRY_COMPARE_WITH_TIMEOUT(probe.connectionBadge()->text(), QString("●  预览正常"),
                               kStartTimeoutMs);

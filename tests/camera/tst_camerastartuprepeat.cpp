@@ -24,7 +24,7 @@ void TestCameraStartupRepeat::eachCameraIsListedOnce()
     const int present = VirtualCamera::plug(cameraSpec("Present camera"));
     const int other = VirtualCamera::plug(cameraSpec("Other camera"));
     const auto window = std::make_unique<MainWindow>();
-    MainWindowProbe probe(*window);
+    WindowParts probe(*window);
     QCOMPARE(comboTexts(probe.deviceCombo()), QStringList({"Present camera", "Other camera"}));
 
     const bool repeats = activeBackendQuirks().repeatsStartupCameras;

@@ -28,7 +28,7 @@ void TestCameraStartupUnplug::unpluggedBeforeTheListSettles()
     timings.deviceSettleMs = 3600 * 1000;
     const auto window
         = std::make_unique<MainWindow>(createNativeCameraControls(), QString(), timings);
-    MainWindowProbe probe(*window);
+    WindowParts probe(*window);
     CameraList &list = probe.cameraList();
     QCOMPARE(comboTexts(probe.deviceCombo()), QStringList({"Desk camera"}));
 

@@ -26,7 +26,7 @@ private slots:
     void init();
     void cleanup();
 
-    void aSilentCameraIsRestartedTwiceThenReported();
+    void theWindowShowsEachRestartOfASilentCamera();
     void aCameraGoneFromTheListWaitsForTheReconnect();
     void aCameraErrorIsReported_data();
     void aCameraErrorIsReported();
@@ -80,14 +80,19 @@ CameraTimings quickTimings()
 
 } // namespace
 
-void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
+// The waits themselves are the connection's (tst_cameraconnection); here, what the user reads in
+// their order, on short waits.
+void TestCameraWatchdog::theWindowShowsEachRestartOfASilentCamera()
 {
     const int handle
         = VirtualCamera::plug(cameraSpec("Silent camera", VirtualCamera::Behaviour::Silent));
-    QVERIFY(openWhenListed());
-    MainWindowProbe probe(*m_window);
+    // Long enough between a restart's report and its start to read the report.
+    CameraTimings timings = quickTimings();
+    timings.retryDelayMs = 300;
+    QVERIFY(openWhenListed(timings));
+    WindowParts probe(*m_window);
     BadgeRecorder badge(*m_window);
-    StatusRecorder status(probe.statusCard());
+    StatusRecorder status(*m_window);
 
     QTRY_COMPARE_WITH_TIMEOUT(probe.noFrameRetries(), 1, 6000);
     QCOMPARE(probe.statusCard()->text(), QString("尚未收到画面，正在重新建立摄像头连接（1/2）…"));
@@ -96,7 +101,8 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
     QCOMPARE(probe.statusCard()->text(), QString("尚未收到画面，正在重新建立摄像头连接（2/2）…"));
     // The compatible restart still delivers nothing in time, but a first frame comes after the
     // give-up.
-    VirtualCamera::setBehaviour(handle, VirtualCamera::Behaviour::Streaming, 6000);
+    VirtualCamera::setBehaviour(handle, VirtualCamera::Behaviour::Streaming,
+                                timings.noPictureMs * 5);
 
     QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::startCount(handle), 3, 3000);
     const QCameraFormat compatible = compatibleFormat(listedCamera("Silent camera").videoFormats());
@@ -120,7 +126,6 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
              QString("预览正常：%1 × %2")
                  .arg(compatible.resolution().width())
                  .arg(compatible.resolution().height()));
-    // Read once the give-up message has been replaced, so the poller has seen it.
     const qint64 checkAt = status.timeOf("当前格式没有收到画面，请改回“自动（推荐）”。");
     QVERIFY(checkAt >= 0);
     const qint64 checkToGiveUp
@@ -134,19 +139,6 @@ void TestCameraWatchdog::aSilentCameraIsRestartedTwiceThenReported()
                                 "●  等待画面",   "●  正在重试", "●  正在启动", "●  等待画面",
                                 "●  无视频画面", "●  预览正常"};
     QVERIFY2(badge.texts() == timeline, qPrintable(badge.texts().join(" | ")));
-    // Each wait runs its full time, less the 5 % a coarse timer may fire early; a slow machine
-    // may only add to it, by less than a wait.
-    const QList<TimedText> changes = badge.folded();
-    const struct
-    {
-        int from;
-        int to;
-        qint64 ms;
-    } waits[] {{1, 2, 3500}, {2, 4, 800}, {4, 5, 3500}, {5, 7, 800}, {7, 8, 3500}};
-    for (const auto &wait : waits) {
-        const qint64 took = changes.at(wait.to).atMs - changes.at(wait.from).atMs;
-        QVERIFY2(took >= wait.ms * 95 / 100 && took < wait.ms + 1500, qPrintable(badge.timeline()));
-    }
     const QStringList statuses = status.texts();
     const qsizetype firstRestart = statuses.indexOf("尚未收到画面，正在重新建立摄像头连接（1/2）…");
     const qsizetype secondRestart
@@ -159,11 +151,11 @@ void TestCameraWatchdog::aCameraGoneFromTheListWaitsForTheReconnect()
     const int handle
         = VirtualCamera::plug(cameraSpec("Vanishing camera", VirtualCamera::Behaviour::Silent));
     QVERIFY(openWhenListed(quickTimings()));
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::startCount(handle), 1, 3000);
 
     // The camera leaves the list before the window has handled the notification.
-    disconnect(&probe.cameraList(), nullptr, m_window.get(), nullptr);
+    disconnect(&probe.cameraList(), nullptr, nullptr, nullptr);
     VirtualCamera::unplug(handle);
     QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
 
@@ -237,7 +229,7 @@ void TestCameraWatchdog::aCameraErrorIsReported()
     }
     // A busy camera reports its error at once; the watchdog must not restart it meanwhile.
     QVERIFY(openWhenListed(busy ? CameraTimings() : quickTimings()));
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     BadgeRecorder badge(*m_window);
     if (!busy)
         QTRY_COMPARE_WITH_TIMEOUT(VirtualCamera::errorCount(handle), 1, 3000);

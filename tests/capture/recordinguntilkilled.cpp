@@ -4,8 +4,8 @@
 // recorder runs, then "duration MS" as the file grows, so that a test can kill it part-way and read
 // what the file kept.
 
-#include "support/mainwindowprobe.h"
 #include "support/testsettings.h"
+#include "support/windowparts.h"
 #include "virtualcamerafixture.h"
 
 #include <QMediaDevices>
@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     MainWindow window;
-    MainWindowProbe probe(window);
+    WindowParts probe(window);
     QMediaRecorder *recorder = probe.recorder();
     // Qt names the file once the recording runs.
     QObject::connect(recorder, &QMediaRecorder::actualLocationChanged, [](const QUrl &location) {

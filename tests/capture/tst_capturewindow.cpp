@@ -8,14 +8,15 @@
 #include "capture/snapshotwriter.h"
 #include "preview/countdownoverlay.h"
 #include "preview/videopreviewwidget.h"
-#include "support/fakecountdownclock.h"
-#include "support/mainwindowprobe.h"
+#include "support/faketimersource.h"
 #include "support/mediadiscoverer.h"
+#include "support/previewparts.h"
+#include "support/quickwindow.h"
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
 #include "support/userfolders.h"
-#include "support/videopreviewprobe.h"
 #include "support/virtualmicrophones.h"
+#include "support/windowparts.h"
 #include "virtualcamerafixture.h"
 #include "window/lastcaptureview.h"
 #include "window/mainwindow.h"
@@ -231,9 +232,9 @@ private slots:
 private:
     // Opens the window and waits for its first picture; false if none comes.
     bool openWindowWithPicture();
-    QString statusText() { return MainWindowProbe(*m_window).statusCard()->text(); }
+    QString statusText() { return WindowParts(*m_window).statusCard()->text(); }
     // A message naming a file, with the path whole: the card may shorten the folder.
-    QString savedText() { return MainWindowProbe(*m_window).statusCard()->toolTip(); }
+    QString savedText() { return WindowParts(*m_window).statusCard()->toolTip(); }
     QString savedPath(const QString &prefix);
     QString useSmallDisk();
     void startRecording(qint64 recordedMs);
@@ -289,8 +290,8 @@ void TestCaptureWindow::cleanup()
 
 bool TestCaptureWindow::openWindowWithPicture()
 {
-    m_window = std::make_unique<MainWindow>();
-    MainWindowProbe probe(*m_window);
+    m_window = quickWindow();
+    WindowParts probe(*m_window);
     m_ended = std::make_unique<QSignalSpy>(&probe.recording(), &Recording::ended);
     return QTest::qWaitFor([&probe] { return probe.frameReceived(); }, 15000)
         && QTest::qWaitFor([&probe] { return !probe.preview()->currentImage().isNull(); });
@@ -307,8 +308,8 @@ QString TestCaptureWindow::savedPath(const QString &prefix)
 // Starts a recording with the button and returns once recordedMs are in the file.
 void TestCaptureWindow::startRecording(qint64 recordedMs)
 {
-    QMediaRecorder *recorder = MainWindowProbe(*m_window).recorder();
-    MainWindowProbe(*m_window).recordButton()->click();
+    QMediaRecorder *recorder = WindowParts(*m_window).recorder();
+    WindowParts(*m_window).recordButton()->click();
     QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
     QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= recordedMs, 10000);
 }
@@ -387,7 +388,7 @@ void TestCaptureWindow::openFolder()
         QVERIFY(program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
     QPushButton *button = buttonWithText(*m_window, buttonText);
     QVERIFY(button);
     {
@@ -423,7 +424,7 @@ void TestCaptureWindow::openFolderThatCannotBeCreated()
     FolderOpener opener;
     QDesktopServices::setUrlHandler("file", &opener, "open");
 
-    m_window = std::make_unique<MainWindow>();
+    m_window = quickWindow();
     buttonWithText(*m_window, "视频文件夹")->click();
     QCOMPARE(statusText(), QStringLiteral("无法创建视频保存目录"));
     QVERIFY(opener.opened.isEmpty());
@@ -439,7 +440,7 @@ void TestCaptureWindow::chosenPicturesFolder()
     const auto folderShown = [this] { return buttonWithText(*m_window, "图片文件夹")->toolTip(); };
     const auto snapshotFolder = [this]() -> QString {
         const QString before = savedText();
-        MainWindowProbe(*m_window).snapshotButton()->click();
+        WindowParts(*m_window).snapshotButton()->click();
         if (!QTest::qWaitFor([&] { return savedText() != before; }))
             return QStringLiteral("no snapshot: ") + statusText();
         return QFileInfo(savedPath(QStringLiteral("截图已保存："))).absolutePath();
@@ -474,8 +475,8 @@ void TestCaptureWindow::chosenPicturesFolder()
 void TestCaptureWindow::snapshotBeforeTheFirstFrame()
 {
     VirtualCamera::setBehaviour(m_camera, VirtualCamera::Behaviour::Silent);
-    m_window = std::make_unique<MainWindow>();
-    MainWindowProbe probe(*m_window);
+    m_window = quickWindow();
+    WindowParts probe(*m_window);
     QTRY_VERIFY_WITH_TIMEOUT(probe.camera() && probe.camera()->isActive(), 15000);
     probe.snapshotButton()->click();
     VirtualCamera::setBehaviour(m_camera, VirtualCamera::Behaviour::Streaming);
@@ -516,7 +517,7 @@ void TestCaptureWindow::snapshotOrientation()
     QFETCH(QString, quadrants);
 
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     probe.mirrorCheck()->setChecked(mirrored);
     probe.flipCheck()->setChecked(flipped);
     probe.rotationCombo()->setCurrentIndex(probe.rotationCombo()->findData(rotation));
@@ -558,7 +559,7 @@ void TestCaptureWindow::snapshotFolderCannotBeCreated()
     // A regular file where the pictures location should be: mkpath fails, even for root.
     QVERIFY(makeFile(m_home->filePath("file")));
     QVERIFY(setUserFolders(m_home->filePath("file/Pictures"), m_home->filePath("Videos")));
-    MainWindowProbe(*m_window).snapshotButton()->click();
+    WindowParts(*m_window).snapshotButton()->click();
 
     QCOMPARE(statusText(), QStringLiteral("截图失败：无法创建图片保存目录"));
     QCOMPARE(QFileInfo(m_home->filePath("file")).size(), 0);
@@ -570,7 +571,7 @@ void TestCaptureWindow::snapshotFileCannotBeWritten()
     // The output folder exists but lives in /proc, where nobody, root included, creates files.
     QVERIFY(QDir().mkpath(m_home->filePath("Pictures")));
     QVERIFY(QFile::link("/proc/self", m_home->filePath("Pictures/Lumivia")));
-    MainWindowProbe(*m_window).snapshotButton()->click();
+    WindowParts(*m_window).snapshotButton()->click();
 
     QTRY_COMPARE(statusText(), QStringLiteral("截图失败：无法写入文件"));
 }
@@ -592,7 +593,7 @@ void TestCaptureWindow::snapshotOnAFullDisk()
     openWindowWithPicture();
     QVERIFY(QDir().mkpath(disk + "/Pictures/Lumivia"));
     QVERIFY(fillDisk(disk, freeBytes) >= 0);
-    MainWindowProbe(*m_window).snapshotButton()->click();
+    WindowParts(*m_window).snapshotButton()->click();
 
     QTRY_COMPARE(statusText(), QStringLiteral("截图失败：无法写入文件"));
     QCOMPARE(QDir(disk + "/Pictures/Lumivia")
@@ -604,7 +605,7 @@ void TestCaptureWindow::snapshotOnAFullDisk()
 void TestCaptureWindow::snapshotJustBeforeTheWindowCloses()
 {
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe(*m_window).snapshotButton()->click();
+    WindowParts(*m_window).snapshotButton()->click();
     QVERIFY(!statusText().startsWith(QStringLiteral("截图已保存")));
     m_window.reset();
 
@@ -628,7 +629,7 @@ void TestCaptureWindow::quickSnapshots()
     QFETCH(int, clicks);
     QFETCH(bool, newFrameBetween);
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QSignalSpy written(probe.snapshotWriter(), &SnapshotWriter::written);
     QList<QImage> shown;
     for (int i = 0; i < clicks; ++i) {
@@ -665,12 +666,12 @@ void TestCaptureWindow::savedFileMessageKeepsTheNameWhole()
     auto *splitter = m_window->findChild<QSplitter *>("sidePanelSplitter");
     QVERIFY(splitter);
     splitter->setSizes({splitter->width() - 330, 330});
-    MainWindowProbe(*m_window).snapshotButton()->click();
+    WindowParts(*m_window).snapshotButton()->click();
     QTRY_VERIFY(savedText().startsWith(QStringLiteral("截图已保存：")));
     const QString path = savedPath(QStringLiteral("截图已保存："));
     const QString fileName = QFileInfo(path).fileName();
 
-    QLabel *card = MainWindowProbe(*m_window).statusCard();
+    QLabel *card = WindowParts(*m_window).statusCard();
     const auto checkShown = [card, &fileName] {
         const QStringList lines = card->text().split('\n');
         QCOMPARE(lines.size(), 2);
@@ -704,7 +705,7 @@ void TestCaptureWindow::lastSnapshotInView()
         opened.append(url);
         return opens;
     });
-    MainWindowProbe(*m_window).snapshotButton()->click();
+    WindowParts(*m_window).snapshotButton()->click();
     QTRY_VERIFY(savedText().startsWith(QStringLiteral("截图已保存：")));
     const QString path = savedPath(QStringLiteral("截图已保存："));
 
@@ -746,34 +747,33 @@ void TestCaptureWindow::timedSnapshots()
     QVERIFY(openWindowWithPicture());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    auto *clock = new FakeClock;
-    m_window->findChild<SnapshotTimer *>("snapshotTimer")
-        ->setClock(std::unique_ptr<FakeClock>(clock));
+    FakeTimerSource clock;
+    m_window->findChild<SnapshotTimer *>("snapshotTimer")->setClock(clock.createCountdown());
     auto *delay = m_window->findChild<QComboBox *>("snapshotDelayCombo");
     auto *count = m_window->findChild<QComboBox *>("snapshotBurstCombo");
     auto *overlay = m_window->findChild<CountdownOverlay *>("countdownOverlay");
     QVERIFY(delay && count && overlay);
     delay->setCurrentIndex(delay->findData(seconds));
     count->setCurrentIndex(count->findData(burst));
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QSignalSpy written(probe.snapshotWriter(), &SnapshotWriter::written);
 
     probe.snapshotButton()->click();
     QVERIFY(overlay->isVisible());
     QCOMPARE(overlay->seconds(), seconds);
     QCOMPARE(probe.snapshotButton()->text(), QStringLiteral("取消截图"));
-    clock->advance();
+    clock.advance();
     QCOMPARE(overlay->seconds(), seconds - 1);
     if (cancelWith == "button")
         probe.snapshotButton()->click();
     else if (cancelWith == "escape")
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
-    while (clock->pending())
-        clock->advance();
+    while (clock.pending())
+        clock.advance();
 
     QVERIFY(!overlay->isVisible());
     QCOMPARE(probe.snapshotButton()->text(), QStringLiteral("截图"));
-    QCOMPARE(clock->elapsedMs,
+    QCOMPARE(clock.elapsedMs(),
              cancelWith.isEmpty() ? seconds * 1000 + (burst - 1) * SnapshotTimer::kBurstIntervalMs
                                   : 1000);
     QTRY_COMPARE(written.size(), files);
@@ -786,7 +786,7 @@ void TestCaptureWindow::timedSnapshots()
 void TestCaptureWindow::recordingStartAndStop()
 {
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QPushButton *button = probe.recordButton();
     button->click();
     // From the click on, even where the backend reports its start late.
@@ -845,7 +845,7 @@ void TestCaptureWindow::recordingEnds()
 {
     QFETCH(QString, ending);
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QMediaRecorder *recorder = probe.recorder();
     probe.recordButton()->click();
     QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
@@ -896,7 +896,7 @@ void TestCaptureWindow::recordingEnds()
 void TestCaptureWindow::recordingWhilePreviewStopped()
 {
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     probe.startButton()->click();
     QVERIFY(!probe.camera());
     QVERIFY(!probe.wantCameraActive());
@@ -928,7 +928,7 @@ void TestCaptureWindow::recordingNeverReplacesAFile()
         QFile file(kept.last());
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("kept") == 4);
     }
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QMediaRecorder *recorder = probe.recorder();
     QStringList saved;
     for (const qint64 recordedMs : {300, 2000}) {
@@ -991,7 +991,7 @@ void TestCaptureWindow::recordingFromACamera()
         }
     });
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QMediaRecorder *recorder = probe.recorder();
     probe.recordButton()->click();
     QTRY_COMPARE(recorder->recorderState(), QMediaRecorder::RecordingState);
@@ -1000,7 +1000,7 @@ void TestCaptureWindow::recordingFromACamera()
     QTRY_VERIFY_WITH_TIMEOUT(recorder->duration() >= 2000, 10000);
     // Where the window makes the recorder's copies, the preview shows those of JPEG frames
     // instead of decoding each frame a second time.
-    PreviewVideoItem *item = VideoPreviewProbe(*probe.preview()).videoItem();
+    PreviewVideoItem *item = PreviewParts(*probe.preview()).videoItem();
     QCOMPARE(item->showsDecodedCopies(), mjpeg && activeBackendQuirks().encodesCameraSampling);
     const QString path = recorder->actualLocation().toLocalFile();
     probe.recordButton()->click();
@@ -1094,7 +1094,7 @@ void TestCaptureWindow::recordingFolderCannotBeCreated()
     QVERIFY(openWindowWithPicture());
     QVERIFY(makeFile(m_home->filePath("file")));
     QVERIFY(setUserFolders(m_home->filePath("Pictures"), m_home->filePath("file/Videos")));
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     probe.recordButton()->click();
 
     QCOMPARE(statusText(), QStringLiteral("录像失败：无法创建视频保存目录"));
@@ -1107,8 +1107,8 @@ void TestCaptureWindow::recordingWithoutCamera()
     VirtualCamera::unplugAll();
     m_camera = -1;
     QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
-    m_window = std::make_unique<MainWindow>();
-    MainWindowProbe probe(*m_window);
+    m_window = quickWindow();
+    WindowParts probe(*m_window);
     QCOMPARE(probe.deviceCombo()->count(), 0);
     QVERIFY(!probe.camera());
     // The button is disabled without a camera; the slot still has to refuse on its own.
@@ -1141,7 +1141,7 @@ void TestCaptureWindow::recordingFileCannotBeCreated()
         QVERIFY(QFile::link("/proc/self", m_home->filePath("Videos/Lumivia")));
     }
     openWindowWithPicture();
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QSignalSpy states(probe.recorder(), &QMediaRecorder::recorderStateChanged);
     probe.recordButton()->click();
 
@@ -1159,7 +1159,7 @@ void TestCaptureWindow::recordingWithoutRoomToStart()
     openWindowWithPicture();
     QVERIFY(QDir().mkpath(disk + "/Videos/Lumivia"));
     QVERIFY(fillDisk(disk, kRecordingReserveBytes - 1024 * 1024) >= 0);
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     probe.recordButton()->click();
 
     QCOMPARE(statusText(), QStringLiteral("录像失败：磁盘空间不足"));
@@ -1177,7 +1177,7 @@ void TestCaptureWindow::recordingStopsBeforeTheDiskIsFull()
         QSKIP(qPrintable(kSmallDisks.unavailable));
     openWindowWithPicture();
     QVERIFY(fillDisk(disk, kRecordingReserveBytes + 8 * 1024 * 1024) >= 0);
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QMediaRecorder *recorder = probe.recorder();
     startRecording(2000);
     if (QTest::currentTestFailed())
@@ -1200,7 +1200,7 @@ void TestCaptureWindow::recordingWhenTheDiskFillsAtOnce()
     if (disk.isEmpty())
         QSKIP(qPrintable(kSmallDisks.unavailable));
     openWindowWithPicture();
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     startRecording(1000);
     if (QTest::currentTestFailed())
         return;
@@ -1234,7 +1234,7 @@ void TestCaptureWindow::recordingWhenTheDiskFillsAtOnce()
 void TestCaptureWindow::microphoneChoice()
 {
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     QComboBox *combo = probe.microphoneCombo();
     QCOMPARE(combo->currentText(), QStringLiteral("跟随摄像头"));
     QCOMPARE(combo->itemText(1), QStringLiteral("不录制声音"));
@@ -1261,15 +1261,14 @@ void TestCaptureWindow::microphoneChoice()
 
     m_window.reset();
     QVERIFY(openWindowWithPicture());
-    QCOMPARE(MainWindowProbe(*m_window).microphoneCombo()->currentText(),
-             QStringLiteral("不录制声音"));
+    QCOMPARE(WindowParts(*m_window).microphoneCombo()->currentText(), QStringLiteral("不录制声音"));
 }
 
 // The meter moves with the sound while the preview runs.
 void TestCaptureWindow::microphoneLevel()
 {
     QVERIFY(openWindowWithPicture());
-    QProgressBar *meter = MainWindowProbe(*m_window).microphoneMeter();
+    QProgressBar *meter = WindowParts(*m_window).microphoneMeter();
     int loudest = 0;
     connect(meter, &QProgressBar::valueChanged, meter,
             [&loudest](int value) { loudest = qMax(loudest, value); });
@@ -1289,7 +1288,7 @@ void TestCaptureWindow::recordingSound()
 {
     QFETCH(int, choice);
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     probe.microphoneCombo()->setCurrentIndex(choice);
     emit probe.microphoneCombo()->activated(choice);
     startRecording(3000);

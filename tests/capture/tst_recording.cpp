@@ -2,6 +2,7 @@
 #include "capture/mp4file.h"
 #include "capture/recording.h"
 #include "preview/orientation.h"
+#include "support/faketimersource.h"
 #include "support/mediadiscoverer.h"
 #include "support/testsettings.h"
 #include "support/userfolders.h"
@@ -34,16 +35,18 @@ QAudioDevice audioInputDescribed(const QString &description)
     return {};
 }
 
-// A camera shown in a sink, as a preview would show it, with a recording of it.
+// A camera shown in a sink, as a preview would show it, with a recording of it whose waits run
+// on the given timers.
 struct CameraWithRecording
 {
     QMediaCaptureSession session;
     QVideoSink sink;
     QCamera camera;
-    Recording recording {session, sink};
+    Recording recording;
 
-    explicit CameraWithRecording(const QCameraDevice &device)
+    CameraWithRecording(const QCameraDevice &device, TimerSource &timers)
         : camera(device)
+        , recording(session, sink, timers)
     {
         session.setCamera(&camera);
         session.setVideoSink(&sink);
@@ -119,6 +122,7 @@ private slots:
     void destroyedWhileRecording();
     void folderCannotBeCreated();
     void closeWaitsForTheFile();
+    void closeWaitsNoLongerThanItsBound();
     void sound_data();
     void sound();
     void orientedAsThePreview_data();
@@ -133,6 +137,7 @@ private:
     VirtualMicrophones m_microphones {{QString::fromLatin1(kYuy2Camera)}};
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<QTemporaryDir> m_home;
+    FakeTimerSource m_timers;
     std::unique_ptr<CameraWithRecording> m_camera;
 };
 
@@ -159,7 +164,7 @@ void TestRecording::init()
     m_home = std::make_unique<QTemporaryDir>();
     QVERIFY2(setUserFolders(m_home->filePath("Pictures"), m_home->filePath("Videos")),
              "could not point the user's folders: run the test through ctest");
-    m_camera = std::make_unique<CameraWithRecording>(cameraNamed(kYuy2Camera));
+    m_camera = std::make_unique<CameraWithRecording>(cameraNamed(kYuy2Camera), m_timers);
     QVERIFY(m_camera->showsFrames());
 }
 
@@ -308,6 +313,26 @@ void TestRecording::closeWaitsForTheFile()
     QCOMPARE(ready.size(), 1);
 }
 
+// A file that takes longer than 5 s to complete does not hold the close for good; the close is
+// still said once.
+void TestRecording::closeWaitsNoLongerThanItsBound()
+{
+    Recording &recording = m_camera->recording;
+    QVERIFY(recordFor(1000));
+    QSignalSpy ready(&recording, &Recording::readyToClose);
+    QSignalSpy ended(&recording, &Recording::ended);
+    QVERIFY(recording.holdsClose());
+    // No event has run since: the file cannot have been read yet.
+    m_timers.advance(4999);
+    QVERIFY(ready.isEmpty());
+    m_timers.advance(1);
+    QCOMPARE(ready.size(), 1);
+    QVERIFY(ended.isEmpty());
+
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+    QCOMPARE(ready.size(), 1);
+}
+
 // Sound goes into the same file as AAC at 48 kHz, mono from a mono microphone, as long as the
 // picture; without a microphone the file has no sound track.
 void TestRecording::sound_data()
@@ -326,7 +351,7 @@ void TestRecording::sound()
     QCOMPARE(device.isNull(), microphone.isEmpty());
     // Chosen as the window chooses it, with the camera: the sound starts with the picture.
     m_camera.reset();
-    m_camera = std::make_unique<CameraWithRecording>(cameraNamed(kYuy2Camera));
+    m_camera = std::make_unique<CameraWithRecording>(cameraNamed(kYuy2Camera), m_timers);
     Recording &recording = m_camera->recording;
     recording.setMicrophone(device);
     QVERIFY(m_camera->showsFrames());
@@ -412,7 +437,7 @@ void TestRecording::oneColourFormatForEveryCamera()
     QFETCH(QString, colorimetry);
     // A camera opens once the one that had it has let it go.
     m_camera.reset();
-    m_camera = std::make_unique<CameraWithRecording>(cameraNamed(camera));
+    m_camera = std::make_unique<CameraWithRecording>(cameraNamed(camera), m_timers);
     QVERIFY(m_camera->showsFrames());
     Recording &recording = m_camera->recording;
     QSignalSpy ended(&recording, &Recording::ended);

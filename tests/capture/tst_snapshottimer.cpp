@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/snapshottimer.h"
-#include "support/fakecountdownclock.h"
+#include "support/faketimersource.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -9,7 +9,7 @@ namespace {
 
 struct Timed
 {
-    FakeClock *clock;
+    FakeTimerSource clock;
     std::unique_ptr<SnapshotTimer> timer;
     QList<int> remaining;
     QList<qint64> snapshotsAtMs;
@@ -18,14 +18,12 @@ struct Timed
 std::unique_ptr<Timed> timedSnapshots()
 {
     auto timed = std::make_unique<Timed>();
-    auto clock = std::make_unique<FakeClock>();
-    timed->clock = clock.get();
-    timed->timer = std::make_unique<SnapshotTimer>(std::move(clock));
+    timed->timer = std::make_unique<SnapshotTimer>(timed->clock.createCountdown());
     Timed *t = timed.get();
     QObject::connect(t->timer.get(), &SnapshotTimer::remainingChanged,
                      [t](int seconds) { t->remaining.append(seconds); });
     QObject::connect(t->timer.get(), &SnapshotTimer::snapshotDue,
-                     [t] { t->snapshotsAtMs.append(t->clock->elapsedMs); });
+                     [t] { t->snapshotsAtMs.append(t->clock.elapsedMs()); });
     return timed;
 }
 
@@ -67,8 +65,8 @@ void TestSnapshotTimer::countdown()
     QSignalSpy active(timed->timer.get(), &SnapshotTimer::activeChanged);
     timed->timer->start(seconds, snapshots);
     QVERIFY(timed->timer->isActive());
-    while (timed->clock->pending())
-        timed->clock->advance();
+    while (timed->clock.pending())
+        timed->clock.advance();
 
     QCOMPARE(timed->remaining, remaining);
     QCOMPARE(timed->snapshotsAtMs, snapshotsAtMs);
@@ -94,11 +92,11 @@ void TestSnapshotTimer::cancel()
     const auto timed = timedSnapshots();
     timed->timer->start(3, 5);
     for (int i = 0; i < waitsBefore; ++i)
-        timed->clock->advance();
+        timed->clock.advance();
     timed->timer->cancel();
 
     QVERIFY(!timed->timer->isActive());
-    QVERIFY(!timed->clock->pending());
+    QVERIFY(!timed->clock.pending());
     QCOMPARE(timed->remaining, remaining);
     QCOMPARE(timed->snapshotsAtMs.size(), snapshotsTaken);
 }

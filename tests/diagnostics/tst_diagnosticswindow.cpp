@@ -2,8 +2,8 @@
 #include "app/messagelog.h"
 #include "diagnostics/diagnosticsreport.h"
 #include "preview/videopreviewwidget.h"
-#include "support/mainwindowprobe.h"
 #include "support/testsettings.h"
+#include "support/windowparts.h"
 #include "virtualcamerafixture.h"
 #include "window/mainwindow.h"
 
@@ -95,7 +95,7 @@ private slots:
     void deviceFullOfData();
 
 private:
-    QString statusText() { return MainWindowProbe(*m_window).statusCard()->text(); }
+    QString statusText() { return WindowParts(*m_window).statusCard()->text(); }
     // Waits for the window's first picture; false if none comes.
     bool openWindowWithPicture();
 
@@ -146,7 +146,7 @@ void TestDiagnosticsWindow::cleanup()
 
 bool TestDiagnosticsWindow::openWindowWithPicture()
 {
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     return QTest::qWaitFor([&probe] { return probe.frameReceived(); }, 15000);
 }
 
@@ -211,7 +211,7 @@ void TestDiagnosticsWindow::withoutDocumentsFolderTheDialogStartsAtHome()
 void TestDiagnosticsWindow::report()
 {
     QVERIFY(openWindowWithPicture());
-    MainWindowProbe probe(*m_window);
+    WindowParts probe(*m_window);
     probe.rotationCombo()->setCurrentIndex(probe.rotationCombo()->findData(90));
     QTRY_VERIFY(!probe.preview()->currentImage().isNull());
     applicationMessageLog().clear();
@@ -221,7 +221,7 @@ void TestDiagnosticsWindow::report()
     diagnosticsButton(*m_window)->click();
 
     QVERIFY(answer->seen);
-    QCOMPARE(MainWindowProbe(*m_window).statusCard()->toolTip(),
+    QCOMPARE(WindowParts(*m_window).statusCard()->toolTip(),
              QStringLiteral("诊断信息已保存：%1").arg(QDir::toNativeSeparators(path)));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

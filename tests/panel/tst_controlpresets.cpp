@@ -94,7 +94,7 @@ QStringList ControlPresetsTest::presetKeys(const QString &cameraName) const
 void ControlPresetsTest::saveApplyRestoreCycle()
 {
     PanelWindow panel(fiveControls());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     QCOMPARE(QSettings().fileName(), settingsFile()->fileName());
 
     // Move two controls away from their initial state, then save.
@@ -161,12 +161,12 @@ void ControlPresetsTest::secondSaveKeepsOnlyTheListedControls()
 {
     {
         PanelWindow panel(fiveControls());
-        panel.openCamera("Desk Cam");
+        QVERIFY(panel.openCamera("Desk Cam"));
         panel.probe->saveControlPreset();
         QCOMPARE(presetKeys("Desk Cam").size(), 11);
     }
     PanelWindow panel(threeControls());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     panel.probe->saveControlPreset();
 
     QCOMPARE(panel.status(), QStringLiteral("保存成功：已保存“Desk Cam”的 3 项参数"));
@@ -181,7 +181,7 @@ void ControlPresetsTest::secondSaveKeepsOnlyTheListedControls()
 void ControlPresetsTest::applyWithoutPresetWritesNothing()
 {
     PanelWindow panel(fiveControls());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     {
         // A preset of another camera is not this camera's.
         QSettings settings;
@@ -204,7 +204,7 @@ void ControlPresetsTest::presetOfACaseTwinIsNotApplied()
     QCOMPARE(presetGroupName("HD Webcam").toLower(), presetGroupName("HD WeHcam").toLower());
     QVERIFY(presetGroupName("HD Webcam") != presetGroupName("HD WeHcam"));
     PanelWindow panel(fiveControls());
-    panel.openCamera("HD Webcam");
+    QVERIFY(panel.openCamera("HD Webcam"));
     {
         QSettings settings;
         settings.beginGroup(presetGroupName("HD Webcam"));
@@ -221,7 +221,7 @@ void ControlPresetsTest::presetOfACaseTwinIsNotApplied()
 void ControlPresetsTest::applyWritesOnlyStoredControls()
 {
     PanelWindow panel(fiveControls());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     {
         QSettings settings;
         settings.beginGroup(presetGroupName("Desk Cam"));
@@ -251,7 +251,7 @@ void ControlPresetsTest::applyWritesOnlyStoredControls()
 void ControlPresetsTest::applyReportsRefusedControls()
 {
     PanelWindow panel(fiveControls());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     panel.probe->saveControlPreset();
     panel.fake->refusedValueIds = {Contrast, Brightness};
     panel.fake->refusedAutomaticIds = {WhiteBalance};
@@ -272,7 +272,7 @@ void ControlPresetsTest::applyReportsRefusedControls()
 void ControlPresetsTest::applyValueRefusedAutomaticAccepted()
 {
     PanelWindow panel(fiveControls());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     panel.probe->saveControlPreset();
     panel.fake->refusedValueIds = {WhiteBalance};
     findRow(*panel.probe, QStringLiteral("白平衡")).autoCheck->setChecked(false);
@@ -288,7 +288,7 @@ void ControlPresetsTest::applyValueRefusedAutomaticAccepted()
 void ControlPresetsTest::restoreReportsRefusedControls()
 {
     PanelWindow panel(fiveControls());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     panel.fake->refusedValueIds = {Saturation};
     panel.fake->refusedAutomaticIds = {Saturation, Focus};
 
@@ -306,7 +306,7 @@ void ControlPresetsTest::failedNamesStayChineseInEnglish()
         = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
 
     PanelWindow panel(fiveControls());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     panel.probe->saveControlPreset();
     QCOMPARE(panel.status(), QStringLiteral("Saved 5 controls for “Desk Cam”."));
     panel.fake->refusedValueIds = {Brightness, Contrast};
@@ -339,7 +339,7 @@ void ControlPresetsTest::storedValuesOfAnyKindAreWritten()
     QFETCH(int, written);
 
     PanelWindow panel({Fake::control(Brightness, 0, 255, 128)});
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     panel.probe->saveControlPreset();
     {
         // Edit the file as a person with a text editor would.
@@ -371,7 +371,7 @@ void ControlPresetsTest::cameraNamesGiveOneGroup()
     QFETCH(QString, cameraName);
 
     PanelWindow panel(threeControls());
-    panel.openCamera(cameraName);
+    QVERIFY(panel.openCamera(cameraName));
     panel.probe->saveControlPreset();
     QCOMPARE(panel.status(), QStringLiteral("保存成功：已保存“%1”的 3 项参数").arg(cameraName));
 
@@ -396,7 +396,7 @@ void ControlPresetsTest::unwritableSettingsFailTheSave()
     QVERIFY(QDir().mkpath(settingsFile()->fileName()));
 
     PanelWindow panel(fiveControls());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     panel.probe->saveControlPreset();
 
     QCOMPARE(panel.status(), QStringLiteral("保存失败：无法写入本机设置"));
@@ -405,7 +405,7 @@ void ControlPresetsTest::unwritableSettingsFailTheSave()
 void ControlPresetsTest::withoutCameraNameOnlyRestoreWorks()
 {
     PanelWindow panel(fiveControls());
-    panel.openCamera(QString());
+    QVERIFY(panel.openCamera(QString()));
     const QString statusBefore = panel.status();
 
     panel.probe->saveControlPreset();

@@ -10,8 +10,10 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMediaDevices>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
@@ -31,9 +33,17 @@ QList<CameraControlInfo> allTwelveControls()
     return controls;
 }
 
-QWidget *zoomGroup(MainWindowProbe &probe)
+QWidget *zoomGroup(WindowParts &probe)
 {
     return probe.zoomSlider()->parentWidget();
+}
+
+// Whether the zoom group shows once a camera started: the camera must offer a zoom range, and the
+// panel must have no hardware zoom row of its own.
+bool zoomGroupShown(WindowParts &probe, bool hardwareZoomRow)
+{
+    const QCamera *camera = probe.camera();
+    return !hardwareZoomRow && camera && camera->maximumZoomFactor() > camera->minimumZoomFactor();
 }
 
 // Runs the layout passes a change has left pending, nested layouts included.
@@ -188,14 +198,14 @@ void ControlsPanelTest::emptyListShowsTheBackendError()
     panel.probe->presetBar()->setEnabled(true);
     panel.probe->zoomSlider()->parentWidget()->hide();
 
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
 
     QCOMPARE(layoutContent(panel.probe->imageControlsLayout()),
              QStringList {QStringLiteral("无法打开摄像头参数接口")});
     QCOMPARE(layoutContent(panel.probe->lensControlsLayout()),
              QStringList {QStringLiteral("仅显示此摄像头支持的镜头参数。")});
     QVERIFY(!panel.probe->presetBar()->isEnabled());
-    QVERIFY(!zoomGroup(*panel.probe)->isHidden());
+    QCOMPARE(!zoomGroup(*panel.probe)->isHidden(), zoomGroupShown(*panel.probe, false));
 }
 
 void ControlsPanelTest::placesRowsByControl_data()
@@ -203,7 +213,7 @@ void ControlsPanelTest::placesRowsByControl_data()
     QTest::addColumn<QList<CameraControlInfo>>("controls");
     QTest::addColumn<QStringList>("image");
     QTest::addColumn<QStringList>("lens");
-    QTest::addColumn<bool>("zoomGroupHidden");
+    QTest::addColumn<bool>("hardwareZoomRow");
 
     const QString note = QStringLiteral("仅显示此摄像头支持的镜头参数。");
     const auto count = [](int n) {
@@ -242,20 +252,20 @@ void ControlsPanelTest::placesRowsByControl()
     QFETCH(QList<CameraControlInfo>, controls);
     QFETCH(QStringList, image);
     QFETCH(QStringList, lens);
-    QFETCH(bool, zoomGroupHidden);
+    QFETCH(bool, hardwareZoomRow);
 
     PanelWindow panel(controls);
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
 
     QCOMPARE(layoutContent(panel.probe->imageControlsLayout()), image);
     QCOMPARE(layoutContent(panel.probe->lensControlsLayout()), lens);
     QVERIFY(panel.probe->presetBar()->isEnabled());
-    QCOMPARE(zoomGroup(*panel.probe)->isHidden(), zoomGroupHidden);
+    QCOMPARE(!zoomGroup(*panel.probe)->isHidden(), zoomGroupShown(*panel.probe, hardwareZoomRow));
     // Building the rows sets every value before connecting, so nothing reaches the device.
     QCOMPARE(panel.fake->writes(), QList<Fake::Call> {});
 
-    // A second rebuild replaces the rows instead of adding to them.
-    panel.probe->rebuildControlsPanel();
+    // A second start rebuilds: the rows are replaced, not added to.
+    QVERIFY(panel.openCamera("Desk Cam"));
     QCOMPARE(layoutContent(panel.probe->imageControlsLayout()), image);
     QCOMPARE(layoutContent(panel.probe->lensControlsLayout()), lens);
 }
@@ -305,7 +315,7 @@ void ControlsPanelTest::rowShowsTheRecord()
     QFETCH(QString, name);
 
     PanelWindow panel({control});
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
 
     const RowView row = findRow(*panel.probe, name);
     QVERIFY(row.isValid());
@@ -346,7 +356,7 @@ void ControlsPanelTest::acceptedWriteMovesThePartner()
     QFETCH(bool, fromSlider);
 
     PanelWindow panel({Fake::control(Contrast, 0, 100, 50), Fake::control(Focus, 0, 250, 20)});
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     const QString statusBefore = panel.status();
 
     const RowView row = findRow(*panel.probe, QStringLiteral("对焦"));
@@ -374,7 +384,7 @@ void ControlsPanelTest::aWriteShowsWhatTheCameraTook()
 {
     PanelWindow panel({Fake::control(Focus, 0, 250, 20)});
     panel.fake->deviceSteps.insert(Focus, 10);
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     const RowView row = findRow(*panel.probe, QStringLiteral("对焦"));
 
     row.slider->setValue(123);
@@ -404,7 +414,7 @@ void ControlsPanelTest::typingIntoASteppedFieldWritesOnce()
     ShownPanel panel({Fake::control(Focus, 0, 250, 50, false, false, 5)});
     panel.fake->deviceSteps.insert(Focus, 5);
     QVERIFY(panel.show());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     panel.showParameterPage(1);
     const RowView row = findRow(*panel.probe, QStringLiteral("对焦"));
     QVERIFY(row.isValid());
@@ -449,7 +459,7 @@ void ControlsPanelTest::aFieldShowsItsWidestValuesWhole()
     const ProgramStyleSheet styleSheet;
     ShownPanel panel({Fake::control(WhiteBalance, minimum, maximum, minimum)});
     QVERIFY(panel.show());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     const RowView row = findRow(*panel.probe, QStringLiteral("白平衡"));
     QTRY_VERIFY(row.container->isVisible());
     settleLayouts();
@@ -470,7 +480,7 @@ void ControlsPanelTest::theFieldsLineUp()
                       Fake::control(WhiteBalance, 2800, 6500, 4450),
                       Fake::control(Contrast, 0, 10, 5)});
     QVERIFY(panel.show());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     const RowView brightness = findRow(*panel.probe, QStringLiteral("亮度"));
     QTRY_VERIFY(brightness.container->isVisible());
     settleLayouts();
@@ -490,7 +500,7 @@ void ControlsPanelTest::theAutoHintKeepsItsPlace()
     ShownPanel panel({Fake::control(WhiteBalance, 2800, 6500, 4600, true, true),
                       Fake::control(Gain, 0, 100, 10)});
     QVERIFY(panel.show());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     const RowView whiteBalance = findRow(*panel.probe, QStringLiteral("白平衡"));
     const RowView gain = findRow(*panel.probe, QStringLiteral("增益"));
     QTRY_VERIFY(gain.container->isVisible());
@@ -513,7 +523,7 @@ void ControlsPanelTest::theThemeShowsTickAndDisabledState()
     const ProgramStyleSheet styleSheet;
     ShownPanel panel({Fake::control(WhiteBalance, 2800, 6500, 4600, true, false)});
     QVERIFY(panel.show());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     const RowView row = findRow(*panel.probe, QStringLiteral("白平衡"));
     QTRY_VERIFY(row.container->isVisible());
 
@@ -550,7 +560,7 @@ void ControlsPanelTest::presetButtonsStayWhenTheStatusGrows()
 {
     ShownPanel panel({Fake::control(Brightness, 0, 255, 128)});
     QVERIFY(panel.show());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     QLabel *status = panel.probe->statusCard();
     status->setText(QStringLiteral("应用成功：已更新 1 项参数"));
     settleLayouts();
@@ -602,8 +612,8 @@ void ControlsPanelTest::accessibleNames()
 
     PanelWindow panel(
         {Fake::control(Brightness, 0, 255, 128), Fake::control(Focus, 0, 250, 20, true, false)});
-    panel.openCamera("Desk Cam");
-    MainWindowProbe &probe = *panel.probe;
+    QVERIFY(panel.openCamera("Desk Cam"));
+    WindowParts &probe = *panel.probe;
     const QHash<QString, QWidget *> widgets {
         {"brightness slider", findRow(probe, "亮度").slider},
         {"brightness field", findRow(probe, "亮度").spinBox},
@@ -625,7 +635,7 @@ void ControlsPanelTest::accessibleNames()
 void ControlsPanelTest::everyFocusableWidgetHasAName()
 {
     PanelWindow panel(allTwelveControls());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
 
     QStringList unnamed;
     for (QWidget *widget : panel.window->findChildren<QWidget *>()) {
@@ -645,7 +655,7 @@ void ControlsPanelTest::tabFollowsTheRows()
                       Fake::control(WhiteBalance, 2800, 6500, 4600, true, false),
                       Fake::control(Gain, 0, 100, 10)});
     QVERIFY(panel.show());
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     const RowView brightness = findRow(*panel.probe, QStringLiteral("亮度"));
     const RowView whiteBalance = findRow(*panel.probe, QStringLiteral("白平衡"));
     const RowView gain = findRow(*panel.probe, QStringLiteral("增益"));
@@ -670,7 +680,7 @@ void ControlsPanelTest::applyAndRestoreRefreshTheRowsInPlace()
 {
     PanelWindow panel(
         {Fake::control(Brightness, 0, 255, 128), Fake::control(Gain, 0, 100, 10, true, true)});
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     const RowView brightness = findRow(*panel.probe, QStringLiteral("亮度"));
     const RowView gain = findRow(*panel.probe, QStringLiteral("增益"));
     brightness.slider->setValue(64);
@@ -708,7 +718,7 @@ void ControlsPanelTest::refusedWriteLeavesThePartner()
     QFETCH(bool, fromSlider);
 
     PanelWindow panel({Fake::control(Brightness, 0, 255, 128)});
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     panel.fake->refusedValueIds = {Brightness};
 
     const RowView row = findRow(*panel.probe, QStringLiteral("亮度"));
@@ -727,8 +737,8 @@ void ControlsPanelTest::refusedWriteLeavesThePartner()
     QCOMPARE(fromSlider ? spinBox->value() : slider->value(), 128);
     QCOMPARE(panel.fake->record(Brightness)->value, 128);
 
-    // A rebuild shows what the backend knows.
-    panel.probe->rebuildControlsPanel();
+    // The rows a new start builds show what the backend knows.
+    QVERIFY(panel.openCamera("Desk Cam"));
     const RowView rebuilt = findRow(*panel.probe, QStringLiteral("亮度"));
     QVERIFY(rebuilt.isValid());
     QCOMPARE(rebuilt.slider->value(), 128);
@@ -738,7 +748,7 @@ void ControlsPanelTest::refusedWriteLeavesThePartner()
 void ControlsPanelTest::autoSwitch()
 {
     PanelWindow panel({Fake::control(WhiteBalance, 2800, 6500, 4600, true, false)});
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     const RowView row = findRow(*panel.probe, QStringLiteral("白平衡"));
     QVERIFY(row.isValid());
 
@@ -760,7 +770,7 @@ void ControlsPanelTest::autoSwitch()
 void ControlsPanelTest::refusedAutoSwitchIsReverted()
 {
     PanelWindow panel({Fake::control(Exposure, 3, 2047, 250, true, false)});
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
     panel.fake->refusedAutomaticIds = {Exposure};
     const RowView row = findRow(*panel.probe, QStringLiteral("曝光"));
     QVERIFY(row.isValid());
@@ -792,7 +802,7 @@ void ControlsPanelTest::englishNamesAndMessages()
 
     PanelWindow panel({Fake::control(Brightness, 0, 255, 128), Fake::control(Gamma, 1, 500, 100),
                        Fake::control(Focus, 0, 250, 20, true, false)});
-    panel.openCamera("Desk Cam");
+    QVERIFY(panel.openCamera("Desk Cam"));
 
     QCOMPARE(layoutContent(panel.probe->imageControlsLayout()),
              (QStringList {QStringLiteral("3 adjustable controls detected. Only controls supported "
@@ -819,14 +829,25 @@ void ControlsPanelTest::englishNamesAndMessages()
 
 void ControlsPanelTest::withoutBackendNothingIsBuilt()
 {
-    MainWindow window {std::unique_ptr<NativeCameraControls>()};
-    MainWindowProbe probe(window);
+    VirtualCamera::CameraSpec camera;
+    camera.displayName = "Desk Cam";
+    camera.behaviour = VirtualCamera::Behaviour::Silent;
+    const int handle = VirtualCamera::plug(camera);
+    const auto unplug = qScopeGuard([handle] {
+        VirtualCamera::unplug(handle);
+        QTRY_VERIFY(QMediaDevices::videoInputs().isEmpty());
+    });
+    CameraTimings timings;
+    timings.startDelayMs = 0;
+    timings.noPictureMs = 600'000;
+    MainWindow window {std::unique_ptr<NativeCameraControls>(), QString(), timings};
+    WindowParts probe(window);
     QVERIFY(!probe.nativeControls());
     const QStringList imageBefore = layoutContent(probe.imageControlsLayout());
+    QTRY_COMPARE(probe.connection().state(), CameraConnection::State::WaitingForPicture);
+    QCOMPARE(probe.currentCameraName(), QStringLiteral("Desk Cam"));
     const QString statusBefore = probe.statusCard()->text();
 
-    probe.setCurrentCameraName("Desk Cam");
-    probe.rebuildControlsPanel();
     probe.saveControlPreset();
     probe.applyControlPreset();
     probe.restoreInitialControls();
@@ -842,11 +863,12 @@ void ControlsPanelTest::withoutBackendNothingIsBuilt()
 void ControlsPanelTest::adjustmentsWithoutCamera()
 {
     PanelWindow panel({Fake::control(Zoom, 100, 500, 100)});
-    MainWindowProbe &probe = *panel.probe;
+    WindowParts &probe = *panel.probe;
     QVERIFY(!probe.camera());
     probe.exposureSlider()->blockSignals(true);
 
-    probe.refreshCameraAdjustments();
+    // The list read again, still without a camera.
+    probe.refreshButton()->click();
 
     QVERIFY(probe.exposureSlider()->parentWidget()->isHidden());
     QVERIFY(probe.zoomSlider()->parentWidget()->isHidden());

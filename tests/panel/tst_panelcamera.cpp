@@ -228,9 +228,9 @@ void PanelCameraTest::presetAtStartIsChosenPerCamera()
         QVERIFY(!QSettings().contains(presetOnOpenKey("Other Cam")));
 
         // Another camera's panel shows that camera's choice.
-        panel.openCamera("Other Cam");
+        QVERIFY(panel.openCamera("Other Cam"));
         QVERIFY(!atStart->isChecked());
-        panel.openCamera("Desk Cam");
+        QVERIFY(panel.openCamera("Desk Cam"));
         QVERIFY(atStart->isChecked());
     }
     // The next start of the camera brings the preset back.
@@ -256,14 +256,16 @@ void PanelCameraTest::hardwareZoomHidesTheZoomGroup()
     panel.probe->applyControlPreset();
     QVERIFY(zoomGroup->isHidden());
 
-    // Without a hardware zoom control the next rebuild shows the group, even with no zoom range.
+    // Without a hardware zoom control the next start leaves zoom to the camera, which has none.
     panel.fake->deviceControls = {Fake::control(Focus, 0, 250, 30)};
-    panel.fake->open("Desk Cam");
-    panel.probe->rebuildControlsPanel();
-    QVERIFY(!zoomGroup->isHidden());
+    QVERIFY(panel.openCamera("Desk Cam"));
+    QCOMPARE(layoutContent(panel.probe->lensControlsLayout()),
+             (QStringList {QStringLiteral("仅显示此摄像头支持的镜头参数。"),
+                           QStringLiteral("row:对焦")}));
     QCamera *camera = panel.probe->camera();
     QVERIFY2(camera->maximumZoomFactor() <= camera->minimumZoomFactor(),
              "the virtual camera offers no multimedia zoom");
+    QVERIFY(zoomGroup->isHidden());
     QVERIFY(!panel.probe->zoomSlider()->isEnabled());
     QCOMPARE(panel.probe->zoomValueLabel()->text(), QStringLiteral("--"));
 }
@@ -289,7 +291,7 @@ void PanelCameraTest::adjustmentsFollowACameraStartedWhileStopped()
         VirtualCamera::plug(setup);
     }
     PanelWindow panel;
-    MainWindowProbe &probe = *panel.probe;
+    WindowParts &probe = *panel.probe;
     // Qt 6.4 keeps the start-up repeats of earlier tests' cameras listed: choose by name.
     QComboBox *devices = probe.deviceCombo();
     QTRY_VERIFY(devices->findText("Second Cam") >= 0);

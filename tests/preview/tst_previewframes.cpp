@@ -2,8 +2,8 @@
 #include "preview/frameconversion.h"
 #include "preview/jpegpreviewdecoder.h"
 #include "preview/videopreviewwidget.h"
+#include "support/previewparts.h"
 #include "support/testframes.h"
-#include "support/videopreviewprobe.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -263,7 +263,7 @@ void TestPreviewFrames::previewFollowsFrameSizeChanges()
         yuvFrameFromImage(quadrantImage(400, 400), QVideoFrameFormat::Format_YUYV));
     const QImage square = previewedPicture(widget);
 
-    QCOMPARE(VideoPreviewProbe(widget).scene()->sceneRect(), QRectF(0, 0, 400, 400));
+    QCOMPARE(PreviewParts(widget).scene()->sceneRect(), QRectF(0, 0, 400, 400));
     QVERIFY(qAbs(square.width() - square.height()) <= 2);
     QVERIFY(wide.width() > wide.height() * 3 / 2);
     QCOMPARE(quadrantLayout(square), QStringLiteral("TL TR / BL BR"));

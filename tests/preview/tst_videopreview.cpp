@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/orientation.h"
 #include "preview/videopreviewwidget.h"
+#include "support/previewparts.h"
 #include "support/testframes.h"
-#include "support/videopreviewprobe.h"
 
 #include <QTest>
 #include <QVideoSink>
@@ -53,7 +53,7 @@ void TestVideoPreview::angleNormalisation()
 
     VideoPreviewWidget widget;
     widget.setRotation(degrees);
-    QCOMPARE(VideoPreviewProbe(widget).rotation(), stored);
+    QCOMPARE(PreviewParts(widget).rotation(), stored);
 }
 
 void TestVideoPreview::stillImageOrientation_data()
@@ -139,7 +139,7 @@ void TestVideoPreview::turnedLandscapeFrameFitsTheViewHeight()
     widget.videoSink()->setVideoFrame(videoFrameFromImage(quadrantImage(1280, 720)));
     widget.setRotation(90);
 
-    VideoPreviewProbe probe(widget);
+    PreviewParts probe(widget);
     QCOMPARE(probe.videoItem()->size(), QSizeF(1280, 720));
     // Turned about the frame's centre (640, 360).
     QCOMPARE(probe.scene()->sceneRect(), QRectF(280, -280, 720, 1280));
@@ -158,7 +158,7 @@ void TestVideoPreview::beforeFirstFrameNothingIsFitted()
 {
     VideoPreviewWidget widget;
     widget.show();
-    VideoPreviewProbe probe(widget);
+    PreviewParts probe(widget);
     const QTransform viewTransform = probe.view()->transform();
     widget.setRotation(90);
     widget.setMirrored(true);
@@ -173,7 +173,7 @@ void TestVideoPreview::invalidFrameEmptiesTheCacheButKeepsTheFit()
     VideoPreviewWidget widget;
     widget.show();
     widget.videoSink()->setVideoFrame(videoFrameFromImage(quadrantImage(640, 360)));
-    VideoPreviewProbe probe(widget);
+    PreviewParts probe(widget);
     const QRectF sceneRect = probe.scene()->sceneRect();
     const QTransform viewTransform = probe.view()->transform();
 
@@ -197,7 +197,7 @@ void TestVideoPreview::clearDropsTheFrameUntilTheNextOne()
 
     widget.videoSink()->setVideoFrame(videoFrameFromImage(quadrantImage(640, 360)));
     QCOMPARE(widget.currentImage().size(), QSize(640, 360));
-    QCOMPARE(VideoPreviewProbe(widget).scene()->sceneRect(), QRectF(0, 0, 640, 360));
+    QCOMPARE(PreviewParts(widget).scene()->sceneRect(), QRectF(0, 0, 640, 360));
 }
 
 QTEST_MAIN(TestVideoPreview)

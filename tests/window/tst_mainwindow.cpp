@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview/videopreviewwidget.h"
-#include "support/mainwindowprobe.h"
+#include "support/previewparts.h"
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
-#include "support/videopreviewprobe.h"
+#include "support/windowparts.h"
 #include "virtualcamerafixture.h"
 #include "window/mainwindow.h"
 
@@ -132,7 +132,7 @@ QString TestMainWindow::rawSetting(const QString &group, const QString &key) con
 void TestMainWindow::firstStartWithEmptySettings()
 {
     MainWindow window;
-    MainWindowProbe probe(window);
+    WindowParts probe(window);
 
     QVERIFY(QRegularExpression("^Lumivia v0\\.9\\.4 \\([0-9a-f]{7}\\)$")
                 .match(window.windowTitle())
@@ -218,12 +218,12 @@ void TestMainWindow::restoresTheStoredViewState()
     QVERIFY(writeRawSettings(ini));
     {
         MainWindow window;
-        MainWindowProbe probe(window);
+        WindowParts probe(window);
         QCOMPARE(window.findChild<QTabWidget *>("controlTabs")->currentIndex(), tab);
         QCOMPARE(probe.mirrorCheck()->isChecked(), mirrored);
         QCOMPARE(probe.flipCheck()->isChecked(), flipped);
         QCOMPARE(probe.rotationCombo()->currentText(), rotationText);
-        VideoPreviewProbe preview(*probe.preview());
+        PreviewParts preview(*probe.preview());
         QCOMPARE(preview.mirrored(), mirrored);
         QCOMPARE(preview.flippedVertically(), flipped);
         QCOMPARE(preview.rotation(), previewRotation);
@@ -234,7 +234,7 @@ void TestMainWindow::restoresTheStoredViewState()
 void TestMainWindow::orientationControlsWriteTheirKeyAtOnce()
 {
     MainWindow window;
-    MainWindowProbe probe(window);
+    WindowParts probe(window);
 
     probe.mirrorCheck()->setChecked(true);
     QCOMPARE(QSettings().allKeys(), QStringList {"preview/mirrored"});
@@ -244,7 +244,7 @@ void TestMainWindow::orientationControlsWriteTheirKeyAtOnce()
     QCOMPARE(QSettings().value("preview/flippedVertically").toBool(), true);
     probe.rotationCombo()->setCurrentIndex(3);
     QCOMPARE(QSettings().value("preview/rotation").toInt(), 270);
-    QCOMPARE(VideoPreviewProbe(*probe.preview()).rotation(), 270);
+    QCOMPARE(PreviewParts(*probe.preview()).rotation(), 270);
 
     window.findChild<QTabWidget *>("controlTabs")->setCurrentIndex(1);
     QCOMPARE(QSettings().value("ui/lastControlTab").toInt(), 1);
@@ -300,7 +300,7 @@ void TestMainWindow::fullScreenIsThePictureEdgeToEdge()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    VideoPreviewWidget *preview = MainWindowProbe(window).preview();
+    VideoPreviewWidget *preview = WindowParts(window).preview();
     const QRect normal = placeInWindow(preview);
     QVERIFY(normal.left() > 0 && normal.top() > 0);
     auto *sidePanel = window.findChild<QFrame *>("sidePanel");
@@ -327,7 +327,7 @@ void TestMainWindow::doubleClickOnThePictureTogglesFullScreen()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QWidget *picture = VideoPreviewProbe(*MainWindowProbe(window).preview()).view()->viewport();
+    QWidget *picture = PreviewParts(*WindowParts(window).preview()).view()->viewport();
 
     QTest::mouseDClick(picture, Qt::LeftButton);
     QVERIFY(window.isFullScreen());
@@ -399,7 +399,7 @@ void TestMainWindow::shortcutsWorkAlsoInFullScreen()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    MainWindowProbe probe(window);
+    WindowParts probe(window);
     const QHash<QString, QAbstractButton *> buttons {{"snapshot", probe.snapshotButton()},
                                                      {"record", probe.recordButton()},
                                                      {"preview", probe.startButton()},
@@ -429,7 +429,7 @@ void TestMainWindow::spaceOnAFocusedBoxTogglesTheBox()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    MainWindowProbe probe(window);
+    WindowParts probe(window);
     probe.snapshotButton()->setEnabled(true);
     QSignalSpy snapshots(probe.snapshotButton(), &QAbstractButton::clicked);
     window.findChild<QTabWidget *>("controlTabs")->setCurrentIndex(1);
@@ -448,7 +448,7 @@ void TestMainWindow::shortcutsAreInTheToolTips()
     QCoreApplication::installTranslator(&english);
     MainWindow window;
     QCoreApplication::removeTranslator(&english);
-    MainWindowProbe probe(window);
+    WindowParts probe(window);
 
     QCOMPARE(probe.snapshotButton()->toolTip(), QStringLiteral("Save the current picture (Space)"));
     QCOMPARE(probe.recordButton()->toolTip(), QStringLiteral("Start or stop recording (Ctrl+R)"));
@@ -567,7 +567,7 @@ void TestMainWindow::longNamesDoNotWidenTheSidePanel()
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    MainWindowProbe probe(window);
+    WindowParts probe(window);
     probe.deviceCombo()->addItem(QString(200, QChar('W')));
     probe.formatCombo()->addItem(QString(200, QChar('9')));
     probe.deviceCombo()->setCurrentIndex(probe.deviceCombo()->count() - 1);
