@@ -5,7 +5,7 @@
 //   capture --snapshot --case 1080p30-yuy2|2160p30-mjpeg [--count 7] [--picture scene|pattern]
 //           [--synchronous]
 //   capture --record [--case 1080p30-yuy2|2160p30-mjpeg] [--seconds 60] [--baseline 10]
-//           [--codec program|default] [--picture scene|pattern]
+//           [--codec program|default] [--picture scene|pattern] [--sound]
 //   capture --cycles 12 [--seconds 10]
 //
 // A snapshot run clicks the snapshot button several times and measures, for each click, the
@@ -20,6 +20,8 @@
 // and counts the frames in the file with gst-launch-1.0. Prints one "RESULT key=value ..." line.
 // A cycles run records and stops again and again with the record button and prints, after each
 // stop, the resident set against the heap glibc has handed out (one RESULT line per cycle).
+// --sound gives the camera a virtual microphone, which "跟随摄像头" then records; without it there
+// is no microphone and the recording has no sound.
 
 #include "benchsupport.h"
 #include "capture/capturepaths.h"
@@ -27,6 +29,8 @@
 #include "preview/orientation.h"
 #include "preview/videopreviewwidget.h"
 #include "support/mainwindowprobe.h"
+#include "support/mediadiscoverer.h"
+#include "support/virtualmicrophones.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -86,6 +90,7 @@ struct Options
     bool defaultCodec = false;
     QString keepFile;
     int cycles = 0;
+    bool sound = false;
 };
 
 double median(std::vector<double> values)
@@ -413,7 +418,7 @@ int runRecording(QApplication &app, const Options &options, int camera)
         "baseline_delivered=%.0f baseline_painted=%.0f baseline_cpu_percent=%.1f "
         "recording_cpu_percent=%.1f extra_cpu_percent=%.1f baseline_rss_mb=%.1f "
         "recording_rss_mb=%.1f extra_rss_mb=%.1f baseline_hwm_mb=%.1f recording_hwm_mb=%.1f "
-        "stop_seconds=%.2f stop_cpu_seconds=%.2f file_mb=%.1f mbit_per_s=%.2f\n",
+        "stop_seconds=%.2f stop_cpu_seconds=%.2f file_mb=%.1f mbit_per_s=%.2f sound=%s\n",
         options.captureCase->name, pictureName(options.picture),
         options.defaultCodec ? "default" : "program", qPrintable(file.codec),
         qPrintable(file.profile.isEmpty() ? "-" : file.profile),
@@ -423,7 +428,8 @@ int runRecording(QApplication &app, const Options &options, int camera)
         baselinePainted, baselineCpu, recordingCpu, recordingCpu - baselineCpu, baselineRss,
         recordingRss, recordingRss - baselineRss, baselineHwm, recordingHwm, stopSeconds,
         stopCpuSeconds, QFileInfo(path).size() / 1e6,
-        recordedSeconds > 0 ? QFileInfo(path).size() * 8 / 1e6 / recordedSeconds : 0.0);
+        recordedSeconds > 0 ? QFileInfo(path).size() * 8 / 1e6 / recordedSeconds : 0.0,
+        discover(path).hasAudio ? "aac" : "none");
     std::fflush(stdout);
     return 0;
 }
@@ -491,6 +497,7 @@ std::optional<Options> parseOptions(const QStringList &arguments)
         {"warmup", "Seconds before measuring.", "s", "3"},
         {"keep-file", "Copy the recording there (it is deleted with the run's home).", "path"},
         {"cycles", "Record and stop this many times, printing memory after each.", "n"},
+        {"sound", "Give the camera a virtual microphone, recorded with the picture."},
     });
     parser.process(arguments);
     Options options;
@@ -511,6 +518,7 @@ std::optional<Options> parseOptions(const QStringList &arguments)
     options.defaultCodec = parser.value("codec") == QLatin1String("default");
     options.keepFile = parser.value("keep-file");
     options.cycles = parser.value("cycles").toInt();
+    options.sound = parser.isSet("sound");
     const bool record = parser.isSet("record");
     bool valid = knownPicture && options.captureCase;
     if (options.cycles > 0)
@@ -554,6 +562,15 @@ int main(int argc, char *argv[])
     const int camera = plugBenchCamera(options->captureCase->name, options->captureCase->format,
                                        options->picture);
 
+    std::optional<VirtualMicrophones> microphones;
+    if (options->sound) {
+        microphones.emplace(QStringList {
+            QStringLiteral("Bench Camera %1").arg(QLatin1String(options->captureCase->name))});
+        if (!microphones->unavailableReason().isEmpty()) {
+            std::fprintf(stderr, "capture: %s\n", qPrintable(microphones->unavailableReason()));
+            return 1;
+        }
+    }
     QApplication app(argc, argv);
     if (options->cycles > 0)
         return runCycles(app, *options);

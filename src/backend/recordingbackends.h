@@ -16,3 +16,4 @@ void prepareFfmpegRecordingPipelines(const BackendQuirks &quirks);
 QMediaRecorder::Quality recordingQuality();
 QSize recordingPictureSize();
 qreal recordingFrameRate();
+int recordingSoundChannels();

@@ -143,6 +143,7 @@ struct RecordingFeed::Copier
 RecordingFeed::RecordingFeed(QMediaCaptureSession &cameraSession, QMediaRecorder &recorder,
                              QVideoSink &previewSink, QObject *parent)
     : QObject(parent)
+    , m_cameraSession(cameraSession)
 {
     if (!activeBackendQuirks().encodesCameraSampling) {
         cameraSession.setRecorder(&recorder);
@@ -166,3 +167,8 @@ RecordingFeed::RecordingFeed(QMediaCaptureSession &cameraSession, QMediaRecorder
 }
 
 RecordingFeed::~RecordingFeed() = default;
+
+void RecordingFeed::setAudioInput(QAudioInput *input)
+{
+    (m_copier ? m_copier->session : m_cameraSession).setAudioInput(input);
+}

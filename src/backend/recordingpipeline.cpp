@@ -15,6 +15,7 @@ std::atomic<int> g_quality {QMediaRecorder::NormalQuality};
 std::atomic<int> g_pictureWidth {0};
 std::atomic<int> g_pictureHeight {0};
 std::atomic<double> g_framesPerSecond {0.0};
+std::atomic<int> g_soundChannels {1};
 
 } // namespace
 
@@ -120,4 +121,14 @@ QSize recordingPictureSize()
 qreal recordingFrameRate()
 {
     return g_framesPerSecond.load();
+}
+
+void setRecordingSoundChannels(int channels)
+{
+    g_soundChannels = qBound(1, channels, 2);
+}
+
+int recordingSoundChannels()
+{
+    return g_soundChannels.load();
 }

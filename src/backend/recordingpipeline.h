@@ -16,6 +16,16 @@ int h264QuantizerFor(QMediaRecorder::Quality quality);
 // empty size counts as 1080p, a rate of 0 (not known) as 60 fps.
 int h264EncoderThreadsFor(const QSize &picture, qreal framesPerSecond, int cpus);
 
+// Sound is AAC-LC at the rate of video work and about 128 kbit/s, which players everywhere take.
+constexpr int recordingSoundSampleRate()
+{
+    return 48000;
+}
+constexpr int recordingSoundBitRate()
+{
+    return 128000;
+}
+
 // A keyframe every two seconds at 30 fps: seeking stays quick, and the picture mends soon after a
 // lost frame.
 constexpr int kH264KeyframeInterval = 60;
@@ -45,3 +55,6 @@ void prepareRecordingPipelines(QMediaRecorder &recorder);
 // The camera's picture size and frame rate (0 when not known) for the recordings started from now
 // on; call before record().
 void setRecordingPicture(const QSize &size, qreal framesPerSecond);
+
+// The channels of the recordings' sound from now on: the microphone's own, one or two.
+void setRecordingSoundChannels(int channels);

@@ -64,10 +64,30 @@ void setUpLiveH264Encoder(GstElement *encoder)
     setProperty(encoder, "option-string", kH264LiveOptions);
 }
 
+// Sound reaches the encodebin at the rate the microphone's source settled on, 44.1 kHz from
+// PulseAudio unless asked, and in stereo; restricted, the encodebin converts it.
+void restrictSound(GstEncodingProfile *stream)
+{
+    GstCaps *restriction
+        = gst_caps_new_simple("audio/x-raw", "rate", G_TYPE_INT, recordingSoundSampleRate(),
+                              "channels", G_TYPE_INT, recordingSoundChannels(), nullptr);
+    gst_encoding_profile_set_restriction(stream, restriction); // takes the caps
+}
+
+// AAC encoders that the encodebin may pick, all with a bit rate in bits per second.
+bool isAacEncoder(const char *factory)
+{
+    for (const char *name : {"avenc_aac", "voaacenc", "fdkaacenc", "faac"}) {
+        if (g_strcmp0(factory, name) == 0)
+            return true;
+    }
+    return false;
+}
+
 // Asked for nothing, x264 keeps the camera's chroma and makes High 4:2:2 of a YUY2 camera (and
 // of most MJPEG ones); asked for High, it takes 4:2:0, converted inside the encodebin. The
 // stream profile still holds the format here: the muxer comes first, the streams on request.
-void requestHighProfile(GstBin *encodeBin)
+void adjustStreamProfiles(GstBin *encodeBin)
 {
     GstEncodingProfile *profile = nullptr;
     g_object_get(encodeBin, "profile", &profile, nullptr);
@@ -78,6 +98,12 @@ void requestHighProfile(GstBin *encodeBin)
              = gst_encoding_container_profile_get_profiles(GST_ENCODING_CONTAINER_PROFILE(profile));
              item; item = item->next) {
             auto *stream = static_cast<GstEncodingProfile *>(item->data);
+            if (GST_IS_ENCODING_AUDIO_PROFILE(stream)) {
+                restrictSound(stream);
+                continue;
+            }
+            if (!g_liveEncoder)
+                continue;
             GstCaps *format = gst_encoding_profile_get_format(stream);
             if (!format)
                 continue;
@@ -116,9 +142,10 @@ void configureRecorderElement(GstBin *bin, GstElement *element)
     const char *factory = factoryNameOf(element);
     if (g_liveEncoder && g_strcmp0(factory, "x264enc") == 0) {
         setUpLiveH264Encoder(element);
+    } else if (isAacEncoder(factory)) {
+        setProperty(element, "bitrate", QByteArray::number(recordingSoundBitRate()).constData());
     } else if (g_strcmp0(factory, "mp4mux") == 0 || g_strcmp0(factory, "qtmux") == 0) {
-        if (g_liveEncoder)
-            requestHighProfile(bin);
+        adjustStreamProfiles(bin);
         if (g_fragmentedMp4)
             setUpFragmentedMuxer(element);
     }

@@ -110,24 +110,34 @@ quint32 uint32At(const QByteArray &bytes, qint64 offset)
     return offset + 4 <= bytes.size() ? qFromBigEndian<quint32>(bytes.constData() + offset) : 0;
 }
 
-// The place of the first video track in an index (the payload of "moov"); an offset of -1 when
-// there is none.
-Place videoTrackPlace(const QByteArray &index)
+// The place of the first track of a kind ("vide", "soun") in an index (the payload of "moov");
+// an offset of -1 when there is none.
+Place trackPlace(const QByteArray &index, const char *handler = "vide")
 {
     for (const Place &place : childBoxPlaces(index, "trak")) {
         // hdlr: version and flags, pre_defined, then the handler type.
         const QByteArray track = index.mid(place.offset, place.size);
-        if (childBox(childBox(track, "mdia"), "hdlr").mid(8, 4) == "vide")
+        if (childBox(childBox(track, "mdia"), "hdlr").mid(8, 4) == handler)
             return place;
     }
     return {};
 }
 
-// The first video track of an index; empty when there is none.
+Place videoTrackPlace(const QByteArray &index)
+{
+    return trackPlace(index);
+}
+
+// The first track of a kind in an index; empty when there is none.
+QByteArray track(const QByteArray &index, const char *handler)
+{
+    const Place place = trackPlace(index, handler);
+    return place.offset < 0 ? QByteArray() : index.mid(place.offset, place.size);
+}
+
 QByteArray videoTrack(const QByteArray &index)
 {
-    const Place place = videoTrackPlace(index);
-    return place.offset < 0 ? QByteArray() : index.mid(place.offset, place.size);
+    return track(index, "vide");
 }
 
 QByteArray sampleTable(const QByteArray &track)
@@ -360,26 +370,37 @@ bool waitForFinishedMp4(const QString &path, int timeoutMs)
     return true;
 }
 
-qint64 mp4VideoFrameCountOfFile(const QString &path)
+// The samples of the first track of a kind, counted as mp4VideoFrameCountOfFile counts frames.
+static qint64 sampleCountOfFile(const QString &path, const char *handler)
 {
-    qint64 frames = -1;
-    quint32 track = 0;
+    qint64 samples = -1;
+    quint32 id = 0;
     readTopLevelBoxes(path, {"moov", "moof"},
                       [&](const QByteArray &type, const QByteArray &payload, qint64) {
-                          if (type == "moov" && frames < 0) {
-                              const QByteArray video = videoTrack(payload);
+                          if (type == "moov" && samples < 0) {
+                              const QByteArray found = track(payload, handler);
                               // stsz: version and flags, the common sample size, then the sample
                               // count.
-                              const QByteArray sizes = childBox(sampleTable(video), "stsz");
+                              const QByteArray sizes = childBox(sampleTable(found), "stsz");
                               if (sizes.size() < 12)
                                   return;
-                              frames = uint32At(sizes, 8);
-                              track = trackId(video);
-                          } else if (type == "moof" && frames >= 0) {
-                              frames += fragmentSampleCount(payload, track);
+                              samples = uint32At(sizes, 8);
+                              id = trackId(found);
+                          } else if (type == "moof" && samples >= 0) {
+                              samples += fragmentSampleCount(payload, id);
                           }
                       });
-    return frames;
+    return samples;
+}
+
+qint64 mp4VideoFrameCountOfFile(const QString &path)
+{
+    return sampleCountOfFile(path, "vide");
+}
+
+qint64 mp4SoundFrameCountOfFile(const QString &path)
+{
+    return sampleCountOfFile(path, "soun");
 }
 
 int h264ChromaFormatOfSps(const QByteArray &sps)

@@ -17,6 +17,8 @@ bool waitForFinishedMp4(const QString &path, int timeoutMs);
 // fragments after it, up to the last complete box, so that the file of a writer that died counts
 // what it kept; -1 when the file has no readable index or no video track.
 qint64 mp4VideoFrameCountOfFile(const QString &path);
+// The same for the sound track: its frames (1024 samples each for AAC); -1 when there is none.
+qint64 mp4SoundFrameCountOfFile(const QString &path);
 
 // The chroma format of an H.264 sequence parameter set (a NAL unit with its header):
 // 0 monochrome, 1 4:2:0, 2 4:2:2, 3 4:4:4; -1 when it cannot be read.

@@ -10,10 +10,12 @@
 #include "capture/mp4file.h"
 #include "capture/recordingformat.h"
 
+#include <QAudioInput>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QMediaCaptureSession>
+#include <QMediaDevices>
 #include <QMediaRecorder>
 #include <QUrl>
 #include <QVideoFrame>
@@ -26,6 +28,11 @@ namespace {
 // Long enough for the encoder to flush its look-ahead on a slow machine; bounds the wait when a
 // broken pipeline never delivers the end of the stream.
 constexpr int kRecordingFinishTimeoutMs = 5000;
+
+bool isListed(const QAudioDevice &device)
+{
+    return QMediaDevices::audioInputs().contains(device);
+}
 
 } // namespace
 
@@ -90,7 +97,18 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond)
     m_diskFull = false;
     m_framesDelivered = 0;
     const QString path = freeFilePath(folder, recordingFileName(QDateTime::currentDateTime()));
-    m_recorder->setMediaFormat(recordingMediaFormat());
+    m_microphoneGone = !m_microphone.isNull() && !isListed(m_microphone);
+    if (m_microphoneGone)
+        attachMicrophone(QAudioDevice());
+    if (m_audioInput) {
+        m_recorder->setAudioSampleRate(recordingSoundSampleRate());
+        m_recorder->setAudioBitRate(recordingSoundBitRate());
+        // Mono stays mono; more channels than two are mixed down to stereo.
+        const int channels = qBound(1, m_microphone.preferredFormat().channelCount(), 2);
+        m_recorder->setAudioChannelCount(channels);
+        setRecordingSoundChannels(channels);
+    }
+    m_recorder->setMediaFormat(recordingMediaFormat(m_audioInput != nullptr));
     m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
     m_recorder->setQuality(QMediaRecorder::HighQuality);
     setRecordingPicture(picture, framesPerSecond);
@@ -98,9 +116,38 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond)
     m_recorder->record();
     if (m_request == Request::Pending) {
         emit recordingChanged(true);
-        emit message(QCoreApplication::translate("MainWindow", "正在录像…"));
+        emit message(startedText());
     }
     return true;
+}
+
+void Recording::setMicrophone(const QAudioDevice &device)
+{
+    m_microphone = device;
+    if (!isRecording())
+        attachMicrophone(device);
+}
+
+void Recording::attachMicrophone(const QAudioDevice &device)
+{
+    if (m_audioInput ? m_audioInput->device() == device : device.isNull())
+        return;
+    // Joined long before a recording starts: Qt 6.4's GStreamer recorder takes the format of the
+    // sound from the running source when it starts, and records an empty, unplayable sound track
+    // if the source has not settled on one yet.
+    m_feed->setAudioInput(nullptr);
+    m_audioInput.reset();
+    if (device.isNull())
+        return;
+    m_audioInput = std::make_unique<QAudioInput>(device);
+    m_feed->setAudioInput(m_audioInput.get());
+}
+
+QString Recording::startedText() const
+{
+    return m_microphoneGone
+        ? QCoreApplication::translate("MainWindow", "正在录像（麦克风不可用，没有声音）…")
+        : QCoreApplication::translate("MainWindow", "正在录像…");
 }
 
 void Recording::stop()
@@ -144,10 +191,12 @@ void Recording::updateState()
     emit recordingChanged(recording);
     if (recording) {
         m_counting = true;
-        emit message(QCoreApplication::translate("MainWindow", "正在录像…"));
+        emit message(startedText());
         return;
     }
     m_counting = false;
+    // A microphone chosen while it recorded is taken now.
+    attachMicrophone(m_microphone);
     releaseFreedMemory();
     const Ended recorded {m_recorder->actualLocation().toLocalFile(), m_outOfSpace, m_diskFull,
                           m_framesDelivered};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QAudioDevice>
 #include <QObject>
 #include <QSize>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <memory>
 
+class QAudioInput;
 class QMediaCaptureSession;
 class QMediaRecorder;
 class QVideoFrame;
@@ -36,6 +38,13 @@ public:
     // From the start asked for until the recorder has stopped, including a start that the backend
     // has not reported yet.
     bool isRecording() const;
+    // The microphone that recordings started from now on record; a null device for none. The
+    // recorder holds it open from here on, also between recordings.
+    void setMicrophone(const QAudioDevice &device);
+    const QAudioDevice &microphone() const { return m_microphone; }
+    // Whether the recording running records sound.
+    bool recordsSound() const { return m_audioInput != nullptr; }
+
     // Starts a recording of a camera delivering pictures of this size and rate (0: not known);
     // false, with a message, when the videos folder cannot take one.
     bool start(const QSize &picture, qreal framesPerSecond);
@@ -66,6 +75,8 @@ signals:
     void jpegCopyMade(const QVideoFrame &copy);
 
 private:
+    void attachMicrophone(const QAudioDevice &device);
+    QString startedText() const;
     void updateState();
     void showError();
     void checkRoom(qint64 durationMs);
@@ -76,6 +87,9 @@ private:
     // Declared before the feed, which holds on to it.
     std::unique_ptr<QMediaRecorder> m_recorder;
     std::unique_ptr<RecordingFeed> m_feed;
+    QAudioDevice m_microphone;
+    std::unique_ptr<QAudioInput> m_audioInput;
+    bool m_microphoneGone = false; // chosen, but no longer listed at the start
     QString m_folder;
     bool m_outOfSpace = false;
     bool m_diskFull = false;

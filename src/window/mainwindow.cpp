@@ -4,6 +4,7 @@
 #include "app/appidentity.h"
 #include "backend/backendquirks.h"
 #include "backend/previewsink.h"
+#include "capture/microphonelevel.h"
 #include "capture/recording.h"
 #include "capture/snapshotwriter.h"
 #include "controls/nativecameracontrols.h"
@@ -51,6 +52,7 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
     : QMainWindow(parent)
     , m_cameraList(activeBackendQuirks().repeatsStartupCameras, timings.deviceSettleMs)
     , m_nativeControls(std::move(nativeControls))
+    , m_microphoneLevel(std::make_unique<MicrophoneLevel>())
     , m_snapshotWriter(std::make_unique<SnapshotWriter>())
     , m_requestedCamera(requestedCamera)
 {
@@ -58,6 +60,7 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
     buildUi();
     m_recording = std::make_unique<Recording>(m_captureSession, *m_preview->videoSink());
     connectRecording();
+    updateMicrophone();
 
     const auto listedDevice = [this](const QByteArray &id) {
         m_cameraList.update();
@@ -72,6 +75,7 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
         // Every start makes a new QCamera, also the user's start of a camera chosen while stopped.
         if (active)
             refreshCameraAdjustments();
+        m_microphoneLevel->setRunning(active);
     });
     connect(m_connection.get(), &CameraConnection::cameraStarted, this,
             &MainWindow::handleCameraStarted);

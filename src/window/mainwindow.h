@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMediaCaptureSession>
 #include <QStandardPaths>
+#include <QMediaDevices>
 #include <QString>
 #include <QTimer>
 
@@ -26,8 +27,10 @@ class QComboBox;
 class QFrame;
 class QGridLayout;
 class QGroupBox;
+class MicrophoneLevel;
 class QLabel;
 class QLayout;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 class QVBoxLayout;
@@ -119,6 +122,9 @@ private:
     void openPicturesFolder();
     void openVideosFolder();
     void connectRecording();
+    QLayout *buildMicrophoneRow();
+    void populateMicrophones();
+    void updateMicrophone();
     void showRecordingWidgets(bool recording);
     void showSnapshotWritten(const QString &path, SnapshotOutcome outcome);
 
@@ -141,6 +147,8 @@ private:
     std::unique_ptr<CameraConnection> m_connection;
     std::unique_ptr<NativeCameraControls> m_nativeControls;
     std::unique_ptr<Recording> m_recording;
+    std::unique_ptr<MicrophoneLevel> m_microphoneLevel;
+    QMediaDevices m_mediaDevices; // tells when the audio inputs change
     // Destroyed before the widgets, once the snapshots still queued are written.
     std::unique_ptr<SnapshotWriter> m_snapshotWriter;
     VideoPreviewWidget *m_preview = nullptr;
@@ -169,6 +177,9 @@ private:
     LastCaptureView *m_lastCapture = nullptr;
     QComboBox *m_snapshotDelayCombo = nullptr;
     QComboBox *m_snapshotBurstCombo = nullptr;
+    QComboBox *m_microphoneCombo = nullptr;
+    QProgressBar *m_microphoneMeter = nullptr;
+    QLabel *m_microphoneNote = nullptr;
     QString m_currentCameraName;
     QByteArray m_currentCameraId;
     QByteArray m_lastDeviceId;

@@ -123,6 +123,7 @@ void MainWindow::refreshDevices()
     m_connection->release();
     m_currentCameraName.clear();
     m_currentCameraId.clear();
+    updateMicrophone();
     m_formatCombo->clear();
     m_formatCombo->setEnabled(false);
     m_snapshotButton->setEnabled(false);
@@ -211,6 +212,7 @@ void MainWindow::prepareCamera(const QCameraDevice &device)
 {
     m_currentCameraName = device.description();
     m_currentCameraId = device.id();
+    updateMicrophone();
     m_connection->prepare(device, rememberedFormat(device));
 }
 

@@ -191,8 +191,8 @@ void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(contexts, QStringList {QStringLiteral("MainWindow")});
-    QCOMPARE(messages, 160);
-    QCOMPARE(sources.size(), 160);
+    QCOMPARE(messages, 168);
+    QCOMPARE(sources.size(), 168);
 }
 
 QTEST_MAIN(TestResources)

@@ -4,8 +4,10 @@
 #include "support/mediadiscoverer.h"
 #include "support/testsettings.h"
 #include "support/userfolders.h"
+#include "support/virtualmicrophones.h"
 #include "virtualcamerafixture.h"
 
+#include <QAudioDevice>
 #include <QCamera>
 #include <QDir>
 #include <QMediaCaptureSession>
@@ -20,6 +22,17 @@
 #include <memory>
 
 namespace {
+
+const QString kCameraName = QStringLiteral("Recording Camera");
+
+QAudioDevice audioInputDescribed(const QString &description)
+{
+    for (const QAudioDevice &device : QMediaDevices::audioInputs()) {
+        if (device.description() == description)
+            return device;
+    }
+    return {};
+}
 
 // A camera shown in a sink, as a preview would show it, with a recording of it.
 struct CameraWithRecording
@@ -60,11 +73,14 @@ private slots:
     void stopRightAfterTheStart();
     void folderCannotBeCreated();
     void closeWaitsForTheFile();
+    void sound_data();
+    void sound();
 
 private:
     // Records until recordedMs are in the file; false if the recorder never gets there.
     bool recordFor(qint64 recordedMs);
 
+    VirtualMicrophones m_microphones {{kCameraName}};
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<CameraWithRecording> m_camera;
@@ -72,7 +88,9 @@ private:
 
 void TestRecording::initTestCase()
 {
-    VirtualCamera::plug({"Recording Camera",
+    QVERIFY2(m_microphones.unavailableReason().isEmpty(),
+             qPrintable(m_microphones.unavailableReason()));
+    VirtualCamera::plug({kCameraName.toStdString(),
                          true,
                          {{VirtualCamera::PixelFormat::YUY2, 1280, 720, 30, 1}},
                          VirtualCamera::Behaviour::Streaming,
@@ -216,6 +234,51 @@ void TestRecording::closeWaitsForTheFile()
     QVERIFY(isFinishedMp4File(path) || mp4VideoFrameCountOfFile(path) > 0);
     QVERIFY(discover(path).readable);
     QCOMPARE(ready.size(), 1);
+}
+
+// Sound goes into the same file as AAC at 48 kHz, mono from a mono microphone, as long as the
+// picture; without a microphone the file has no sound track.
+void TestRecording::sound_data()
+{
+    QTest::addColumn<QString>("microphone");
+    QTest::newRow("camera's microphone")
+        << VirtualMicrophones::cameraMicrophoneDescription(kCameraName);
+    QTest::newRow("another microphone") << VirtualMicrophones::deskMicrophoneDescription();
+    QTest::newRow("no sound") << QString();
+}
+
+void TestRecording::sound()
+{
+    QFETCH(QString, microphone);
+    const QAudioDevice device = audioInputDescribed(microphone);
+    QCOMPARE(device.isNull(), microphone.isEmpty());
+    // Chosen as the window chooses it, with the camera: the sound starts with the picture.
+    m_camera.reset();
+    m_camera = std::make_unique<CameraWithRecording>(QMediaDevices::videoInputs().constFirst());
+    Recording &recording = m_camera->recording;
+    recording.setMicrophone(device);
+    QVERIFY(m_camera->showsFrames());
+    QSignalSpy saved(&recording, &Recording::saved);
+    QSignalSpy ended(&recording, &Recording::ended);
+    QVERIFY(recordFor(3000));
+    QCOMPARE(recording.recordsSound(), !device.isNull());
+    const QString path = recording.recorder().actualLocation().toLocalFile();
+    recording.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, 10000);
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().at(1).toString(), path);
+
+    const Discovered file = discover(path);
+    QVERIFY2(file.readable, qPrintable(path));
+    QVERIFY(file.hasVideo);
+    QCOMPARE(file.hasAudio, !device.isNull());
+    if (!file.hasAudio)
+        return;
+    QVERIFY2(file.audioCodec.contains("AAC"), qPrintable(file.audioCodec));
+    QCOMPARE(file.audioSampleRate, 48000);
+    QCOMPARE(file.audioChannels, 1);
+    // The index counts the sound track's frames too.
+    QVERIFY(mp4SoundFrameCountOfFile(path) > 0);
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(TestRecording)

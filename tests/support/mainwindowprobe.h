@@ -6,6 +6,7 @@
 
 #include <QCamera>
 #include <QMediaRecorder>
+#include <QProgressBar>
 
 // Reaches the window's private members, so tests can check state that no widget shows.
 struct MainWindowProbe
@@ -41,6 +42,9 @@ struct MainWindowProbe
     QVBoxLayout *lensControlsLayout() { return w.m_lensControlsLayout; }
     QWidget *presetBar() { return w.m_presetBar; }
     QLabel *recordingStatus() { return w.m_recordingStatus; }
+    QComboBox *microphoneCombo() { return w.m_microphoneCombo; }
+    QProgressBar *microphoneMeter() { return w.m_microphoneMeter; }
+    QLabel *microphoneNote() { return w.m_microphoneNote; }
     const QString &currentCameraName() const { return w.m_currentCameraName; }
     const QByteArray &currentCameraId() const { return w.m_currentCameraId; }
     const QByteArray &lastDeviceId() const { return w.m_lastDeviceId; }

@@ -25,6 +25,10 @@ Discovered discover(const QString &path)
         = capture(R"(^\s*video #\d+:.*bit-depth-luma=\(uint\)(\d+))").captured(1).toInt();
     found.width = capture(R"(^\s*Width: (\d+))").captured(1).toInt();
     found.height = capture(R"(^\s*Height: (\d+))").captured(1).toInt();
+    found.hasAudio = capture(R"(^\s*audio #\d+:)").hasMatch();
+    found.audioCodec = capture(R"(^\s*audio codec: (.+)$)").captured(1).trimmed();
+    found.audioSampleRate = capture(R"(^\s*Sample rate: (\d+))").captured(1).toInt();
+    found.audioChannels = capture(R"(^\s*Channels: (\d+))").captured(1).toInt();
     const QRegularExpressionMatch duration
         = capture(R"(^\s*Duration: (\d+):(\d+):(\d+(?:\.\d+)?))");
     found.durationS = duration.captured(1).toInt() * 3600 + duration.captured(2).toInt() * 60

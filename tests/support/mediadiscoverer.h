@@ -15,6 +15,10 @@ struct Discovered
     int width = 0;
     int height = 0;
     double durationS = 0;
+    bool hasAudio = false;
+    QString audioCodec;
+    int audioSampleRate = 0;
+    int audioChannels = 0;
 };
 
 Discovered discover(const QString &path);
