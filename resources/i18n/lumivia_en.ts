@@ -488,6 +488,10 @@
         <translation>Recording failed: the videos folder is not writable.</translation>
     </message>
     <message>
+        <source>录像失败：录像文件无法播放</source>
+        <translation>Recording failed: the file does not play</translation>
+    </message>
+    <message>
         <source>录像失败：磁盘空间不足</source>
         <translation>Recording failed: the disk is almost full.</translation>
     </message>

@@ -42,7 +42,15 @@ struct Recording::Ended
     QString path; // empty: no file was made
     bool outOfSpace = false;
     bool diskFull = false;
+    bool withSound = false;
     qint64 framesDelivered = 0;
+};
+
+// What the finished file holds.
+struct Recording::Kept
+{
+    qint64 pictureFrames = -1; // -1: not read or not readable
+    bool plays = true;
 };
 
 Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSink, QObject *parent)
@@ -108,7 +116,8 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond)
         m_recorder->setAudioChannelCount(channels);
         setRecordingSoundChannels(channels);
     }
-    m_recorder->setMediaFormat(recordingMediaFormat(m_audioInput != nullptr));
+    m_recordingSound = m_audioInput != nullptr;
+    m_recorder->setMediaFormat(recordingMediaFormat(m_recordingSound));
     m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
     m_recorder->setQuality(QMediaRecorder::HighQuality);
     setRecordingPicture(picture, framesPerSecond);
@@ -199,9 +208,9 @@ void Recording::updateState()
     attachMicrophone(m_microphone);
     releaseFreedMemory();
     const Ended recorded {m_recorder->actualLocation().toLocalFile(), m_outOfSpace, m_diskFull,
-                          m_framesDelivered};
+                          m_recordingSound, m_framesDelivered};
     if (recorded.path.isEmpty()) {
-        tellEnded(recorded, -1);
+        tellEnded(recorded, Kept());
         return;
     }
     m_fileReads.start([this, recorded] { readFile(recorded); });
@@ -213,18 +222,27 @@ void Recording::readFile(const Ended &recorded)
     // Players that read the length from the index show it whole; the file's size stays.
     if (!writeFragmentedMp4Duration(recorded.path))
         qCWarning(lcCapture) << "the recording's length could not be written into its index";
-    const qint64 kept = recorded.diskFull ? -1 : mp4VideoFrameCountOfFile(recorded.path);
+    Kept kept;
+    if (!recorded.diskFull) {
+        kept.pictureFrames = mp4VideoFrameCountOfFile(recorded.path);
+        kept.plays = recordingFilePlays(kept.pictureFrames, mp4SoundFrameCountOfFile(recorded.path),
+                                        recorded.withSound);
+    }
     QMetaObject::invokeMethod(this, [this, recorded, kept] { tellEnded(recorded, kept); });
 }
 
-void Recording::tellEnded(const Ended &recorded, qint64 framesKept)
+void Recording::tellEnded(const Ended &recorded, const Kept &kept)
 {
-    // The error said why the file is incomplete; "saved" would hide it.
-    if (!recorded.diskFull && !recorded.path.isEmpty()) {
+    // A stop the moment the backend started can leave a file without a picture to play.
+    if (!kept.plays) {
+        qCWarning(lcCapture) << "the recording's file does not play:" << recorded.path;
+        emit message(QCoreApplication::translate("MainWindow", "录像失败：录像文件无法播放"));
+    } else if (!recorded.diskFull && !recorded.path.isEmpty()) {
+        // The error said why the file is incomplete; "saved" would hide it.
         QString line = recorded.outOfSpace
             ? QCoreApplication::translate("MainWindow", "磁盘空间不足，录像已停止并保存：%1")
             : QCoreApplication::translate("MainWindow", "录像已保存：%1");
-        const qint64 lost = lostRecordingFrames(recorded.framesDelivered, framesKept);
+        const qint64 lost = lostRecordingFrames(recorded.framesDelivered, kept.pictureFrames);
         if (lost > 0)
             line
                 += QCoreApplication::translate("MainWindow", "（摄像头送来的 %1 帧中丢失了 %2 帧）")

@@ -81,8 +81,9 @@ private:
     void showError();
     void checkRoom(qint64 durationMs);
     struct Ended;
+    struct Kept;
     void readFile(const Ended &ended);
-    void tellEnded(const Ended &ended, qint64 framesKept);
+    void tellEnded(const Ended &ended, const Kept &kept);
 
     // Declared before the feed, which holds on to it.
     std::unique_ptr<QMediaRecorder> m_recorder;
@@ -90,6 +91,7 @@ private:
     QAudioDevice m_microphone;
     std::unique_ptr<QAudioInput> m_audioInput;
     bool m_microphoneGone = false; // chosen, but no longer listed at the start
+    bool m_recordingSound = false; // the recording running or last run has a sound track
     QString m_folder;
     bool m_outOfSpace = false;
     bool m_diskFull = false;

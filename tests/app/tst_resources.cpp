@@ -191,8 +191,8 @@ void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
     QCOMPARE(contexts, QStringList {QStringLiteral("MainWindow")});
-    QCOMPARE(messages, 168);
-    QCOMPARE(sources.size(), 168);
+    QCOMPARE(messages, 169);
+    QCOMPARE(sources.size(), 169);
 }
 
 QTEST_MAIN(TestResources)

@@ -100,7 +100,7 @@ void TestTranslations::everyTextHasAnEntryOrIsKnownUntranslated()
 
 void TestTranslations::theCatalogueHoldsNothingElseButTheFourUnusedEntries()
 {
-    QCOMPARE(m_catalogue.size(), 168);
+    QCOMPARE(m_catalogue.size(), 169);
     const QSet<QString> notInCode = m_catalogue - sourcesOf(m_code);
     QCOMPARE(listed(notInCode), listed(m_unused));
     QVERIFY(sourcesOf(m_code).contains(m_untranslated));

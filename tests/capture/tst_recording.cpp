@@ -187,11 +187,13 @@ void TestRecording::lostFrames()
 }
 
 // A stop right after the start ends the recording, also where the backend reports the start
-// after the stop.
+// after the stop; a file it leaves is said to be saved only if it plays.
 void TestRecording::stopRightAfterTheStart()
 {
     Recording &recording = m_camera->recording;
     QSignalSpy states(&recording, &Recording::recordingChanged);
+    QSignalSpy messages(&recording, &Recording::message);
+    QSignalSpy saved(&recording, &Recording::saved);
     QSignalSpy ended(&recording, &Recording::ended);
     QVERIFY(recording.start(QSize(1280, 720), 30));
     recording.stop();
@@ -199,6 +201,11 @@ void TestRecording::stopRightAfterTheStart()
     QVERIFY(!recording.isRecording());
     QCOMPARE(recording.recorder().recorderState(), QMediaRecorder::StoppedState);
     QCOMPARE(states.last().first(), QVariant(false));
+    const QString path = recording.recorder().actualLocation().toLocalFile();
+    if (!saved.isEmpty())
+        QVERIFY2(discover(path).readable, qPrintable(path));
+    else if (QFileInfo::exists(path))
+        QCOMPARE(messages.last().first().toString(), QStringLiteral("录像失败：录像文件无法播放"));
 }
 
 void TestRecording::folderCannotBeCreated()
