@@ -29,6 +29,9 @@ Q_DECLARE_METATYPE(VirtualCamera::Picture)
 
 namespace {
 
+// Frames read at most while a flash is looked for: a second and a half at 30 fps.
+constexpr int kFlashSearchFrames = 45;
+
 constexpr int kColourTolerance = 40;
 constexpr int kConvertedFrames = 12;
 constexpr int kFrameTimeoutMs = 20000;
@@ -434,9 +437,10 @@ void TestVirtualCamera::flashWhitensTheNextFrames()
     QVERIFY(gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
 
     // W for a white frame: none before the flash, then two in a row, then the picture again.
+    // Frames made before the flash may still be queued, however many a slow reader left.
     QString seen;
     GstClockTime firstWhitePts = GST_CLOCK_TIME_NONE;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kFlashSearchFrames && !seen.endsWith(QLatin1String("W.")); ++i) {
         GstSample *sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 20 * GST_SECOND);
         QVERIFY(sample);
         const bool white = isWhiteFlash(pictureOf(sample, format));

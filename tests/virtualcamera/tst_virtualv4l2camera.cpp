@@ -34,6 +34,9 @@ Q_DECLARE_METATYPE(VirtualCamera::Picture)
 
 namespace {
 
+// Frames read at most while a flash is looked for: a second and a half at 30 fps.
+constexpr int kFlashSearchFrames = 45;
+
 // 0, or the errno of the failed call: the contract is in the errno values.
 int call(int fd, unsigned long request, void *argument)
 {
@@ -587,9 +590,10 @@ void TestVirtualV4l2Camera::flashWhitensTheNextFrames()
     QCOMPARE(stream.start(), 0);
 
     // W for a white frame: none before the flash, then two in a row, then the picture again.
+    // Frames made before the flash may still be queued, however many a slow reader left.
     QString seen;
     std::int64_t firstWhiteUs = -1;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < kFlashSearchFrames && !seen.endsWith(QLatin1String("W.")); ++i) {
         v4l2_buffer buffer {};
         QCOMPARE(stream.next(&buffer, 20000), 0);
         const bool white = isWhiteFlash(pictureOf(stream.data(buffer), buffer, format));
