@@ -453,13 +453,14 @@ report_sync() {
     grep -q "bench=sync " "$results" || return 0
     echo
     echo "Sound against picture on xcb (Xvfb), ${sync_seconds}s with sound, marks 3 s from each end"
-    printf '%-14s %-10s %9s %9s %9s %9s %7s\n' case "" "flash s" "click s" "made ms" \
-        "offset ms" limit
+    printf '%-14s %-10s %9s %9s %9s %9s %7s %9s\n' case "" "flash s" "click s" "made ms" \
+        "offset ms" limit "path ms"
     grep "bench=sync " "$results" | while read -r line; do
         for end in start end; do
-            printf '%-14s %-10s %9s %9s %9s %9s %7s\n' "$(field "$line" case)" "$end" \
+            printf '%-14s %-10s %9s %9s %9s %9s %7s %9s\n' "$(field "$line" case)" "$end" \
                 "$(field "$line" "${end}_flash_s")" "$(field "$line" "${end}_click_s")" \
-                "$(field "$line" "${end}_made_ms")" "$(field "$line" "${end}_offset_ms")" "±40"
+                "$(field "$line" "${end}_made_ms")" "$(field "$line" "${end}_offset_ms")" "±40" \
+                "$(field "$line" click_path_ms)"
         done
     done
     echo
@@ -467,7 +468,9 @@ report_sync() {
     echo "three white frames; flash s and click s: where ffmpeg finds them in the file (the first"
     echo "white frame, the end of silence); made ms: the first white frame's own timestamp less"
     echo "the moment pactl returned, both on CLOCK_MONOTONIC; offset ms: the file's flash-to-click"
-    echo "gap less the made one (positive: the picture is late against the sound)."
+    echo "gap less the made one (positive: the picture is late against the sound); path ms: how"
+    echo "late GStreamer's pulsesrc on the system clock hears a click after pactl returned (the"
+    echo "equipment's share, before the recording; median of three)."
 }
 
 # --- cycles: memory returned after recordings with sound ----------------------------------
