@@ -58,4 +58,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf build build-asan build-debian13 build-windows
+	rm -rf build build-debug build-asan build-debian13 build-windows

@@ -2,6 +2,143 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>Camera</name>
+    <message>
+        <source>预览正常：%1 × %2</source>
+        <translation>Preview ready: %1 × %2</translation>
+    </message>
+    <message>
+        <source>预览正常：%1 × %2 · %3 fps</source>
+        <translation>Preview ready: %1 × %2 · %3 fps</translation>
+    </message>
+    <message>
+        <source>预览正常：%1 × %2 · %3 fps · 丢帧 %4</source>
+        <translation>Preview ready: %1 × %2 · %3 fps · %4 dropped</translation>
+    </message>
+</context>
+<context>
+    <name>Capture</name>
+    <message>
+        <source>无法打开%1保存目录</source>
+        <translation>Could not open the %1 folder.</translation>
+    </message>
+    <message>
+        <source>无法打开%1保存目录：系统没有可以打开文件夹的程序（请安装 xdg-utils）</source>
+        <translation>Could not open the %1 folder: the system has no program that opens folders (install xdg-utils).</translation>
+    </message>
+    <message>
+        <source>已打开%1保存目录</source>
+        <translation>Opened the %1 folder.</translation>
+    </message>
+    <message>
+        <source>录像错误：%1</source>
+        <translation>Recording error: %1</translation>
+    </message>
+    <message>
+        <source>录像失败：无法创建视频保存目录</source>
+        <translation>Recording failed: the videos folder could not be created.</translation>
+    </message>
+    <message>
+        <source>录像失败：视频保存目录不可写入</source>
+        <translation>Recording failed: the videos folder is not writable.</translation>
+    </message>
+    <message>
+        <source>录像失败：磁盘空间不足</source>
+        <translation>Recording failed: the disk is almost full.</translation>
+    </message>
+    <message>
+        <source>录像错误：磁盘已满，录像文件无法写完</source>
+        <translation>Recording error: the disk is full, so the recording could not be finished.</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足，录像已停止并保存：%1</source>
+        <translation>The disk is almost full: the recording was stopped and saved: %1</translation>
+    </message>
+    <message>
+        <source>（摄像头送来的 %1 帧中丢失了 %2 帧）</source>
+        <translation> (%2 of the camera&apos;s %1 frames were lost)</translation>
+    </message>
+    <message>
+        <source>正在录像…</source>
+        <translation>Recording…</translation>
+    </message>
+    <message>
+        <source>录像已保存：%1</source>
+        <translation>Recording saved: %1</translation>
+    </message>
+    <message>
+        <source>正在录像（麦克风不可用，没有声音）…</source>
+        <translation>Recording (microphone unavailable, no sound)…</translation>
+    </message>
+    <message>
+        <source>录像失败：录像文件无法播放</source>
+        <translation>Recording failed: the file does not play.</translation>
+    </message>
+</context>
+<context>
+    <name>Controls</name>
+    <message>
+        <source>变焦</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>亮度</source>
+        <translation>Brightness</translation>
+    </message>
+    <message>
+        <source>对比度</source>
+        <translation>Contrast</translation>
+    </message>
+    <message>
+        <source>色相</source>
+        <translation>Hue</translation>
+    </message>
+    <message>
+        <source>饱和度</source>
+        <translation>Saturation</translation>
+    </message>
+    <message>
+        <source>锐度</source>
+        <translation>Sharpness</translation>
+    </message>
+    <message>
+        <source>白平衡</source>
+        <translation>White Balance</translation>
+    </message>
+    <message>
+        <source>背光补偿</source>
+        <translation>Backlight Compensation</translation>
+    </message>
+    <message>
+        <source>增益</source>
+        <translation>Gain</translation>
+    </message>
+    <message>
+        <source>曝光</source>
+        <translation>Exposure</translation>
+    </message>
+    <message>
+        <source>对焦</source>
+        <translation>Focus</translation>
+    </message>
+    <message>
+        <source>无法读取 Linux 视频设备列表</source>
+        <translation>Could not read the list of Linux video devices.</translation>
+    </message>
+    <message>
+        <source>Linux 没有返回视频输入设备</source>
+        <translation>Linux reported no video input devices.</translation>
+    </message>
+    <message>
+        <source>未找到与“%1”匹配的 V4L2 设备</source>
+        <translation>No V4L2 device matches “%1”.</translation>
+    </message>
+    <message>
+        <source>摄像头没有公开标准 UVC 控制参数</source>
+        <translation>The camera exposes no standard UVC controls.</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Lumivia v%1 (%2)</source>
@@ -288,18 +425,6 @@
         <translation>●  Preview Ready</translation>
     </message>
     <message>
-        <source>预览正常：%1 × %2</source>
-        <translation>Preview ready: %1 × %2</translation>
-    </message>
-    <message>
-        <source>预览正常：%1 × %2 · %3 fps</source>
-        <translation>Preview ready: %1 × %2 · %3 fps</translation>
-    </message>
-    <message>
-        <source>预览正常：%1 × %2 · %3 fps · 丢帧 %4</source>
-        <translation>Preview ready: %1 × %2 · %3 fps · %4 dropped</translation>
-    </message>
-    <message>
         <source>●  摄像头错误</source>
         <translation>●  Camera Error</translation>
     </message>
@@ -338,46 +463,6 @@
     <message>
         <source>已识别 %1 项可调参数，仅显示当前摄像头支持的项目。</source>
         <translation>%1 adjustable controls detected. Only controls supported by this camera are shown.</translation>
-    </message>
-    <message>
-        <source>亮度</source>
-        <translation>Brightness</translation>
-    </message>
-    <message>
-        <source>对比度</source>
-        <translation>Contrast</translation>
-    </message>
-    <message>
-        <source>色相</source>
-        <translation>Hue</translation>
-    </message>
-    <message>
-        <source>饱和度</source>
-        <translation>Saturation</translation>
-    </message>
-    <message>
-        <source>锐度</source>
-        <translation>Sharpness</translation>
-    </message>
-    <message>
-        <source>白平衡</source>
-        <translation>White Balance</translation>
-    </message>
-    <message>
-        <source>背光补偿</source>
-        <translation>Backlight Compensation</translation>
-    </message>
-    <message>
-        <source>增益</source>
-        <translation>Gain</translation>
-    </message>
-    <message>
-        <source>曝光</source>
-        <translation>Exposure</translation>
-    </message>
-    <message>
-        <source>对焦</source>
-        <translation>Focus</translation>
     </message>
     <message>
         <source>范围：%1 ～ %2，初始值：%3</source>
@@ -432,18 +517,6 @@
         <translation>Could not create the %1 folder.</translation>
     </message>
     <message>
-        <source>无法打开%1保存目录</source>
-        <translation>Could not open the %1 folder.</translation>
-    </message>
-    <message>
-        <source>无法打开%1保存目录：系统没有可以打开文件夹的程序（请安装 xdg-utils）</source>
-        <translation>Could not open the %1 folder: the system has no program that opens folders (install xdg-utils).</translation>
-    </message>
-    <message>
-        <source>已打开%1保存目录</source>
-        <translation>Opened the %1 folder.</translation>
-    </message>
-    <message>
         <source>视频</source>
         <translation>videos</translation>
     </message>
@@ -472,52 +545,12 @@
         <translation>● Recording %1</translation>
     </message>
     <message>
-        <source>录像错误：%1</source>
-        <translation>Recording error: %1</translation>
-    </message>
-    <message>
         <source>录像失败：未选择摄像头</source>
         <translation>Recording failed: no camera is selected.</translation>
     </message>
     <message>
-        <source>录像失败：无法创建视频保存目录</source>
-        <translation>Recording failed: the videos folder could not be created.</translation>
-    </message>
-    <message>
-        <source>录像失败：视频保存目录不可写入</source>
-        <translation>Recording failed: the videos folder is not writable.</translation>
-    </message>
-    <message>
-        <source>录像失败：录像文件无法播放</source>
-        <translation>Recording failed: the file does not play</translation>
-    </message>
-    <message>
-        <source>录像失败：磁盘空间不足</source>
-        <translation>Recording failed: the disk is almost full.</translation>
-    </message>
-    <message>
-        <source>录像错误：磁盘已满，录像文件无法写完</source>
-        <translation>Recording error: the disk is full, so the recording could not be finished.</translation>
-    </message>
-    <message>
-        <source>磁盘空间不足，录像已停止并保存：%1</source>
-        <translation>The disk is almost full: the recording was stopped and saved: %1</translation>
-    </message>
-    <message>
-        <source>（摄像头送来的 %1 帧中丢失了 %2 帧）</source>
-        <translation> (%2 of the camera&apos;s %1 frames were lost)</translation>
-    </message>
-    <message>
         <source>停止录像</source>
         <translation>Stop Recording</translation>
-    </message>
-    <message>
-        <source>正在录像…</source>
-        <translation>Recording…</translation>
-    </message>
-    <message>
-        <source>录像已保存：%1</source>
-        <translation>Recording saved: %1</translation>
     </message>
     <message>
         <source>文本文件 (*.txt)</source>
@@ -534,22 +567,6 @@
     <message>
         <source>诊断信息已保存：%1</source>
         <translation>Diagnostics saved: %1</translation>
-    </message>
-    <message>
-        <source>无法读取 Linux 视频设备列表</source>
-        <translation>Could not read the list of Linux video devices.</translation>
-    </message>
-    <message>
-        <source>Linux 没有返回视频输入设备</source>
-        <translation>Linux reported no video input devices.</translation>
-    </message>
-    <message>
-        <source>未找到与“%1”匹配的 V4L2 设备</source>
-        <translation>No V4L2 device matches “%1”.</translation>
-    </message>
-    <message>
-        <source>摄像头没有公开标准 UVC 控制参数</source>
-        <translation>The camera exposes no standard UVC controls.</translation>
     </message>
     <message>
         <source>基础参数</source>
@@ -637,7 +654,7 @@
     </message>
     <message>
         <source>点击用系统程序打开</source>
-        <translation>Click to open it in the system's viewer</translation>
+        <translation>Click to open it in the system&apos;s viewer</translation>
     </message>
     <message>
         <source>无法打开文件：%1</source>
@@ -646,10 +663,6 @@
     <message>
         <source>还没有截图或录像</source>
         <translation>No snapshot or recording yet</translation>
-    </message>
-    <message>
-        <source>正在录像（麦克风不可用，没有声音）…</source>
-        <translation>Recording (microphone unavailable, no sound)…</translation>
     </message>
     <message>
         <source>麦克风音量</source>

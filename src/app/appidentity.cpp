@@ -2,6 +2,7 @@
 #include "app/appidentity.h"
 
 #include "app/settingsfiles.h"
+#include "app/settingskeys.h"
 #include "theme/stylesheet.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLibraryInfo>
-#include <QSettings>
 #include <QStyleFactory>
 #include <QTranslator>
 
@@ -22,7 +22,7 @@ void setApplicationIdentity()
 
 QString storedLanguageSetting()
 {
-    return QSettings().value("ui/language", "system").toString();
+    return readSetting(Settings::Language);
 }
 
 QString effectiveLanguage(const QString &setting, const QLocale &systemLocale)

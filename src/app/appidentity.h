@@ -23,7 +23,7 @@ extern const char kBuildId[];
 // the application object exists.
 void setApplicationIdentity();
 
-// The stored "ui/language", "system" when missing.
+// The stored language setting, "system" when missing.
 QString storedLanguageSetting();
 
 // "system" follows the OS (any Chinese locale gives "zh_CN", anything else "en_US");

@@ -26,8 +26,9 @@ int main(int argc, char *argv[])
     QTranslator translator;
     configureApplication(app, translator);
 
+    TerminationSignals terminationSignals;
     MainWindow window(createNativeCameraControls(), request.camera, programTimings());
-    closeOnTerminationSignals(window);
+    closeOnTerminationSignals(terminationSignals, window);
     window.show();
     return app.exec();
 }

@@ -5,6 +5,10 @@
 
 void closeOnTerminationSignals(QWidget &window)
 {
-    auto *terminationSignals = new TerminationSignals(&window);
-    QObject::connect(terminationSignals, &TerminationSignals::received, &window, &QWidget::close);
+    closeOnTerminationSignals(*new TerminationSignals(&window), window);
+}
+
+void closeOnTerminationSignals(TerminationSignals &caught, QWidget &window)
+{
+    QObject::connect(&caught, &TerminationSignals::received, &window, &QWidget::close);
 }

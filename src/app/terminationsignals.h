@@ -24,3 +24,6 @@ signals:
 // window closes as at a click on its close button, finishing a recording first, and the event
 // loop ends with the last window.
 void closeOnTerminationSignals(QWidget &window);
+// The same with signals caught from before the window was made: opening a microphone can hold
+// the window's constructor for a second or more.
+void closeOnTerminationSignals(TerminationSignals &caught, QWidget &window);

@@ -17,3 +17,6 @@ QMediaRecorder::Quality recordingQuality();
 QSize recordingPictureSize();
 qreal recordingFrameRate();
 int recordingSoundChannels();
+
+// For a backend's hooks: the recorder's microphone was opened (false) or has delivered (true).
+void setRecordingMicrophoneDelivers(bool delivers);

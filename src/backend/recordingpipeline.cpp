@@ -16,6 +16,7 @@ std::atomic<int> g_pictureWidth {0};
 std::atomic<int> g_pictureHeight {0};
 std::atomic<double> g_framesPerSecond {0.0};
 std::atomic<int> g_soundChannels {1};
+std::atomic<bool> g_microphoneDelivers {true};
 
 } // namespace
 
@@ -131,4 +132,14 @@ void setRecordingSoundChannels(int channels)
 int recordingSoundChannels()
 {
     return g_soundChannels.load();
+}
+
+void setRecordingMicrophoneDelivers(bool delivers)
+{
+    g_microphoneDelivers = delivers;
+}
+
+bool recordingMicrophoneDelivers()
+{
+    return g_microphoneDelivers.load();
 }

@@ -58,3 +58,8 @@ void setRecordingPicture(const QSize &size, qreal framesPerSecond);
 
 // The channels of the recordings' sound from now on: the microphone's own, one or two.
 void setRecordingSoundChannels(int channels);
+
+// Whether the microphone last opened for the recorder has delivered sound; true where the backend
+// does not tell. A source takes a second or more to deliver its first sound, and a recording
+// started before then would begin its sound track that much after its picture.
+bool recordingMicrophoneDelivers();

@@ -130,8 +130,36 @@ void setUpFragmentedMuxer(GstElement *muxer)
     setProperty(muxer, "fragment-mode", "first-moov-then-finalise");
 }
 
+GstPadProbeReturn noteMicrophoneDelivered(GstPad *, GstPadProbeInfo *, gpointer)
+{
+    setRecordingMicrophoneDelivers(true);
+    return GST_PAD_PROBE_REMOVE;
+}
+
+// Qt's audio input is a bin of this name; the microphone's source in it is made again for each
+// device, under the second name.
+bool isRecorderMicrophone(GstBin *bin, GstElement *element)
+{
+    return g_strcmp0(GST_OBJECT_NAME(bin), "audioInput") == 0
+        && g_strcmp0(GST_OBJECT_NAME(element), "audiosrc") == 0;
+}
+
+void watchMicrophone(GstElement *source)
+{
+    GstPad *pad = gst_element_get_static_pad(source, "src");
+    if (!pad)
+        return;
+    setRecordingMicrophoneDelivers(false);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, noteMicrophoneDelivered, nullptr, nullptr);
+    gst_object_unref(pad);
+}
+
 void configureRecorderElement(GstBin *bin, GstElement *element)
 {
+    if (isRecorderMicrophone(bin, element)) {
+        watchMicrophone(element);
+        return;
+    }
     if (g_fragmentedMp4 && isRecorderFileSink(bin, element)) {
         // Buffered, the index of the last fragment would wait in memory for the next one.
         setProperty(element, "buffer-mode", "unbuffered");

@@ -96,11 +96,11 @@ QString previewReadyText(const QSize &size, std::optional<qreal> framesPerSecond
     const QString width = QString::number(size.width());
     const QString height = QString::number(size.height());
     if (!framesPerSecond)
-        return QCoreApplication::translate("MainWindow", "预览正常：%1 × %2").arg(width, height);
+        return QCoreApplication::translate("Camera", "预览正常：%1 × %2").arg(width, height);
     const QString rate = QString::number(*framesPerSecond, 'f', 1);
     if (droppedFrames <= 0)
-        return QCoreApplication::translate("MainWindow", "预览正常：%1 × %2 · %3 fps")
+        return QCoreApplication::translate("Camera", "预览正常：%1 × %2 · %3 fps")
             .arg(width, height, rate);
-    return QCoreApplication::translate("MainWindow", "预览正常：%1 × %2 · %3 fps · 丢帧 %4")
+    return QCoreApplication::translate("Camera", "预览正常：%1 × %2 · %3 fps · 丢帧 %4")
         .arg(width, height, rate, QString::number(droppedFrames));
 }

@@ -18,6 +18,8 @@ struct UsbCamera
 // The USB device of a V4L2 node such as /dev/video0, read from the sysfs tree at sysfsRoot
 // ("/sys" on Linux; a folder of the same shape in tests).
 UsbCamera usbCameraOfVideoNode(const QString &sysfsRoot, const QString &videoNode);
+// The USB device of the camera with this id as this system shows it; empty where it does not.
+UsbCamera usbCameraOfCamera(const QByteArray &cameraId);
 
 struct AudioInput
 {
@@ -34,7 +36,7 @@ int cameraMicrophoneIndex(const QList<AudioInput> &inputs, const QString &camera
 
 // What a recording records: a microphone choice is "follow" (the camera's own), "none", or an
 // input's id. Returns the index into inputs, -1 for no sound; a chosen input no longer listed
-// gives no sound.
+// gives no sound. The choice is remembered as Settings::RecordingMicrophone.
 inline const QByteArray kFollowCameraMicrophone = QByteArrayLiteral("follow");
 inline const QByteArray kNoMicrophone = QByteArrayLiteral("none");
 int chosenMicrophoneIndex(const QByteArray &choice, const QList<AudioInput> &inputs,

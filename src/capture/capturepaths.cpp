@@ -1,39 +1,44 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "capture/capturepaths.h"
 
+#include "app/settingskeys.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStorageInfo>
 #include <QTemporaryFile>
 
+namespace {
+
+// The key that keeps the folder chosen for a location's files.
+const SettingKey<QString> &chosenOutputDirectoryKey(QStandardPaths::StandardLocation location)
+{
+    return location == QStandardPaths::MoviesLocation ? Settings::VideosFolder
+                                                      : Settings::PicturesFolder;
+}
+
+} // namespace
+
 QString outputDirectory(QStandardPaths::StandardLocation location)
 {
-    const QString chosen = QSettings().value(chosenOutputDirectoryKey(location)).toString();
+    const QString chosen = readSetting(chosenOutputDirectoryKey(location));
     if (!chosen.isEmpty())
         return chosen;
     return QDir(QStandardPaths::writableLocation(location)).filePath(QStringLiteral("Lumivia"));
 }
 
-QString chosenOutputDirectoryKey(QStandardPaths::StandardLocation location)
-{
-    return location == QStandardPaths::MoviesLocation ? QStringLiteral("capture/videosFolder")
-                                                      : QStringLiteral("capture/picturesFolder");
-}
-
 void chooseOutputDirectory(QStandardPaths::StandardLocation location, const QString &folder)
 {
-    QSettings settings;
     if (folder.isEmpty())
-        settings.remove(chosenOutputDirectoryKey(location));
+        removeSetting(chosenOutputDirectoryKey(location));
     else
-        settings.setValue(chosenOutputDirectoryKey(location), QDir::cleanPath(folder));
+        writeSetting(chosenOutputDirectoryKey(location), QDir::cleanPath(folder));
 }
 
 bool hasChosenOutputDirectory(QStandardPaths::StandardLocation location)
 {
-    return !QSettings().value(chosenOutputDirectoryKey(location)).toString().isEmpty();
+    return !readSetting(chosenOutputDirectoryKey(location)).isEmpty();
 }
 
 bool createMissingDirectory(const QString &path)

@@ -12,9 +12,6 @@ class QDateTime;
 // the program's sub-folder "Lumivia" of the standard location; computed afresh, never created.
 QString outputDirectory(QStandardPaths::StandardLocation location);
 
-// The settings key that keeps the folder chosen for a location's files.
-QString chosenOutputDirectoryKey(QStandardPaths::StandardLocation location);
-
 // Remembers the folder for a location's files; an empty folder goes back to the default.
 void chooseOutputDirectory(QStandardPaths::StandardLocation location, const QString &folder);
 

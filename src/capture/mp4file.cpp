@@ -403,6 +403,17 @@ qint64 mp4SoundFrameCountOfFile(const QString &path)
     return sampleCountOfFile(path, "soun");
 }
 
+bool mp4HasTrackWithoutFormat(const QString &path)
+{
+    const QByteArray index = indexOfFile(path);
+    for (const QByteArray &found : childBoxes(index, "trak")) {
+        // stsd: version and flags, then the entry count.
+        if (uint32At(childBox(sampleTable(found), "stsd"), 4) == 0)
+            return true;
+    }
+    return false;
+}
+
 int h264ChromaFormatOfSps(const QByteArray &sps)
 {
     // The NAL header, profile_idc, the constraint flags and level_idc come first.

@@ -20,6 +20,10 @@ qint64 mp4VideoFrameCountOfFile(const QString &path);
 // The same for the sound track: its frames (1024 samples each for AAC); -1 when there is none.
 qint64 mp4SoundFrameCountOfFile(const QString &path);
 
+// Whether the index of an MP4 holds a track without a sample description: a stream that never
+// got a format, such as a microphone that gave no sound. Players refuse such a file.
+bool mp4HasTrackWithoutFormat(const QString &path);
+
 // The chroma format of an H.264 sequence parameter set (a NAL unit with its header):
 // 0 monochrome, 1 4:2:0, 2 4:2:2, 3 4:4:4; -1 when it cannot be read.
 int h264ChromaFormatOfSps(const QByteArray &sps);

@@ -28,6 +28,9 @@ namespace {
 // Long enough for the encoder to flush its look-ahead on a slow machine; bounds the wait when a
 // broken pipeline never delivers the end of the stream.
 constexpr int kRecordingFinishTimeoutMs = 5000;
+// A microphone that has given no sound by then is held elsewhere or broken; the picture records.
+constexpr int kMicrophoneStartTimeoutMs = 4000;
+constexpr int kMicrophonePollMs = 10;
 
 bool isListed(const QAudioDevice &device)
 {
@@ -68,6 +71,22 @@ Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSin
     m_closeBound.setSingleShot(true);
     m_closeBound.setInterval(kRecordingFinishTimeoutMs);
     connect(&m_closeBound, &QTimer::timeout, this, &Recording::readyToClose);
+    m_microphoneWait.setInterval(kMicrophonePollMs);
+    connect(&m_microphoneWait, &QTimer::timeout, this, [this] {
+        if (recordingMicrophoneDelivers())
+            beginRecording();
+    });
+    m_microphoneBound.setSingleShot(true);
+    m_microphoneBound.setInterval(kMicrophoneStartTimeoutMs);
+    connect(&m_microphoneBound, &QTimer::timeout, this, [this] {
+        qCWarning(lcCapture) << "the microphone gave no sound; recording without it";
+        m_microphoneGone = true;
+        attachMicrophone(QAudioDevice());
+        m_recordingSound = false;
+        m_recorder->setMediaFormat(recordingMediaFormat(false));
+        emit message(startedText());
+        beginRecording();
+    });
 }
 
 Recording::~Recording()
@@ -89,15 +108,15 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond)
     const QString folder = outputDirectory(QStandardPaths::MoviesLocation);
     if (!createMissingDirectory(folder)) {
         qCWarning(lcCapture) << "cannot create" << folder;
-        emit message(QCoreApplication::translate("MainWindow", "录像失败：无法创建视频保存目录"));
+        emit message(QCoreApplication::translate("Capture", "录像失败：无法创建视频保存目录"));
         return false;
     }
     if (!canCreateFilesIn(folder)) {
-        emit message(QCoreApplication::translate("MainWindow", "录像失败：视频保存目录不可写入"));
+        emit message(QCoreApplication::translate("Capture", "录像失败：视频保存目录不可写入"));
         return false;
     }
     if (!hasRoomToRecord(bytesAvailableAt(folder))) {
-        emit message(QCoreApplication::translate("MainWindow", "录像失败：磁盘空间不足"));
+        emit message(QCoreApplication::translate("Capture", "录像失败：磁盘空间不足"));
         return false;
     }
     m_folder = folder;
@@ -122,12 +141,32 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond)
     m_recorder->setQuality(QMediaRecorder::HighQuality);
     setRecordingPicture(picture, framesPerSecond);
     m_request = Request::Pending;
+    if (m_recordingSound && !recordingMicrophoneDelivers()) {
+        // Both tracks start together once the microphone gives sound.
+        emit recordingChanged(true);
+        emit message(startedText());
+        m_microphoneWait.start();
+        m_microphoneBound.start();
+        return true;
+    }
     m_recorder->record();
     if (m_request == Request::Pending) {
         emit recordingChanged(true);
         emit message(startedText());
     }
     return true;
+}
+
+void Recording::beginRecording()
+{
+    m_microphoneWait.stop();
+    m_microphoneBound.stop();
+    m_recorder->record();
+}
+
+bool Recording::waitsForMicrophone() const
+{
+    return m_microphoneWait.isActive();
 }
 
 void Recording::setMicrophone(const QAudioDevice &device)
@@ -155,15 +194,23 @@ void Recording::attachMicrophone(const QAudioDevice &device)
 QString Recording::startedText() const
 {
     return m_microphoneGone
-        ? QCoreApplication::translate("MainWindow", "正在录像（麦克风不可用，没有声音）…")
-        : QCoreApplication::translate("MainWindow", "正在录像…");
+        ? QCoreApplication::translate("Capture", "正在录像（麦克风不可用，没有声音）…")
+        : QCoreApplication::translate("Capture", "正在录像…");
 }
 
 void Recording::stop()
 {
     // Frames from here on no longer reach the file.
     m_counting = false;
-    if (m_recorder->recorderState() == QMediaRecorder::RecordingState) {
+    if (waitsForMicrophone()) {
+        // Nothing was recorded yet.
+        m_microphoneWait.stop();
+        m_microphoneBound.stop();
+        m_request = Request::None;
+        emit recordingChanged(false);
+        attachMicrophone(m_microphone);
+        tellEnded(Ended(), Kept());
+    } else if (m_recorder->recorderState() == QMediaRecorder::RecordingState) {
         m_recorder->stop();
     } else if (m_request == Request::Pending) {
         m_request = Request::Cancelled;
@@ -226,28 +273,29 @@ void Recording::readFile(const Ended &recorded)
     if (!recorded.diskFull) {
         kept.pictureFrames = mp4VideoFrameCountOfFile(recorded.path);
         kept.plays = recordingFilePlays(kept.pictureFrames, mp4SoundFrameCountOfFile(recorded.path),
-                                        recorded.withSound);
+                                        recorded.withSound)
+            && !mp4HasTrackWithoutFormat(recorded.path);
     }
     QMetaObject::invokeMethod(this, [this, recorded, kept] { tellEnded(recorded, kept); });
 }
 
 void Recording::tellEnded(const Ended &recorded, const Kept &kept)
 {
-    // A stop the moment the backend started can leave a file without a picture to play.
+    // A stop the moment the backend started, or a branch that got no data, can leave a file that
+    // does not play.
     if (!kept.plays) {
         qCWarning(lcCapture) << "the recording's file does not play:" << recorded.path;
-        emit message(QCoreApplication::translate("MainWindow", "录像失败：录像文件无法播放"));
+        emit message(QCoreApplication::translate("Capture", "录像失败：录像文件无法播放"));
     } else if (!recorded.diskFull && !recorded.path.isEmpty()) {
         // The error said why the file is incomplete; "saved" would hide it.
         QString line = recorded.outOfSpace
-            ? QCoreApplication::translate("MainWindow", "磁盘空间不足，录像已停止并保存：%1")
-            : QCoreApplication::translate("MainWindow", "录像已保存：%1");
+            ? QCoreApplication::translate("Capture", "磁盘空间不足，录像已停止并保存：%1")
+            : QCoreApplication::translate("Capture", "录像已保存：%1");
         const qint64 lost = lostRecordingFrames(recorded.framesDelivered, kept.pictureFrames);
         if (lost > 0)
-            line
-                += QCoreApplication::translate("MainWindow", "（摄像头送来的 %1 帧中丢失了 %2 帧）")
-                       .arg(recorded.framesDelivered)
-                       .arg(lost);
+            line += QCoreApplication::translate("Capture", "（摄像头送来的 %1 帧中丢失了 %2 帧）")
+                        .arg(recorded.framesDelivered)
+                        .arg(lost);
         emit saved(line, recorded.path);
     }
     emit ended();
@@ -265,8 +313,8 @@ void Recording::showError()
     const bool diskFull
         = recordingErrorMeansDiskFull(m_recorder->errorString(), bytesAvailableAt(m_folder));
     emit message(
-        diskFull ? QCoreApplication::translate("MainWindow", "录像错误：磁盘已满，录像文件无法写完")
-                 : QCoreApplication::translate("MainWindow", "录像错误：%1")
+        diskFull ? QCoreApplication::translate("Capture", "录像错误：磁盘已满，录像文件无法写完")
+                 : QCoreApplication::translate("Capture", "录像错误：%1")
                        .arg(m_recorder->errorString()));
     if (m_recorder->recorderState() != QMediaRecorder::RecordingState) {
         // A start that fails before the backend reported it ends here.

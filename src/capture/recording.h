@@ -76,6 +76,8 @@ signals:
 
 private:
     void attachMicrophone(const QAudioDevice &device);
+    void beginRecording();
+    bool waitsForMicrophone() const;
     QString startedText() const;
     void updateState();
     void showError();
@@ -103,6 +105,8 @@ private:
     Request m_request = Request::None;
     bool m_closing = false;
     QTimer m_closeBound;
+    QTimer m_microphoneWait; // polls until the microphone gives sound, up to m_microphoneBound
+    QTimer m_microphoneBound;
     // Reads of finished files, one after the other, off the GUI thread.
     QThreadPool m_fileReads;
 };

@@ -42,7 +42,7 @@ struct CameraControlDefinition
     int presetKey;
     ControlGroup group;
     int panelOrder; // rows are shown by ascending order within their group
-    const char *sourceName; // untranslated; translated in the window's context
+    const char *sourceName; // untranslated; translated in the "Controls" context
     // Kernel ABI numbers (V4L2_CID_*); the V4L2 backend checks them against its headers.
     quint32 v4l2Control;
     quint32 v4l2AutoControl; // 0 when the control has no automatic mode
@@ -54,29 +54,29 @@ struct CameraControlDefinition
 
 // clang-format off
 inline constexpr CameraControlDefinition kCameraControls[] = {
-    {Brightness,            0,  ControlGroup::Image, 0,  QT_TRANSLATE_NOOP("MainWindow", "亮度"),
+    {Brightness,            0,  ControlGroup::Image, 0,  QT_TRANSLATE_NOOP("Controls", "亮度"),
      0x00980900, 0,          V4l2AutoKind::None,         DirectShowInterface::VideoProcAmp,  0},
-    {Contrast,              1,  ControlGroup::Image, 1,  QT_TRANSLATE_NOOP("MainWindow", "对比度"),
+    {Contrast,              1,  ControlGroup::Image, 1,  QT_TRANSLATE_NOOP("Controls", "对比度"),
      0x00980901, 0,          V4l2AutoKind::None,         DirectShowInterface::VideoProcAmp,  1},
-    {Hue,                   2,  ControlGroup::Image, 2,  QT_TRANSLATE_NOOP("MainWindow", "色相"),
+    {Hue,                   2,  ControlGroup::Image, 2,  QT_TRANSLATE_NOOP("Controls", "色相"),
      0x00980903, 0x00980919, V4l2AutoKind::Boolean,      DirectShowInterface::VideoProcAmp,  2},
-    {Saturation,            3,  ControlGroup::Image, 3,  QT_TRANSLATE_NOOP("MainWindow", "饱和度"),
+    {Saturation,            3,  ControlGroup::Image, 3,  QT_TRANSLATE_NOOP("Controls", "饱和度"),
      0x00980902, 0,          V4l2AutoKind::None,         DirectShowInterface::VideoProcAmp,  3},
-    {Sharpness,             4,  ControlGroup::Image, 4,  QT_TRANSLATE_NOOP("MainWindow", "锐度"),
+    {Sharpness,             4,  ControlGroup::Image, 4,  QT_TRANSLATE_NOOP("Controls", "锐度"),
      0x0098091b, 0,          V4l2AutoKind::None,         DirectShowInterface::VideoProcAmp,  4},
     {Gamma,                 5,  ControlGroup::Image, 5,  "Gamma",
      0x00980910, 0,          V4l2AutoKind::None,         DirectShowInterface::VideoProcAmp,  5},
-    {WhiteBalance,          6,  ControlGroup::Image, 6,  QT_TRANSLATE_NOOP("MainWindow", "白平衡"),
+    {WhiteBalance,          6,  ControlGroup::Image, 6,  QT_TRANSLATE_NOOP("Controls", "白平衡"),
      0x0098091a, 0x0098090c, V4l2AutoKind::Boolean,      DirectShowInterface::VideoProcAmp,  7},
-    {BacklightCompensation, 7,  ControlGroup::Image, 7,  QT_TRANSLATE_NOOP("MainWindow", "背光补偿"),
+    {BacklightCompensation, 7,  ControlGroup::Image, 7,  QT_TRANSLATE_NOOP("Controls", "背光补偿"),
      0x0098091c, 0,          V4l2AutoKind::None,         DirectShowInterface::VideoProcAmp,  8},
-    {Gain,                  8,  ControlGroup::Image, 8,  QT_TRANSLATE_NOOP("MainWindow", "增益"),
+    {Gain,                  8,  ControlGroup::Image, 8,  QT_TRANSLATE_NOOP("Controls", "增益"),
      0x00980913, 0x00980912, V4l2AutoKind::Boolean,      DirectShowInterface::VideoProcAmp,  9},
-    {Zoom,                  9,  ControlGroup::Lens,  0,  QT_TRANSLATE_NOOP("MainWindow", "变焦"),
+    {Zoom,                  9,  ControlGroup::Lens,  0,  QT_TRANSLATE_NOOP("Controls", "变焦"),
      0x009a090d, 0,          V4l2AutoKind::None,         DirectShowInterface::CameraControl, 3},
-    {Exposure,              10, ControlGroup::Image, 9,  QT_TRANSLATE_NOOP("MainWindow", "曝光"),
+    {Exposure,              10, ControlGroup::Image, 9,  QT_TRANSLATE_NOOP("Controls", "曝光"),
      0x009a0902, 0x009a0901, V4l2AutoKind::ExposureMenu, DirectShowInterface::CameraControl, 4},
-    {Focus,                 11, ControlGroup::Lens,  1,  QT_TRANSLATE_NOOP("MainWindow", "对焦"),
+    {Focus,                 11, ControlGroup::Lens,  1,  QT_TRANSLATE_NOOP("Controls", "对焦"),
      0x009a090a, 0x009a090c, V4l2AutoKind::Boolean,      DirectShowInterface::CameraControl, 6},
 };
 // clang-format on

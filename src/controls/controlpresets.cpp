@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "controls/controlpresets.h"
 
+#include "app/settingskeys.h"
+
 #include <QByteArray>
 #include <QSettings>
 #include <QVariant>
@@ -12,16 +14,6 @@ QString presetKey(int id)
 {
     const CameraControlDefinition *definition = findCameraControl(id);
     return QString::number(definition ? definition->presetKey : id);
-}
-
-QString valueKey(int id)
-{
-    return presetKey(id) + QStringLiteral("/value");
-}
-
-QString automaticKey(int id)
-{
-    return presetKey(id) + QStringLiteral("/automatic");
 }
 
 QString cameraToken(const QString &cameraName)
@@ -40,24 +32,35 @@ void noteFailure(PresetOutcome &outcome, const QString &name)
 
 QString presetGroupName(const QString &cameraName)
 {
-    return QStringLiteral("cameraPresets/") + cameraToken(cameraName);
+    return settingName(Settings::CameraPresetGroup, cameraToken(cameraName));
 }
 
 QString presetOnOpenKey(const QString &cameraName)
 {
-    return QStringLiteral("presetOnOpen/") + cameraToken(cameraName);
+    return settingName(Settings::PresetOnOpen.name, cameraToken(cameraName));
+}
+
+bool presetAppliedOnOpen(const QString &cameraName)
+{
+    return readSetting(Settings::PresetOnOpen, cameraToken(cameraName));
+}
+
+void setPresetAppliedOnOpen(const QString &cameraName, bool applied)
+{
+    writeSetting(Settings::PresetOnOpen, applied, cameraToken(cameraName));
 }
 
 bool presetBelongsTo(const QSettings &settings, const QString &cameraName)
 {
-    const QVariant stored = settings.value(QStringLiteral("deviceName"));
-    return stored.isValid() && stored.toString() == cameraName;
+    return hasSetting(settings, Settings::PresetDeviceName)
+        && readSetting(settings, Settings::PresetDeviceName) == cameraName;
 }
 
 int storedControlValue(const QVariant &stored)
 {
     // Plain truncation to the low 32 bits; the device decides what it makes of the result.
-    return static_cast<int>(stored.toLongLong());
+    return static_cast<int>(
+        storedAs<qint64>(stored).value_or(Settings::PresetControlValue.defaultValue));
 }
 
 void storeControlPreset(QSettings &settings, const QString &deviceName,
@@ -65,10 +68,11 @@ void storeControlPreset(QSettings &settings, const QString &deviceName,
 {
     // Entries of controls the camera no longer offers must not survive the new save.
     settings.remove(QString());
-    settings.setValue(QStringLiteral("deviceName"), deviceName);
+    writeSetting(settings, Settings::PresetDeviceName, deviceName);
     for (const CameraControlInfo &control : controls) {
-        settings.setValue(valueKey(control.id), static_cast<qint64>(control.value));
-        settings.setValue(automaticKey(control.id), control.automatic);
+        const QString key = presetKey(control.id);
+        writeSetting(settings, Settings::PresetControlValue, control.value, key);
+        writeSetting(settings, Settings::PresetControlAutomatic, control.automatic, key);
     }
 }
 
@@ -76,10 +80,12 @@ PresetOutcome applyStoredPreset(NativeCameraControls &backend, const QSettings &
 {
     PresetOutcome outcome;
     for (const CameraControlInfo &control : backend.controls()) {
-        if (!settings.contains(valueKey(control.id)))
+        const QString key = presetKey(control.id);
+        if (!hasSetting(settings, Settings::PresetControlValue, key))
             continue;
-        const int value = storedControlValue(settings.value(valueKey(control.id)));
-        const bool automatic = settings.value(automaticKey(control.id), false).toBool();
+        const int value = storedControlValue(
+            settings.value(settingName(Settings::PresetControlValue.name, key)));
+        const bool automatic = readSetting(settings, Settings::PresetControlAutomatic, key);
         // The value goes first: it selects manual mode, which a stored automatic flag then undoes.
         if (backend.setValue(control.id, value))
             ++outcome.succeeded;

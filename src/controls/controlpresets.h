@@ -17,6 +17,8 @@ QString presetGroupName(const QString &cameraName);
 // "presetOnOpen/<token>": whether the camera's saved preset is applied each time it opens. It
 // stands beside the preset group, which every save replaces as a whole.
 QString presetOnOpenKey(const QString &cameraName);
+bool presetAppliedOnOpen(const QString &cameraName);
+void setPresetAppliedOnOpen(const QString &cameraName, bool applied);
 
 // Whether the settings' current group is the preset of this camera. Windows registry keys ignore
 // case, so two names whose tokens differ only in case share one group; "deviceName" tells.

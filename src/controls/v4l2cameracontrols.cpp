@@ -449,8 +449,8 @@ std::unique_ptr<NativeCameraControls> createV4l2CameraControls(std::unique_ptr<V
         std::make_unique<V4l2DeviceSystem>(std::move(kernel)),
         // Translated when the backend is made: the window creates it after the catalogue is in.
         CameraControlErrorTexts {
-            QCoreApplication::translate("MainWindow", "无法读取 Linux 视频设备列表"),
-            QCoreApplication::translate("MainWindow", "Linux 没有返回视频输入设备"),
-            QCoreApplication::translate("MainWindow", "未找到与“%1”匹配的 V4L2 设备"),
-            QCoreApplication::translate("MainWindow", "摄像头没有公开标准 UVC 控制参数")});
+            QCoreApplication::translate("Controls", "无法读取 Linux 视频设备列表"),
+            QCoreApplication::translate("Controls", "Linux 没有返回视频输入设备"),
+            QCoreApplication::translate("Controls", "未找到与“%1”匹配的 V4L2 设备"),
+            QCoreApplication::translate("Controls", "摄像头没有公开标准 UVC 控制参数")});
 }

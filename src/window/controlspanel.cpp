@@ -6,16 +6,48 @@
 #include "window/mainwindow.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLocale>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// The widest text any value from minimum to maximum can show as: fonts need not give every
+// digit the same width, so each place holds the widest digit.
+int widestValueAdvance(int minimum, int maximum, const QLocale &locale, const QFontMetrics &metrics)
+{
+    QString widestDigit;
+    for (int digit = 0; digit <= 9; ++digit) {
+        const QString text = locale.toString(digit);
+        if (metrics.horizontalAdvance(text) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = text;
+    }
+    const auto digits = [](int value) { return QString::number(std::abs(qint64(value))).size(); };
+    int widest = 0;
+    if (maximum >= 0)
+        widest = metrics.horizontalAdvance(widestDigit.repeated(digits(maximum)));
+    if (minimum < 0) {
+        widest = std::max(widest,
+                          metrics.horizontalAdvance(locale.negativeSign()
+                                                    + widestDigit.repeated(digits(minimum))));
+    }
+    return widest;
+}
+
+} // namespace
 
 void clearLayout(QLayout *layout)
 {
@@ -30,7 +62,8 @@ void clearLayout(QLayout *layout)
 QString controlDisplayName(const CameraControlInfo &control)
 {
     const CameraControlDefinition *definition = findCameraControl(control.id);
-    return definition ? MainWindow::tr(definition->sourceName) : control.name;
+    return definition ? QCoreApplication::translate("Controls", definition->sourceName)
+                      : control.name;
 }
 
 bool isLensControl(int id)
@@ -68,7 +101,7 @@ ControlRow createControlRow(const CameraControlInfo &control, const QString &dis
     row.spinBox->setRange(control.minimum, control.maximum);
     row.spinBox->setSingleStep(control.step);
     row.spinBox->setValue(control.value);
-    row.spinBox->setMaximumWidth(92);
+    row.spinBox->setFixedWidth(valueFieldWidth(row.spinBox));
     // Typed digits are written once the user finishes: a camera that rounds to its step would
     // otherwise turn the "1" of "120" into 0 under the cursor.
     row.spinBox->setKeyboardTracking(false);
@@ -110,6 +143,37 @@ ControlRow createControlRow(const CameraControlInfo &control, const QString &dis
     column->addWidget(row.slider);
     column->addWidget(row.hint);
     return row;
+}
+
+int valueFieldWidth(const QSpinBox *field)
+{
+    field->ensurePolished();
+    QStyleOptionSpinBox option;
+    option.initFrom(field);
+    option.rect = QRect(QPoint(), QSize(1000, field->sizeHint().height()));
+    option.frame = field->hasFrame();
+    option.buttonSymbols = field->buttonSymbols();
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
+    if (field->buttonSymbols() != QAbstractSpinBox::NoButtons)
+        option.subControls |= QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    const QRect editField = field->style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                                           QStyle::SC_SpinBoxEditField, field);
+    // The line edit keeps 2 px of margin on either side of its text and room for the cursor; a
+    // pixel more covers the rounding of the text's width.
+    const int lineEditMargins
+        = 2 * 2 + field->style()->pixelMetric(QStyle::PM_TextCursorWidth, nullptr, field) + 1;
+    return option.rect.width() - editField.width() + lineEditMargins
+        + widestValueAdvance(field->minimum(), field->maximum(), field->locale(),
+                             field->fontMetrics());
+}
+
+void alignValueFields(const QList<ControlRow> &rows)
+{
+    int widest = 0;
+    for (const ControlRow &row : rows)
+        widest = std::max(widest, row.spinBox->minimumWidth());
+    for (const ControlRow &row : rows)
+        row.spinBox->setFixedWidth(widest);
 }
 
 QList<QWidget *> focusOrder(const ControlRow &row)

@@ -38,6 +38,13 @@ struct ControlRow
 ControlRow createControlRow(const CameraControlInfo &control, const QString &displayName,
                             QWidget *parent);
 
+// The width at which a value field shows every value of its range whole, in its font and with
+// the frame, padding and arrows its style gives it.
+int valueFieldWidth(const QSpinBox *field);
+
+// Every row's field gets the width the widest of them needs, so the fields line up.
+void alignValueFields(const QList<ControlRow> &rows);
+
 // The row's widgets in the order Tab visits them: the field, its Auto box, the slider.
 QList<QWidget *> focusOrder(const ControlRow &row);
 

@@ -2,6 +2,7 @@
 #include "window/mainwindow.h"
 
 #include "app/appidentity.h"
+#include "app/settingskeys.h"
 #include "backend/backendquirks.h"
 #include "backend/previewsink.h"
 #include "capture/microphonelevel.h"
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -87,7 +87,7 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
         QMetaObject::invokeMethod(m_preview, &VideoPreviewWidget::clear, Qt::QueuedConnection);
     });
 
-    m_lastDeviceId = QSettings().value("device/lastId").toByteArray();
+    m_lastDeviceId = readSetting(Settings::LastDeviceId);
     connect(&m_cameraList, &CameraList::changeNoticed, this, &MainWindow::handleDeviceChange);
     connect(&m_cameraList, &CameraList::devicesChanged, this, &MainWindow::settleDeviceChange);
 
@@ -200,14 +200,14 @@ void MainWindow::buildUi()
     setCentralWidget(appRoot);
     appRoot->setFocus();
 
-    if (const int width = QSettings().value("ui/sidePanelWidth", 0).toInt(); width > 0)
+    if (const int width = readSetting(Settings::SidePanelWidth); width > 0)
         splitter->setSizes({splitter->width(), width});
     connect(splitter, &QSplitter::splitterMoved, this,
-            [splitter] { QSettings().setValue("ui/sidePanelWidth", splitter->sizes().value(1)); });
+            [splitter] { writeSetting(Settings::SidePanelWidth, splitter->sizes().value(1)); });
 
     connect(controlTabs, &QTabWidget::currentChanged, this,
-            [](int index) { QSettings().setValue("ui/lastControlTab", index); });
-    controlTabs->setCurrentIndex(QSettings().value("ui/lastControlTab", 0).toInt());
+            [](int index) { writeSetting(Settings::LastControlTab, index); });
+    controlTabs->setCurrentIndex(readSetting(Settings::LastControlTab));
 
     installShortcuts(fullScreenToggle, fullscreenButton);
 }
@@ -238,7 +238,7 @@ QFrame *MainWindow::buildHeader(QWidget *parent)
     languageCombo->addItem(tr("简体中文"), QStringLiteral("zh_CN"));
     languageCombo->addItem(QStringLiteral("English"), QStringLiteral("en_US"));
     languageCombo->setCurrentIndex(
-        qMax(0, languageCombo->findData(QSettings().value("ui/language", "system").toString())));
+        qMax(0, languageCombo->findData(readSetting(Settings::Language))));
     headerLayout->addWidget(languageCombo);
 
     m_connectionBadge = plainLabel(tr("●  正在连接"));
@@ -254,10 +254,9 @@ QFrame *MainWindow::buildHeader(QWidget *parent)
 
 void MainWindow::changeLanguage(const QString &language)
 {
-    QSettings settings;
-    if (settings.value("ui/language", "system").toString() == language)
+    if (readSetting(Settings::Language) == language)
         return;
-    settings.setValue("ui/language", language);
+    writeSetting(Settings::Language, language);
     QMessageBox::information(this, tr("语言设置"), tr("界面语言将在重新启动软件后生效。"),
                              QMessageBox::Ok, QMessageBox::NoButton);
 }

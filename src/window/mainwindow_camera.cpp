@@ -3,6 +3,7 @@
 
 #include "app/logging.h"
 #include "app/messages.h"
+#include "app/settingskeys.h"
 #include "camera/cameraformats.h"
 #include "camera/camerarequest.h"
 #include "camera/devicenames.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QVideoFrame>
@@ -37,16 +37,16 @@
 
 namespace {
 
-// Beside "device/lastId": one key per camera, named by its id as the report writes it.
-QString formatSettingsKey(const QByteArray &deviceId)
+// A camera's part of its format key: its id in hex, as the report writes it.
+QString formatSettingsPart(const QByteArray &deviceId)
 {
-    return QStringLiteral("device/formats/") + QString::fromLatin1(deviceId.toHex());
+    return QString::fromLatin1(deviceId.toHex());
 }
 
 // The format chosen for this camera before, if it still offers it; else the automatic choice.
 QCameraFormat rememberedFormat(const QCameraDevice &device)
 {
-    const QString text = QSettings().value(formatSettingsKey(device.id())).toString();
+    const QString text = readSetting(Settings::DeviceFormat, formatSettingsPart(device.id()));
     const QList<QCameraFormat> formats = device.videoFormats();
     const int index = formatIndexForSetting(formatSpecs(formats), text);
     return index < 0 ? QCameraFormat() : formats.at(index);
@@ -94,7 +94,7 @@ void MainWindow::refreshDevices()
     m_cameraList.update();
     const QList<QCameraDevice> devices = m_cameraList.devices();
     if (m_lastDeviceId.isEmpty())
-        m_lastDeviceId = QSettings().value("device/lastId").toByteArray();
+        m_lastDeviceId = readSetting(Settings::LastDeviceId);
 
     {
         QList<DeviceName> names;
@@ -152,7 +152,7 @@ int MainWindow::preferredDeviceIndex(const QList<QCameraDevice> &devices)
         if (requested >= 0) {
             // Chosen as if in the list: later refreshes and the next start keep it.
             m_lastDeviceId = ids.at(requested);
-            QSettings().setValue("device/lastId", m_lastDeviceId);
+            writeSetting(Settings::LastDeviceId, m_lastDeviceId);
             return requested;
         }
     }
@@ -171,7 +171,7 @@ void MainWindow::selectCamera(int index)
     if (device.isNull())
         return;
     m_lastDeviceId = device.id();
-    QSettings().setValue("device/lastId", m_lastDeviceId);
+    writeSetting(Settings::LastDeviceId, m_lastDeviceId);
     prepareCamera(device);
 }
 
@@ -342,11 +342,11 @@ void MainWindow::selectFormat(int index)
     const QCameraFormat format = m_formatCombo->itemData(index).value<QCameraFormat>();
     // The list also shows the format a start chose itself; only the user's choice is kept.
     if (format != m_connection->format()) {
-        const QString key = formatSettingsKey(m_currentCameraId);
+        const QString part = formatSettingsPart(m_currentCameraId);
         if (format.isNull())
-            QSettings().remove(key);
+            removeSetting(Settings::DeviceFormat, part);
         else
-            QSettings().setValue(key, formatSettingText(formatSpec(format)));
+            writeSetting(Settings::DeviceFormat, formatSettingText(formatSpec(format)), part);
     }
     m_connection->setFormat(format);
 }

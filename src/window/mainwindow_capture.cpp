@@ -2,6 +2,7 @@
 #include "window/mainwindow.h"
 
 #include "app/logging.h"
+#include "app/settingskeys.h"
 #include "capture/cameramicrophone.h"
 #include "capture/capturepaths.h"
 #include "capture/folderopener.h"
@@ -155,7 +156,8 @@ QLayout *MainWindow::buildMicrophoneRow()
     layout->addWidget(m_microphoneNote);
 
     connect(m_microphoneCombo, &QComboBox::activated, this, [this](int index) {
-        QSettings().setValue("recording/microphone", m_microphoneCombo->itemData(index));
+        writeSetting(Settings::RecordingMicrophone,
+                     m_microphoneCombo->itemData(index).toByteArray());
         updateMicrophone();
     });
     connect(&m_mediaDevices, &QMediaDevices::audioInputsChanged, this, [this] {
@@ -170,8 +172,7 @@ QLayout *MainWindow::buildMicrophoneRow()
 
 void MainWindow::populateMicrophones()
 {
-    const QByteArray choice
-        = QSettings().value("recording/microphone", kFollowCameraMicrophone).toByteArray();
+    const QByteArray choice = readSetting(Settings::RecordingMicrophone);
     const QSignalBlocker blocker(m_microphoneCombo);
     m_microphoneCombo->clear();
     m_microphoneCombo->addItem(tr("跟随摄像头"), kFollowCameraMicrophone);
@@ -189,11 +190,7 @@ void MainWindow::updateMicrophone()
     for (const QAudioDevice &device : devices)
         inputs.append({device.id(), device.description()});
     const QByteArray choice = m_microphoneCombo->currentData().toByteArray();
-#ifdef Q_OS_LINUX
-    const UsbCamera usb = usbCameraOfVideoNode(QStringLiteral("/sys"), m_currentCameraId);
-#else
-    const UsbCamera usb;
-#endif
+    const UsbCamera usb = usbCameraOfCamera(m_currentCameraId);
     const int index = chosenMicrophoneIndex(choice, inputs, m_currentCameraName, usb);
     const QAudioDevice device = index < 0 ? QAudioDevice() : devices.at(index);
     m_recording->setMicrophone(device);
@@ -272,23 +269,23 @@ QWidget *MainWindow::buildCapturePage()
     connect(diagnosticsButton, &QPushButton::clicked, this, &MainWindow::exportDiagnostics);
     connect(m_mirrorCheck, &QCheckBox::toggled, this, [this](bool mirrored) {
         m_preview->setMirrored(mirrored);
-        QSettings().setValue("preview/mirrored", mirrored);
+        writeSetting(Settings::PreviewMirrored, mirrored);
     });
     connect(m_flipCheck, &QCheckBox::toggled, this, [this](bool flipped) {
         m_preview->setFlippedVertically(flipped);
-        QSettings().setValue("preview/flippedVertically", flipped);
+        writeSetting(Settings::PreviewFlippedVertically, flipped);
     });
     connect(m_rotationCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
         const int angle = m_rotationCombo->itemData(index).toInt();
         m_preview->setRotation(angle);
-        QSettings().setValue("preview/rotation", angle);
+        writeSetting(Settings::PreviewRotation, angle);
     });
 
     const QSettings settings;
-    m_mirrorCheck->setChecked(settings.value("preview/mirrored", false).toBool());
-    m_flipCheck->setChecked(settings.value("preview/flippedVertically", false).toBool());
+    m_mirrorCheck->setChecked(readSetting(settings, Settings::PreviewMirrored));
+    m_flipCheck->setChecked(readSetting(settings, Settings::PreviewFlippedVertically));
     m_rotationCombo->setCurrentIndex(
-        qMax(0, m_rotationCombo->findData(settings.value("preview/rotation", 0).toInt())));
+        qMax(0, m_rotationCombo->findData(readSetting(settings, Settings::PreviewRotation))));
     // The page grows with the rows it gained; a short window scrolls it rather than growing.
     return scrollingPage(capturePage);
 }

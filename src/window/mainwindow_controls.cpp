@@ -45,8 +45,7 @@ void MainWindow::rebuildControlsPanel()
     m_presetBar->setEnabled(!controls.isEmpty());
     {
         const QSignalBlocker blocker(m_presetOnOpenCheck);
-        m_presetOnOpenCheck->setChecked(
-            QSettings().value(presetOnOpenKey(m_currentCameraName), false).toBool());
+        m_presetOnOpenCheck->setChecked(presetAppliedOnOpen(m_currentCameraName));
     }
     m_zoomSlider->parentWidget()->setVisible(!listsHardwareZoom(controls));
 
@@ -108,6 +107,7 @@ void MainWindow::rebuildControlsPanel()
         (isLensControl(id) ? lensFocus : imageFocus) << focusOrder(row);
         m_controlRows.insert(id, row);
     }
+    alignValueFields(m_controlRows.values());
     // Rows made after the rest of the window would otherwise come last in the Tab order.
     const QList<QPushButton *> presetButtons = m_presetBar->findChildren<QPushButton *>();
     chainFocus(imageFocus + lensFocus
@@ -175,10 +175,9 @@ void MainWindow::applyControlPreset()
 
 void MainWindow::applyControlPresetOnOpen()
 {
-    QSettings settings;
-    if (m_currentCameraName.isEmpty()
-        || !settings.value(presetOnOpenKey(m_currentCameraName), false).toBool())
+    if (m_currentCameraName.isEmpty() || !presetAppliedOnOpen(m_currentCameraName))
         return;
+    QSettings settings;
     settings.beginGroup(controlPresetGroup());
     if (presetBelongsTo(settings, m_currentCameraName))
         applyControlPreset();
@@ -316,7 +315,7 @@ QWidget *MainWindow::buildControlsPage()
             [this] { restoreInitialControls(); });
     connect(m_presetOnOpenCheck, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_currentCameraName.isEmpty())
-            QSettings().setValue(presetOnOpenKey(m_currentCameraName), on);
+            setPresetAppliedOnOpen(m_currentCameraName, on);
     });
 
     connect(m_exposureSlider, &QSlider::valueChanged, this, [this](int value) {

@@ -4,6 +4,7 @@
 #include "app/appidentity.h"
 #include "app/logging.h"
 #include "app/messagelog.h"
+#include "app/settingskeys.h"
 #include "camera/cameraformats.h"
 #include "capture/capturepaths.h"
 #include "capture/recording.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMediaRecorder>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QSysInfo>
 
@@ -50,7 +50,7 @@ void MainWindow::exportDiagnostics()
     state.kernel = QStringLiteral("%1 %2").arg(QSysInfo::kernelType(), QSysInfo::kernelVersion());
     state.cpuArchitecture = QSysInfo::currentCpuArchitecture();
     state.systemLocale = QLocale::system().name();
-    state.languageSetting = QSettings().value("ui/language", "system").toString();
+    state.languageSetting = readSetting(Settings::Language);
     state.selectedDevice = m_currentCameraName;
     state.selectedFormat = m_formatCombo->currentText();
     const QCamera *camera = m_connection->camera();

@@ -31,7 +31,7 @@ private slots:
     void catalogueTranslates();
     void textsWithoutEntryStayUntranslated_data();
     void textsWithoutEntryStayUntranslated();
-    void translationSourceHoldsOnlyFinishedMainWindowEntries();
+    void translationSourceHoldsOnlyFinishedEntries();
 };
 
 void TestResources::resourcePathsResolve_data()
@@ -99,37 +99,48 @@ void TestResources::appIconSvgLoads()
 
 void TestResources::catalogueTranslates_data()
 {
+    QTest::addColumn<QString>("context");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("english");
+    const QString window = QStringLiteral("MainWindow");
     QTest::newRow("badge keeps circle and two spaces")
-        << QStringLiteral("●  正在连接") << QStringLiteral("●  Connecting");
+        << window << QStringLiteral("●  正在连接") << QStringLiteral("●  Connecting");
     QTest::newRow("device change badge")
-        << QStringLiteral("●  设备变化") << QStringLiteral("●  Device Changed");
-    QTest::newRow("folder kind label") << QStringLiteral("图片") << QStringLiteral("pictures");
+        << window << QStringLiteral("●  设备变化") << QStringLiteral("●  Device Changed");
+    QTest::newRow("folder kind label")
+        << window << QStringLiteral("图片") << QStringLiteral("pictures");
     QTest::newRow("frame size uses the multiplication sign")
-        << QStringLiteral("预览正常：%1 × %2") << QStringLiteral("Preview ready: %1 × %2");
+        << QStringLiteral("Camera") << QStringLiteral("预览正常：%1 × %2")
+        << QStringLiteral("Preview ready: %1 × %2");
     QTest::newRow("frame rate and dropped frames")
-        << QStringLiteral("预览正常：%1 × %2 · %3 fps · 丢帧 %4")
+        << QStringLiteral("Camera") << QStringLiteral("预览正常：%1 × %2 · %3 fps · 丢帧 %4")
         << QStringLiteral("Preview ready: %1 × %2 · %3 fps · %4 dropped");
     QTest::newRow("placeholders may change order")
-        << QStringLiteral("保存成功：已保存“%1”的 %2 项参数")
+        << window << QStringLiteral("保存成功：已保存“%1”的 %2 项参数")
         << QStringLiteral("Saved %2 controls for “%1”.");
     QTest::newRow("file dialog filter")
-        << QStringLiteral("文本文件 (*.txt)") << QStringLiteral("Text Files (*.txt)");
+        << window << QStringLiteral("文本文件 (*.txt)") << QStringLiteral("Text Files (*.txt)");
     QTest::newRow("title keeps the product name")
-        << QStringLiteral("Lumivia v%1 (%2)") << QStringLiteral("Lumivia v%1 (%2)");
+        << window << QStringLiteral("Lumivia v%1 (%2)") << QStringLiteral("Lumivia v%1 (%2)");
     QTest::newRow("entry no code path shows")
-        << QStringLiteral("已选择：%1") << QStringLiteral("Selected: %1");
+        << window << QStringLiteral("已选择：%1") << QStringLiteral("Selected: %1");
+    QTest::newRow("a recording's message")
+        << QStringLiteral("Capture") << QStringLiteral("录像已保存：%1")
+        << QStringLiteral("Recording saved: %1");
+    QTest::newRow("a control's name")
+        << QStringLiteral("Controls") << QStringLiteral("亮度") << QStringLiteral("Brightness");
 }
 
 void TestResources::catalogueTranslates()
 {
+    QFETCH(QString, context);
     QFETCH(QString, source);
     QFETCH(QString, english);
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/i18n/lumivia_en.qm")));
     QCOMPARE(translator.language(), QStringLiteral("en_US"));
-    QCOMPARE(translator.translate("MainWindow", source.toUtf8().constData()), english);
+    QCOMPARE(translator.translate(context.toUtf8().constData(), source.toUtf8().constData()),
+             english);
     QVERIFY(translator.translate("OtherContext", source.toUtf8().constData()).isEmpty());
 }
 
@@ -140,7 +151,7 @@ void TestResources::textsWithoutEntryStayUntranslated_data()
     QVERIFY(list.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines
         = QString::fromUtf8(list.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 10);
+    QVERIFY(!lines.isEmpty());
     for (const QString &line : lines)
         QTest::newRow(line.toUtf8().constData()) << line;
 }
@@ -150,17 +161,17 @@ void TestResources::textsWithoutEntryStayUntranslated()
     QFETCH(QString, source);
     QTranslator translator;
     QVERIFY(translator.load(QStringLiteral(":/i18n/lumivia_en.qm")));
+    // The window shows them, in its own context.
     QVERIFY(translator.translate("MainWindow", source.toUtf8().constData()).isEmpty());
 }
 
-void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
+void TestResources::translationSourceHoldsOnlyFinishedEntries()
 {
     QFile file(QStringLiteral(LUMIVIA_TS_FILE));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     QXmlStreamReader xml(&file);
     QStringList contexts;
     QSet<QString> sources;
-    int messages = 0;
     QString context;
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
@@ -173,15 +184,17 @@ void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
                      QStringLiteral("zh_CN"));
         } else if (name == QLatin1String("context")) {
             context.clear();
+            sources.clear();
         } else if (name == QLatin1String("name")) {
             context = xml.readElementText();
+            // One block per context: a second one would be merged or dropped by the tools.
+            QVERIFY2(!contexts.contains(context), qPrintable(context));
             contexts << context;
         } else if (name == QLatin1String("message")) {
-            ++messages;
-            QCOMPARE(context, QStringLiteral("MainWindow"));
+            QVERIFY(!context.isEmpty());
         } else if (name == QLatin1String("source")) {
             const QString text = xml.readElementText();
-            QVERIFY2(!sources.contains(text), qPrintable(text));
+            QVERIFY2(!sources.contains(text), qPrintable(context + ": " + text));
             sources.insert(text);
         } else if (name == QLatin1String("translation")) {
             QVERIFY2(xml.attributes().value(QLatin1String("type")).isEmpty(),
@@ -190,9 +203,7 @@ void TestResources::translationSourceHoldsOnlyFinishedMainWindowEntries()
         }
     }
     QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-    QCOMPARE(contexts, QStringList {QStringLiteral("MainWindow")});
-    QCOMPARE(messages, 169);
-    QCOMPARE(sources.size(), 169);
+    QVERIFY(contexts.contains(QStringLiteral("MainWindow")));
 }
 
 QTEST_MAIN(TestResources)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -10,7 +11,16 @@ struct Message
 {
     QString context;
     QString source;
+    QStringList files;
 };
+
+// "context: source", one text of one context.
+using Entry = QString;
+
+Entry entryOf(const QString &context, const QString &source)
+{
+    return context + QStringLiteral(": ") + source;
+}
 
 QList<Message> readMessages(const QString &path)
 {
@@ -20,25 +30,27 @@ QList<Message> readMessages(const QString &path)
         return messages;
     QXmlStreamReader xml(&file);
     QString context;
-    while (xml.readNextStartElement() || !xml.atEnd()) {
-        if (xml.isStartElement() && xml.name() == QLatin1String("name"))
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name"))
             context = xml.readElementText();
-        else if (xml.isStartElement() && xml.name() == QLatin1String("source"))
-            messages.append({context, xml.readElementText()});
-        else if (!xml.isStartElement() && xml.atEnd())
-            break;
-        else if (!xml.isStartElement())
-            xml.readNext();
+        else if (xml.name() == QLatin1String("message"))
+            messages.append({context, {}, {}});
+        else if (xml.name() == QLatin1String("source"))
+            messages.last().source = xml.readElementText();
+        else if (xml.name() == QLatin1String("location"))
+            messages.last().files << xml.attributes().value(QLatin1String("filename")).toString();
     }
     return messages;
 }
 
-QSet<QString> sourcesOf(const QList<Message> &messages)
+QSet<Entry> entriesOf(const QList<Message> &messages)
 {
-    QSet<QString> sources;
+    QSet<Entry> entries;
     for (const Message &message : messages)
-        sources.insert(message.source);
-    return sources;
+        entries.insert(entryOf(message.context, message.source));
+    return entries;
 }
 
 QSet<QString> readLines(const QString &path)
@@ -61,6 +73,14 @@ QString listed(QSet<QString> texts)
     return sorted.join(" | ");
 }
 
+// The folder under src/ a file lies in: its room.
+QString roomOf(const QString &file)
+{
+    const QString sources = QStringLiteral(LUMIVIA_SOURCES_FROM_EXTRACTED "/");
+    return file.startsWith(sources) ? file.mid(sources.size()).section(QLatin1Char('/'), 0, 0)
+                                    : QString();
+}
+
 } // namespace
 
 // The code's texts, extracted by lupdate at build time, against the English catalogue.
@@ -69,41 +89,55 @@ class TestTranslations : public QObject
     Q_OBJECT
 
 private slots:
-    void everyTextUsesTheWindowContext();
+    void everyTextUsesItsRoomsContext();
     void everyTextHasAnEntryOrIsKnownUntranslated();
-    void theCatalogueHoldsNothingElseButTheFourUnusedEntries();
+    void theCatalogueHoldsNoTextTheCodeLacksButTheUnusedOnes();
 
 private:
     const QList<Message> m_code = readMessages(LUMIVIA_EXTRACTED_TS);
-    const QSet<QString> m_catalogue = sourcesOf(readMessages(LUMIVIA_CATALOGUE_TS));
+    const QSet<Entry> m_catalogue = entriesOf(readMessages(LUMIVIA_CATALOGUE_TS));
+    // The window shows these, in Chinese in both languages.
     const QSet<QString> m_untranslated = readLines(LUMIVIA_UNTRANSLATED);
-    const QSet<QString> m_unused {
-        QStringLiteral("基础参数"), QStringLiteral("摄像头参数"), QStringLiteral("已选择：%1"),
-        QStringLiteral("摄像头已启动，但尚未收到画面。请使用“自动（推荐）”格式。")};
+    const QSet<Entry> m_unused {
+        entryOf("MainWindow", QStringLiteral("基础参数")),
+        entryOf("MainWindow", QStringLiteral("摄像头参数")),
+        entryOf("MainWindow", QStringLiteral("已选择：%1")),
+        entryOf("MainWindow",
+                QStringLiteral("摄像头已启动，但尚未收到画面。请使用“自动（推荐）”格式。"))};
 };
 
-void TestTranslations::everyTextUsesTheWindowContext()
+void TestTranslations::everyTextUsesItsRoomsContext()
 {
-    QVERIFY(m_code.size() > 100);
-    for (const Message &message : m_code)
-        QVERIFY2(message.context == QLatin1String("MainWindow"),
-                 qPrintable(message.context + ": " + message.source));
+    const QHash<QString, QString> contextOfRoom {
+        {"app", "Application"}, {"backend", "Backend"},   {"camera", "Camera"},
+        {"capture", "Capture"}, {"controls", "Controls"}, {"diagnostics", "Diagnostics"},
+        {"preview", "Preview"}, {"theme", "Theme"},       {"window", "MainWindow"}};
+    QVERIFY(!m_code.isEmpty());
+    for (const Message &message : m_code) {
+        QVERIFY2(!message.files.isEmpty(), qPrintable(message.source));
+        for (const QString &file : message.files) {
+            QVERIFY2(contextOfRoom.contains(roomOf(file)), qPrintable(file));
+            QVERIFY2(message.context == contextOfRoom.value(roomOf(file)),
+                     qPrintable(file + ": " + message.context + ": " + message.source));
+        }
+    }
 }
 
 void TestTranslations::everyTextHasAnEntryOrIsKnownUntranslated()
 {
-    QCOMPARE(m_untranslated.size(), 10);
-    QVERIFY(!m_catalogue.intersects(m_untranslated));
-    const QSet<QString> missing = sourcesOf(m_code) - m_catalogue - m_untranslated;
+    QSet<Entry> untranslated;
+    for (const QString &source : m_untranslated)
+        untranslated.insert(entryOf("MainWindow", source));
+    QVERIFY(!m_catalogue.intersects(untranslated));
+    QVERIFY2(entriesOf(m_code).contains(untranslated), "a known untranslated text left the code");
+    const QSet<Entry> missing = entriesOf(m_code) - m_catalogue - untranslated;
     QVERIFY2(missing.isEmpty(), qPrintable(listed(missing)));
 }
 
-void TestTranslations::theCatalogueHoldsNothingElseButTheFourUnusedEntries()
+void TestTranslations::theCatalogueHoldsNoTextTheCodeLacksButTheUnusedOnes()
 {
-    QCOMPARE(m_catalogue.size(), 169);
-    const QSet<QString> notInCode = m_catalogue - sourcesOf(m_code);
+    const QSet<Entry> notInCode = m_catalogue - entriesOf(m_code);
     QCOMPARE(listed(notInCode), listed(m_unused));
-    QVERIFY(sourcesOf(m_code).contains(m_untranslated));
 }
 
 QTEST_GUILESS_MAIN(TestTranslations)

@@ -106,6 +106,8 @@ private slots:
     void finished_data();
     void finished();
     void waitingEndsWhenTheIndexIsWritten();
+    void trackWithoutFormat_data();
+    void trackWithoutFormat();
     void videoFrameCount_data();
     void videoFrameCount();
     void h264ChromaFormat_data();
@@ -191,6 +193,43 @@ void TestMp4File::videoFrameCount_data()
         << head + fragmentedIndex + fragment(1, 30) + box("mdat", 500) + fragment(1, 30).left(30)
         << qint64(60);
     QTest::newRow("fragments without an index") << head + fragment(1, 30) << qint64(-1);
+}
+
+// The index of a file whose sound branch never got a format, as Qt 6.4's recorder writes it.
+void TestMp4File::trackWithoutFormat_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("withoutFormat");
+    const QByteArray head = box("ftyp", 16) + box("mdat", 500);
+    const QByteArray described = uint32Bytes(0) + uint32Bytes(1) + box("avc1", 40);
+    const QByteArray empty = uint32Bytes(0) + uint32Bytes(0);
+    const auto trackDescribedAs = [](const QByteArray &descriptions) {
+        return container(
+            "trak",
+            container("mdia",
+                      container("minf", container("stbl", payloadBox("stsd", descriptions)))));
+    };
+    QTest::newRow("every track described")
+        << head + container("moov", trackDescribedAs(described) + trackDescribedAs(described))
+        << false;
+    QTest::newRow("a track with no description")
+        << head + container("moov", trackDescribedAs(empty) + trackDescribedAs(described)) << true;
+    QTest::newRow("a track without its table") << head
+            + container("moov", container("trak", box("tkhd", 84)) + trackDescribedAs(described))
+                                               << true;
+    QTest::newRow("no index") << head << false;
+}
+
+void TestMp4File::trackWithoutFormat()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, withoutFormat);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("clip.mp4"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QCOMPARE(mp4HasTrackWithoutFormat(file.fileName()), withoutFormat);
 }
 
 void TestMp4File::videoFrameCount()

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -45,6 +46,16 @@ void settleLayouts()
 QRect placeInWindow(const QWidget *widget)
 {
     return {widget->mapTo(widget->window(), QPoint()), widget->size()};
+}
+
+// Where the field's first character is drawn once the line edit has scrolled to show its end: as
+// far right as with the cursor at the start when the whole value fits, further left when not.
+int textStartWithEndInView(QLineEdit *edit, bool endInView)
+{
+    edit->setCursorPosition(endInView ? int(edit->text().size()) : 0);
+    edit->grab(); // the line edit scrolls while it paints
+    edit->setCursorPosition(0);
+    return edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left();
 }
 
 QString accessibleText(QWidget *widget, QAccessible::Text text)
@@ -137,6 +148,9 @@ private slots:
     void aWriteShowsWhatTheCameraTook();
     void typingIntoASteppedFieldWritesOnce_data();
     void typingIntoASteppedFieldWritesOnce();
+    void aFieldShowsItsWidestValuesWhole_data();
+    void aFieldShowsItsWidestValuesWhole();
+    void theFieldsLineUp();
     void theAutoHintKeepsItsPlace();
     void theThemeShowsTickAndDisabledState();
     void presetButtonsStayWhenTheStatusGrows();
@@ -305,7 +319,6 @@ void ControlsPanelTest::rowShowsTheRecord()
     QCOMPARE(row.spinBox->singleStep(), control.step);
     QCOMPARE(row.slider->singleStep(), control.step);
     QCOMPARE(row.slider->pageStep(), control.step);
-    QCOMPARE(row.spinBox->maximumWidth(), 92);
     QCOMPARE(row.spinBox->toolTip(), toolTip);
     QVERIFY(row.slider->toolTip().isEmpty());
     QCOMPARE(row.slider->orientation(), Qt::Horizontal);
@@ -411,6 +424,65 @@ void ControlsPanelTest::typingIntoASteppedFieldWritesOnce()
     QCOMPARE(row.spinBox->value(), shown);
     QCOMPARE(row.spinBox->text(), QString::number(shown));
     QCOMPARE(row.slider->value(), shown);
+}
+
+void ControlsPanelTest::aFieldShowsItsWidestValuesWhole_data()
+{
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<QList<int>>("values");
+
+    QTest::newRow("0 to 255") << 0 << 255 << QList<int> {255, 188, 0};
+    QTest::newRow("-64 to 64") << -64 << 64 << QList<int> {-64, -58, 64};
+    QTest::newRow("2800 to 6500") << 2800 << 6500 << QList<int> {2800, 4450, 6500};
+    QTest::newRow("1000 to 10000") << 1000 << 10000 << QList<int> {1070, 8888, 10000};
+    QTest::newRow("0 to 100000") << 0 << 100000 << QList<int> {100000, 88888};
+    QTest::newRow("-100000 to 0") << -100000 << 0 << QList<int> {-100000, -88888};
+}
+
+void ControlsPanelTest::aFieldShowsItsWidestValuesWhole()
+{
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QFETCH(QList<int>, values);
+
+    const ProgramStyleSheet styleSheet;
+    ShownPanel panel({Fake::control(WhiteBalance, minimum, maximum, minimum)});
+    QVERIFY(panel.show());
+    panel.openCamera("Desk Cam");
+    const RowView row = findRow(*panel.probe, QStringLiteral("白平衡"));
+    QTRY_VERIFY(row.container->isVisible());
+    settleLayouts();
+    auto *edit = row.spinBox->findChild<QLineEdit *>();
+    QVERIFY(edit);
+
+    for (int value : values) {
+        row.spinBox->setValue(value);
+        QCOMPARE(edit->text(), QString::number(value));
+        QCOMPARE(textStartWithEndInView(edit, true), textStartWithEndInView(edit, false));
+    }
+}
+
+void ControlsPanelTest::theFieldsLineUp()
+{
+    const ProgramStyleSheet styleSheet;
+    ShownPanel panel({Fake::control(Brightness, 0, 255, 128),
+                      Fake::control(WhiteBalance, 2800, 6500, 4450),
+                      Fake::control(Contrast, 0, 10, 5)});
+    QVERIFY(panel.show());
+    panel.openCamera("Desk Cam");
+    const RowView brightness = findRow(*panel.probe, QStringLiteral("亮度"));
+    QTRY_VERIFY(brightness.container->isVisible());
+    settleLayouts();
+
+    const QRect field = placeInWindow(brightness.spinBox);
+    for (const QString &name : {QStringLiteral("白平衡"), QStringLiteral("对比度")}) {
+        const RowView row = findRow(*panel.probe, name);
+        QVERIFY2(row.isValid(), qPrintable(name));
+        const QRect place = placeInWindow(row.spinBox);
+        QCOMPARE(place.left(), field.left());
+        QCOMPARE(place.width(), field.width());
+    }
 }
 
 void ControlsPanelTest::theAutoHintKeepsItsPlace()

@@ -259,6 +259,7 @@ private slots:
     void silentCameraNeverBecomesReady();
     void failingCameraRefusesToStream();
     void firstFrameComesLate();
+    void preparedJpegFramesServeTheFirstStart();
 
     void replaysControlRules();
     void controlsBackendDrivesReplayedTable();
@@ -273,6 +274,8 @@ void TestVirtualV4l2Camera::initTestCase()
         QSKIP(qPrintable(
             QStringLiteral("no V4L2 virtual cameras here: %1").arg(QString::fromStdString(why))));
     gst_init(nullptr, nullptr);
+    // VirtualCamera's calls then address the V4L2 cameras, as in the tests' V4L2 rows.
+    qputenv("LUMIVIA_VIRTUAL_CAMERA_KIND", "v4l2");
 }
 
 void TestVirtualV4l2Camera::cleanup()
@@ -867,6 +870,28 @@ void TestVirtualV4l2Camera::firstFrameComesLate()
     buffer.memory = V4L2_MEMORY_MMAP;
     QCOMPARE(call(video.fd, VIDIOC_DQBUF, &buffer), 0);
     QVERIFY(monotonicSeconds(buffer.timestamp) - started >= 0.5);
+}
+
+void TestVirtualV4l2Camera::preparedJpegFramesServeTheFirstStart()
+{
+    // A size no other case streams, so that no earlier start has encoded its frames.
+    const Format format {PixelFormat::MJPEG, 352, 288, 30, 1};
+    VirtualCamera::prepareFrames(format, VirtualCamera::Picture::Pattern);
+    const std::uint64_t encoded = VirtualV4l2::encodedJpegCycles();
+    QVERIFY(encoded > 0);
+
+    VirtualV4l2::CameraSetup setup = setupOf("Prepared Camera", {format});
+    setup.sensorStartupMs = 0;
+    const int handle = VirtualV4l2::plug(setup);
+    QVERIFY(handle);
+    Descriptor video(VirtualV4l2::capturePath(handle));
+    Stream stream(video.fd);
+    QVERIFY(stream.ready);
+    QCOMPARE(stream.start(), 0);
+    v4l2_buffer buffer {};
+    QCOMPARE(stream.next(&buffer), 0);
+    QVERIFY(buffer.bytesused > 0);
+    QCOMPARE(VirtualV4l2::encodedJpegCycles(), encoded);
 }
 
 void TestVirtualV4l2Camera::replaysControlRules()

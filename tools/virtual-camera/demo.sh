@@ -71,7 +71,7 @@ if command -v pulseaudio >/dev/null && command -v pactl >/dev/null && command -v
     printf 'autospawn = no\n' >"$pulse_dir/client.conf"
     HOME="$pulse_dir" PULSE_RUNTIME_PATH="$pulse_dir/runtime" PULSE_STATE_PATH="$pulse_dir/state" \
         pulseaudio -n -F "$pulse_dir/default.pa" --daemonize=no --exit-idle-time=-1 \
-        --disallow-exit --use-pid-file=no --log-level=error &
+        --disallow-exit --use-pid-file=no --log-level=error 2>/dev/null &
     pulse_pid=$!
     tries=0
     while [ ! -S "$pulse_dir/native" ] && [ $tries -lt 50 ]; do sleep 0.1; tries=$((tries + 1)); done
@@ -81,25 +81,23 @@ if command -v pulseaudio >/dev/null && command -v pactl >/dev/null && command -v
     # A 10 ms burst of noise: a tick that the level meter and the recording show.
     head -c 960 /dev/urandom >"$pulse_dir/tick.raw"
     count=$(printf '%s\n' "$names" | wc -l)
+    # Ticks while the program runs (this shell's process, once it has become the program), then
+    # the microphones go.
+    program_pid=$$
     (
-        while kill -0 "$pulse_pid" 2>/dev/null; do
+        exec >/dev/null 2>&1
+        while kill -0 "$program_pid" && kill -0 "$pulse_pid"; do
             i=0
             while [ $i -lt "$count" ]; do
                 pacat --raw --format=s16le --rate=48000 --channels=1 -d "demo_speaker_$i" \
-                    "$pulse_dir/tick.raw" 2>/dev/null &
+                    "$pulse_dir/tick.raw" &
                 i=$((i + 1))
             done
             sleep 1
         done
+        kill "$pulse_pid"
+        wait "$pulse_pid"
+        rm -rf "$pulse_dir"
     ) &
-    ticker_pid=$!
 fi
-if [ -z "$pulse_dir" ]; then
-    exec "$@"
-fi
-status=0
-"$@" || status=$?
-kill "$ticker_pid" "$pulse_pid" 2>/dev/null || true
-wait "$pulse_pid" 2>/dev/null || true
-rm -rf "$pulse_dir"
-exit $status
+exec "$@"

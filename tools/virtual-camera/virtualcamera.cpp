@@ -247,6 +247,11 @@ std::string unavailableReason()
 
 void prepareFrames(const Format &format, Picture picture)
 {
+    // V4L2 cameras take their frames from their own library's copy.
+    if (usesV4l2()) {
+        VirtualV4l2::prepareFrames(format, picture);
+        return;
+    }
     if (format.pixelFormat != PixelFormat::MJPEG)
         return;
     if (!gst_is_initialized())

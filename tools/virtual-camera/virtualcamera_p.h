@@ -206,6 +206,9 @@ private:
 GstCaps *capsForFormats(const std::vector<Format> &formats);
 bool formatFromStructure(const GstStructure *structure, Format *format);
 std::shared_ptr<const FrameSet> frameSetFor(const Format &format, Picture picture);
+// JPEG cycles frameSetFor has encoded so far. Each library that links the frames keeps its own
+// cycles and count: the V4L2 cameras' shared library apart from the program's.
+std::uint64_t encodedJpegCycles();
 // The frames of a scene as a camera with these controls sends them; null when the controls
 // change nothing or the frames are no scene (the test pattern stays exact). Takes a while for
 // encoded formats: call it off the stream's clock.

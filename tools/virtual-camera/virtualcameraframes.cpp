@@ -6,6 +6,7 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -513,6 +514,17 @@ bool formatFromStructure(const GstStructure *structure, Format *format)
     return true;
 }
 
+namespace {
+
+std::atomic<std::uint64_t> jpegCyclesEncoded {0};
+
+} // namespace
+
+std::uint64_t encodedJpegCycles()
+{
+    return jpegCyclesEncoded.load();
+}
+
 std::shared_ptr<const FrameSet> frameSetFor(const Format &format, Picture picture)
 {
     static std::mutex mutex;
@@ -526,8 +538,10 @@ std::shared_ptr<const FrameSet> frameSetFor(const Format &format, Picture pictur
     const bool scene = picture == Picture::Scene;
     if (format.pixelFormat == PixelFormat::MJPEG) {
         auto &cycle = jpegCycles[key];
-        if (!cycle || cycle->empty())
+        if (!cycle || cycle->empty()) {
             cycle = scene ? renderSceneMjpeg(format) : renderMjpeg(format);
+            ++jpegCyclesEncoded;
+        }
         return cycle;
     }
     if (auto cycle = rawCycles[key].lock())

@@ -991,6 +991,20 @@ std::string unavailableReason()
     return nodeUnavailableReason();
 }
 
+void prepareFrames(const Format &format, VirtualCamera::Picture picture)
+{
+    if (format.pixelFormat != VirtualCamera::PixelFormat::MJPEG)
+        return;
+    if (!gst_is_initialized())
+        gst_init(nullptr, nullptr);
+    VirtualCamera::detail::frameSetFor(format, picture);
+}
+
+std::uint64_t encodedJpegCycles()
+{
+    return VirtualCamera::detail::encodedJpegCycles();
+}
+
 std::string controlTableFolder()
 {
     const char *folder = std::getenv("LUMIVIA_VIRTUAL_V4L2_CONTROLS");

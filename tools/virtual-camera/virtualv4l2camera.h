@@ -67,6 +67,13 @@ VIRTUAL_V4L2_API bool isOpen(int handle); // any descriptor of either node open 
 // Whether a caller has been told the camera is gone (ENODEV from a request, POLLERR from poll).
 VIRTUAL_V4L2_API bool lossNoticed(int handle);
 
+// Encodes the JPEG frames of an MJPEG format for this library's cameras now, rather than at their
+// first start with it (see VirtualCamera::prepareFrames); the library keeps frames of its own.
+VIRTUAL_V4L2_API void prepareFrames(const VirtualCamera::Format &format,
+                                    VirtualCamera::Picture picture);
+// JPEG cycles this library's cameras have had encoded, prepared ones included.
+VIRTUAL_V4L2_API std::uint64_t encodedJpegCycles();
+
 // The folder of control tables "controls=NAME" looks in.
 VIRTUAL_V4L2_API std::string controlTableFolder();
 
