@@ -346,7 +346,7 @@ FileFrames countFrames(const QString &path)
 }
 
 // Waits for the recorder to record; says so on stderr, as `what`, when it does not.
-bool waitUntilRecording(MainWindowProbe &probe, QMediaRecorder *recorder, const char *what)
+bool waitUntilRecording(WindowParts &probe, QMediaRecorder *recorder, const char *what)
 {
     if (waitFor([recorder] { return recorder->recorderState() == QMediaRecorder::RecordingState; },
                 10000))
@@ -667,7 +667,7 @@ int runSync(QApplication &app, const Options &options, int camera, VirtualMicrop
     ProgramUnderTest p;
     if (!startProgram(app, p, "capture"))
         return 1;
-    MainWindowProbe probe(*p.window);
+    WindowParts probe(*p.window);
     QMediaRecorder *recorder = probe.recorder();
     waitMs(options.warmupMs);
     probe.recordButton()->click();
