@@ -54,6 +54,8 @@ struct Recording::Ended
 struct Recording::Kept
 {
     qint64 pictureFrames = -1; // -1: not read or not readable
+    qint64 soundFrames = -1;
+    bool trackWithoutFormat = false;
     bool plays = true;
 };
 
@@ -287,9 +289,10 @@ void Recording::readFile(const Ended &recorded)
     Kept kept;
     if (!recorded.diskFull) {
         kept.pictureFrames = mp4VideoFrameCountOfFile(recorded.path);
-        kept.plays = recordingFilePlays(kept.pictureFrames, mp4SoundFrameCountOfFile(recorded.path),
-                                        recorded.withSound)
-            && !mp4HasTrackWithoutFormat(recorded.path);
+        kept.soundFrames = mp4SoundFrameCountOfFile(recorded.path);
+        kept.trackWithoutFormat = mp4HasTrackWithoutFormat(recorded.path);
+        kept.plays = recordingFilePlays(kept.pictureFrames, kept.soundFrames, recorded.withSound)
+            && !kept.trackWithoutFormat;
     }
     QMetaObject::invokeMethod(this, [this, recorded, kept] { tellEnded(recorded, kept); });
 }
@@ -299,7 +302,10 @@ void Recording::tellEnded(const Ended &recorded, const Kept &kept)
     // A stop the moment the backend started, or a branch that got no data, can leave a file that
     // does not play, so it is not "saved". After a full disk the file is not read.
     if (!kept.plays && !recorded.path.isEmpty()) {
-        qCWarning(lcCapture) << "the recording's file does not play:" << recorded.path;
+        qCWarning(lcCapture) << "the recording's file does not play:" << recorded.path
+                             << "picture frames" << kept.pictureFrames << "sound frames"
+                             << kept.soundFrames << "a track without format"
+                             << kept.trackWithoutFormat;
         emit message(QCoreApplication::translate("Capture", "录像失败：录像文件无法播放"));
     } else if (!recorded.diskFull && !recorded.path.isEmpty()) {
         // The error said why the file is incomplete; "saved" would hide it.
