@@ -128,6 +128,9 @@ void TestCameraMicrophone::usbCamera_data()
 
 void TestCameraMicrophone::usbCamera()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("sysfs is Linux's: elsewhere the camera's microphone is found by its name alone");
+#endif
     QFETCH(QString, node);
     QFETCH(QString, device);
     QFETCH(QString, product);
@@ -165,6 +168,9 @@ void TestCameraMicrophone::cameraMicrophone_data()
 
 void TestCameraMicrophone::cameraMicrophone()
 {
+#ifndef Q_OS_LINUX
+    QSKIP("sysfs is Linux's: elsewhere the camera's microphone is found by its name alone");
+#endif
     QFETCH(QString, node);
     QFETCH(QString, description);
     QFETCH(int, expected);
