@@ -376,6 +376,10 @@ void TestRecording::sound()
     QCOMPARE(file.audioChannels, 1);
     // The index counts the sound track's frames too.
     QVERIFY(mp4SoundFrameCountOfFile(path) > 0);
+    // Also where the microphone takes a second and more to give its first sound, as the test's
+    // do: the track starts and ends with the picture, to within an AAC frame or two.
+    const QString mismatch = soundLengthMismatch(path, 30, 0.1);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 void TestRecording::orientedAsThePreview_data()
