@@ -26,6 +26,9 @@ public:
 
     // The microphone the recorder records beside the camera; null for none.
     void setAudioInput(QAudioInput *input);
+    // Call just before the recorder is asked to stop: where the program feeds the recorder its
+    // sound, the sound up to the end of the last picture goes in first.
+    void finishSound();
 
 signals:
     // The newest copy made of a JPEG frame, which the preview may show instead of decoding the

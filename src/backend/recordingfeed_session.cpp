@@ -22,3 +22,5 @@ void RecordingFeed::setAudioInput(QAudioInput *input)
 {
     m_cameraSession.setAudioInput(input);
 }
+
+void RecordingFeed::finishSound() { }

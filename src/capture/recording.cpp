@@ -221,6 +221,7 @@ void Recording::stop()
         attachMicrophone(m_microphone);
         tellEnded(Ended(), Kept());
     } else if (m_recorder->recorderState() == QMediaRecorder::RecordingState) {
+        m_feed->finishSound();
         m_recorder->stop();
     } else if (m_request == Request::Pending) {
         m_request = Request::Cancelled;

@@ -13,12 +13,14 @@
 #include <QCamera>
 #include <QDir>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QMediaRecorder>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVersionNumber>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -376,6 +378,13 @@ void TestRecording::sound()
     QCOMPARE(file.audioChannels, 1);
     // The index counts the sound track's frames too.
     QVERIFY(mp4SoundFrameCountOfFile(path) > 0);
+    // Also where the microphone takes a second and more to give its first sound, as the test's
+    // do: the track starts and ends with the picture, to within an AAC frame or two. Qt 6.4's
+    // GStreamer recorder still starts the picture up to 1.5 s after the sound now and then.
+    if (QLibraryInfo::version() < QVersionNumber(6, 5))
+        return;
+    const QString mismatch = soundLengthMismatch(path, 30, 0.1);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
 void TestRecording::orientedAsThePreview_data()

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/mediadiscoverer.h"
 
+#include "capture/mp4file.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -93,4 +95,14 @@ QMap<QString, QString> x264SettingsOfFile(const QString &path)
                             QString::fromLatin1(item.mid(equals + 1)));
     }
     return settings;
+}
+
+QString soundLengthMismatch(const QString &path, double framesPerSecond, double toleranceS)
+{
+    const double pictureS = mp4VideoFrameCountOfFile(path) / framesPerSecond;
+    // An AAC frame holds 1024 samples.
+    const double soundS = mp4SoundFrameCountOfFile(path) * 1024 / 48000.0;
+    if (qAbs(soundS - pictureS) <= toleranceS)
+        return {};
+    return QStringLiteral("%1 s of sound against %2 s of picture").arg(soundS).arg(pictureS);
 }
