@@ -50,8 +50,8 @@ struct CameraWithRecording
         : camera(device)
         , recording(session, sink, timers)
     {
-        session.setCamera(&camera);
         session.setVideoSink(&sink);
+        session.setCamera(&camera);
         camera.start();
     }
 
