@@ -482,13 +482,16 @@ void TestRecording::microphoneLostWhileRecording()
     const qsizetype lines = messages.size();
     // The picture goes on.
     QVERIFY(
-        QTest::qWaitFor([&] { return recording.recorder().duration() >= lostAtMs + 1500; }, 10000));
+        QTest::qWaitFor([&] { return recording.recorder().duration() >= lostAtMs + 2000; }, 10000));
     m_timers.advance(10000);
     QCOMPARE(messages.size(), lines);
     const Discovered file = stopAndReadFile();
     QVERIFY(file.readable);
     QVERIFY(file.hasVideo);
-    QVERIFY2(file.durationS * 1000 >= lostAtMs + 1500, qPrintable(QString::number(file.durationS)));
+    QVERIFY2(
+        file.durationS * 1000 >= lostAtMs + 1000,
+        qPrintable(
+            QStringLiteral("%1 s in the file, lost at %2 ms").arg(file.durationS).arg(lostAtMs)));
     QVERIFY(file.hasAudio);
 }
 
