@@ -410,10 +410,10 @@ void TestRecording::sound()
 // from its picture: after 4 s the picture records alone, and the line says why there is no sound.
 void TestRecording::microphoneWithoutSound()
 {
-    // Known gap: Qt 6.8's FFmpeg recorder stops taking pictures about 2 s into a recording whose
-    // microphone never delivered, before the 4 s bound runs out.
+    // Known gap: on Qt 6.8's FFmpeg recorder the picture records and the line is said, but stopping
+    // a recording whose microphone never delivered blocks the thread that stops it.
     if (activeMediaBackend() == MediaBackend::FFmpeg)
-        QSKIP("the FFmpeg recorder stalls on a microphone that never delivers");
+        QSKIP("the FFmpeg recorder blocks in stop() when its microphone never delivered");
     constexpr int kDesk = 2;
     QVERIFY(m_microphones.setSilenced(kDesk, true));
     const auto unsilence = qScopeGuard([this] { m_microphones.setSilenced(kDesk, false); });
