@@ -119,6 +119,10 @@
         <translation>Recording saved: %1</translation>
     </message>
     <message>
+        <source>正在录像（麦克风中断，此后没有声音）…</source>
+        <translation>Recording (the microphone stopped; no sound from here on)…</translation>
+    </message>
+    <message>
         <source>正在录像（麦克风不可用，没有声音）…</source>
         <translation>Recording (microphone unavailable, no sound)…</translation>
     </message>

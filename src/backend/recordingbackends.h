@@ -20,3 +20,6 @@ int recordingSoundChannels();
 
 // For a backend's hooks: the recorder's microphone was opened (false) or has delivered (true).
 void setRecordingMicrophoneDelivers(bool delivers);
+// For a backend's hooks: from now on they count the pieces of sound the recorder gets.
+void countRecordingMicrophoneSounds();
+void noteRecordingMicrophoneSound();

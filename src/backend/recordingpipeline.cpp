@@ -17,6 +17,7 @@ std::atomic<int> g_pictureHeight {0};
 std::atomic<double> g_framesPerSecond {0.0};
 std::atomic<int> g_soundChannels {1};
 std::atomic<bool> g_microphoneDelivers {true};
+std::atomic<qint64> g_microphoneSounds {-1}; // -1: the backend does not tell
 std::atomic<bool> g_mirrored {false};
 std::atomic<bool> g_flipped {false};
 
@@ -158,6 +159,22 @@ void setRecordingMicrophoneDelivers(bool delivers)
 bool recordingMicrophoneDelivers()
 {
     return g_microphoneDelivers.load();
+}
+
+void countRecordingMicrophoneSounds()
+{
+    qint64 unknown = -1;
+    g_microphoneSounds.compare_exchange_strong(unknown, 0);
+}
+
+void noteRecordingMicrophoneSound()
+{
+    ++g_microphoneSounds;
+}
+
+qint64 recordingMicrophoneSounds()
+{
+    return g_microphoneSounds.load();
 }
 
 void setRecordingFlips(RecordingFlips flips)

@@ -71,6 +71,9 @@ void setRecordingSoundChannels(int channels);
 // does not tell. A source takes a second or more to deliver its first sound, and a recording
 // started before then would begin its sound track that much after its picture.
 bool recordingMicrophoneDelivers();
+// How many pieces of sound the recorder has had from its microphones; -1 where the backend does not
+// tell. A count that stops growing while it records is a microphone that stopped.
+qint64 recordingMicrophoneSounds();
 
 // Whether the recordings started from now on mirror (left to right) and flip (top to bottom) the
 // camera's frames; call before record(). A quarter turn goes into the file's display matrix.

@@ -197,10 +197,11 @@ void setUpFragmentedMuxer(GstElement *muxer)
     setProperty(muxer, "fragment-mode", "first-moov-then-finalise");
 }
 
-GstPadProbeReturn noteMicrophoneDelivered(GstPad *, GstPadProbeInfo *, gpointer)
+GstPadProbeReturn noteMicrophoneSound(GstPad *, GstPadProbeInfo *, gpointer)
 {
     setRecordingMicrophoneDelivers(true);
-    return GST_PAD_PROBE_REMOVE;
+    noteRecordingMicrophoneSound();
+    return GST_PAD_PROBE_OK;
 }
 
 // Qt's audio input is a bin of this name; the microphone's source in it is made again for each
@@ -217,7 +218,7 @@ void watchMicrophone(GstElement *source)
     if (!pad)
         return;
     setRecordingMicrophoneDelivers(false);
-    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, noteMicrophoneDelivered, nullptr, nullptr);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, noteMicrophoneSound, nullptr, nullptr);
     gst_object_unref(pad);
 }
 
@@ -274,5 +275,6 @@ void prepareGStreamerRecordingPipelines(const BackendQuirks &quirks)
 {
     g_liveEncoder = quirks.recordsWithFileEncoderSettings;
     g_fragmentedMp4 = quirks.writesMp4IndexOnlyAtEnd;
+    countRecordingMicrophoneSounds();
     watchAddedElements(configureRecorderElement);
 }

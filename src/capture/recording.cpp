@@ -31,6 +31,9 @@ constexpr int kRecordingFinishTimeoutMs = 5000;
 // A microphone that has given no sound by then is held elsewhere or broken; the picture records.
 constexpr int kMicrophoneStartTimeoutMs = 4000;
 constexpr int kMicrophonePollMs = 10;
+// A microphone that gave no sound for this long while recording has stopped; the picture goes on.
+constexpr int kMicrophoneSilenceMs = 2000;
+constexpr int kMicrophoneWatchMs = 100;
 
 bool isListed(const QAudioDevice &device)
 {
@@ -79,6 +82,9 @@ Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSin
             beginRecording();
     });
     m_microphoneBound = timers.createCountdown();
+    m_microphoneWatch.setInterval(kMicrophoneWatchMs);
+    connect(&m_microphoneWatch, &QTimer::timeout, this, &Recording::checkMicrophone);
+    m_silenceBound = timers.createCountdown();
 }
 
 Recording::~Recording()
@@ -148,7 +154,7 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond,
         m_microphoneBound->wait(kMicrophoneStartTimeoutMs, [this] { recordWithoutMicrophone(); });
         return true;
     }
-    m_recorder->record();
+    beginRecording();
     if (m_request == Request::Pending) {
         emit recordingChanged(true);
         emit message(startedText());
@@ -160,6 +166,8 @@ void Recording::beginRecording()
 {
     m_microphoneWait.stop();
     m_microphoneBound->cancel();
+    if (m_recordingSound)
+        watchMicrophone();
     m_recorder->record();
 }
 
@@ -199,6 +207,61 @@ void Recording::attachMicrophone(const QAudioDevice &device)
         return;
     m_audioInput = std::make_unique<QAudioInput>(device);
     m_feed->setAudioInput(m_audioInput.get());
+}
+
+// Where the backend tells of the microphone's sound only once the recorder runs, a microphone
+// that never delivers is found here, after the same bound as before a start.
+void Recording::watchMicrophone()
+{
+    m_soundsSeen = recordingMicrophoneSounds();
+    m_soundCame = false;
+    m_microphoneWatch.start();
+    waitForSound();
+}
+
+void Recording::waitForSound()
+{
+    if (m_soundsSeen < 0 && recordingMicrophoneSounds() < 0)
+        return;
+    m_silenceBound->wait(m_soundCame ? kMicrophoneSilenceMs : kMicrophoneStartTimeoutMs,
+                         [this] { tellMicrophoneLost(); });
+}
+
+void Recording::stopWatchingMicrophone()
+{
+    m_microphoneWatch.stop();
+    m_silenceBound->cancel();
+}
+
+void Recording::checkMicrophone()
+{
+    // Unplugged, it leaves the list; broken or taken over, it only stops giving sound.
+    if (!m_audioInput || !isListed(m_audioInput->device())) {
+        tellMicrophoneLost();
+        return;
+    }
+    const qint64 sounds = recordingMicrophoneSounds();
+    if (sounds == m_soundsSeen)
+        return;
+    // A count that starts again belongs to an encoder opened for this recording.
+    m_soundCame = m_soundCame || sounds > m_soundsSeen;
+    m_soundsSeen = sounds;
+    waitForSound();
+}
+
+// The recorder goes on with the picture; the sound track keeps what came until now.
+void Recording::tellMicrophoneLost()
+{
+    stopWatchingMicrophone();
+    if (!m_soundCame) {
+        qCWarning(lcCapture) << "the microphone gave no sound; recording without it";
+        m_microphoneGone = true;
+        m_recordingSound = false;
+        emit message(startedText());
+        return;
+    }
+    qCWarning(lcCapture) << "the microphone stopped while recording";
+    emit message(QCoreApplication::translate("Capture", "正在录像（麦克风中断，此后没有声音）…"));
 }
 
 QString Recording::startedText() const
@@ -262,6 +325,7 @@ void Recording::updateState()
         return;
     }
     m_counting = false;
+    stopWatchingMicrophone();
     // A microphone chosen while it recorded is taken now.
     attachMicrophone(m_microphone);
     releaseFreedMemory();
@@ -347,6 +411,7 @@ void Recording::showError()
                        .arg(m_recorder->errorString()));
     if (m_recorder->recorderState() != QMediaRecorder::RecordingState) {
         // A start that fails before the backend reported it ends here.
+        stopWatchingMicrophone();
         if (std::exchange(m_request, Request::None) == Request::Pending)
             emit recordingChanged(false);
         return;

@@ -46,7 +46,7 @@ public:
     void setMicrophone(const QAudioDevice &device);
     const QAudioDevice &microphone() const { return m_microphone; }
     // Whether the recording running records sound.
-    bool recordsSound() const { return m_audioInput != nullptr; }
+    bool recordsSound() const { return m_recordingSound; }
 
     // Starts a recording of a camera delivering pictures of this size and rate (0: not known),
     // turned as the preview shows it with this orientation; false, with a message, when the
@@ -84,6 +84,11 @@ private:
     void beginRecording();
     void recordWithoutMicrophone();
     bool waitsForMicrophone() const;
+    void watchMicrophone();
+    void waitForSound();
+    void stopWatchingMicrophone();
+    void checkMicrophone();
+    void tellMicrophoneLost();
     QString startedText() const;
     void updateState();
     void showError();
@@ -121,6 +126,12 @@ private:
     // runs out.
     QTimer m_microphoneWait;
     std::unique_ptr<CountdownClock> m_microphoneBound;
+    // While it records: polls how much sound the microphone has delivered, and whether it is still
+    // listed; m_silenceBound runs out when no new sound came for that long.
+    QTimer m_microphoneWatch;
+    std::unique_ptr<CountdownClock> m_silenceBound;
+    qint64 m_soundsSeen = 0;
+    bool m_soundCame = false; // since the recording started
     // Reads of finished files, one after the other, off the GUI thread.
     QThreadPool m_fileReads;
 };

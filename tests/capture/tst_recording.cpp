@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "backend/mediabackend.h"
 #include "capture/mp4file.h"
 #include "capture/recording.h"
 #include "preview/orientation.h"
@@ -17,6 +18,7 @@
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QMediaRecorder>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -127,6 +129,9 @@ private slots:
     void closeWaitsNoLongerThanItsBound();
     void sound_data();
     void sound();
+    void microphoneWithoutSound();
+    void microphoneLostWhileRecording_data();
+    void microphoneLostWhileRecording();
     void orientedAsThePreview_data();
     void orientedAsThePreview();
     void oneColourFormatForEveryCamera_data();
@@ -135,8 +140,15 @@ private slots:
 private:
     // Records until recordedMs are in the file; false if the recorder never gets there.
     bool recordFor(qint64 recordedMs);
+    // A new camera whose recording records this microphone, chosen as the window chooses it:
+    // with the camera, so that the sound can start with the picture.
+    bool recordingWithMicrophone(const QAudioDevice &device);
+    // Stops the recording and reads its file once it is said to be saved; unreadable otherwise.
+    Discovered stopAndReadFile();
 
-    VirtualMicrophones m_microphones {{QString::fromLatin1(kYuy2Camera)}};
+    // The second camera's microphone is the one that a test unplugs.
+    VirtualMicrophones m_microphones {
+        {QString::fromLatin1(kYuy2Camera), QString::fromLatin1(kMjpegCamera)}};
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<QTemporaryDir> m_home;
     FakeTimerSource m_timers;
@@ -182,6 +194,26 @@ bool TestRecording::recordFor(qint64 recordedMs)
     Recording &recording = m_camera->recording;
     return recording.start(QSize(1280, 720), 30)
         && QTest::qWaitFor([&] { return recording.recorder().duration() >= recordedMs; }, 10000);
+}
+
+bool TestRecording::recordingWithMicrophone(const QAudioDevice &device)
+{
+    m_camera.reset();
+    m_camera = std::make_unique<CameraWithRecording>(cameraNamed(kYuy2Camera), m_timers);
+    m_camera->recording.setMicrophone(device);
+    return m_camera->showsFrames();
+}
+
+Discovered TestRecording::stopAndReadFile()
+{
+    Recording &recording = m_camera->recording;
+    const QString path = recording.recorder().actualLocation().toLocalFile();
+    QSignalSpy saved(&recording, &Recording::saved);
+    QSignalSpy ended(&recording, &Recording::ended);
+    recording.stop();
+    if (!QTest::qWaitFor([&] { return !ended.isEmpty(); }, 10000) || saved.size() != 1)
+        return {};
+    return discover(path);
 }
 
 void TestRecording::startAndStop()
@@ -351,12 +383,8 @@ void TestRecording::sound()
     QFETCH(QString, microphone);
     const QAudioDevice device = audioInputDescribed(microphone);
     QCOMPARE(device.isNull(), microphone.isEmpty());
-    // Chosen as the window chooses it, with the camera: the sound starts with the picture.
-    m_camera.reset();
-    m_camera = std::make_unique<CameraWithRecording>(cameraNamed(kYuy2Camera), m_timers);
+    QVERIFY(recordingWithMicrophone(device));
     Recording &recording = m_camera->recording;
-    recording.setMicrophone(device);
-    QVERIFY(m_camera->showsFrames());
     QSignalSpy saved(&recording, &Recording::saved);
     QSignalSpy ended(&recording, &Recording::ended);
     QVERIFY(recordFor(3000));
@@ -385,6 +413,95 @@ void TestRecording::sound()
         return;
     const QString mismatch = soundLengthMismatch(path, 30, 0.1);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+// A microphone that gives no sound (another program holds it, or it broke) keeps no recording
+// from its picture: after 4 s the picture records alone, and the line says why there is no sound.
+void TestRecording::microphoneWithoutSound()
+{
+    // Known gap: on Qt 6.8's FFmpeg recorder the picture records and the line is said, but stopping
+    // a recording whose microphone never delivered blocks the thread that stops it.
+    if (activeMediaBackend() == MediaBackend::FFmpeg)
+        QSKIP("the FFmpeg recorder blocks in stop() when its microphone never delivered");
+    constexpr int kDesk = 2;
+    QVERIFY(m_microphones.setSilenced(kDesk, true));
+    const auto unsilence = qScopeGuard([this] { m_microphones.setSilenced(kDesk, false); });
+    const QAudioDevice desk = audioInputDescribed(VirtualMicrophones::deskMicrophoneDescription());
+    QVERIFY(!desk.isNull());
+    QVERIFY(recordingWithMicrophone(desk));
+    Recording &recording = m_camera->recording;
+    QSignalSpy messages(&recording, &Recording::message);
+    QVERIFY(recording.start(QSize(1280, 720), 30));
+    QVERIFY(recording.isRecording());
+    QCOMPARE(messages.last().first().toString(), QStringLiteral("正在录像…"));
+    m_timers.advance(3999);
+    QVERIFY(recording.isRecording());
+    QCOMPARE(messages.last().first().toString(), QStringLiteral("正在录像…"));
+    m_timers.advance(1);
+    QCOMPARE(messages.last().first().toString(),
+             QStringLiteral("正在录像（麦克风不可用，没有声音）…"));
+    QVERIFY(!recording.recordsSound());
+    QVERIFY(QTest::qWaitFor([&] { return recording.recorder().duration() >= 2000; }, 10000));
+    const Discovered file = stopAndReadFile();
+    QVERIFY(file.readable);
+    QVERIFY(file.hasVideo);
+    QVERIFY(!file.hasAudio);
+    // The next recording tries the microphone again.
+    QCOMPARE(recording.microphone(), desk);
+}
+
+// A microphone that stops in the middle of a recording leaves the picture recording; the file
+// keeps the sound up to then, and the line says that the rest has none.
+void TestRecording::microphoneLostWhileRecording_data()
+{
+    QTest::addColumn<bool>("unplugged");
+    QTest::newRow("silenced") << false;
+    QTest::newRow("unplugged") << true;
+}
+
+void TestRecording::microphoneLostWhileRecording()
+{
+    QFETCH(bool, unplugged);
+    const int microphone = unplugged ? 1 : 0;
+    const QAudioDevice device = audioInputDescribed(VirtualMicrophones::cameraMicrophoneDescription(
+        QString::fromLatin1(unplugged ? kMjpegCamera : kYuy2Camera)));
+    QVERIFY(!device.isNull());
+    QVERIFY(recordingWithMicrophone(device));
+    Recording &recording = m_camera->recording;
+    QSignalSpy messages(&recording, &Recording::message);
+    QVERIFY(recordFor(1500));
+    QVERIFY(recording.recordsSound());
+    QCOMPARE(messages.last().first().toString(), QStringLiteral("正在录像…"));
+    // Sound that keeps coming is no loss, however long the recording runs.
+    for (int i = 0; i < 2; ++i) {
+        m_timers.advance(1999);
+        const qint64 recordedMs = recording.recorder().duration();
+        QVERIFY(QTest::qWaitFor([&] { return recording.recorder().duration() >= recordedMs + 500; },
+                                10000));
+    }
+    QCOMPARE(messages.last().first().toString(), QStringLiteral("正在录像…"));
+
+    const auto unsilence = qScopeGuard([&] { m_microphones.setSilenced(microphone, false); });
+    QVERIFY(unplugged ? m_microphones.unplug(microphone)
+                      : m_microphones.setSilenced(microphone, true));
+    const qint64 lostAtMs = recording.recorder().duration();
+    const QString lost = QStringLiteral("正在录像（麦克风中断，此后没有声音）…");
+    QTRY_VERIFY_WITH_TIMEOUT((m_timers.advance(1000), messages.last().first().toString() == lost),
+                             10000);
+    const qsizetype lines = messages.size();
+    // The picture goes on.
+    QVERIFY(
+        QTest::qWaitFor([&] { return recording.recorder().duration() >= lostAtMs + 2000; }, 10000));
+    m_timers.advance(10000);
+    QCOMPARE(messages.size(), lines);
+    const Discovered file = stopAndReadFile();
+    QVERIFY(file.readable);
+    QVERIFY(file.hasVideo);
+    QVERIFY2(
+        file.durationS * 1000 >= lostAtMs + 1000,
+        qPrintable(
+            QStringLiteral("%1 s in the file, lost at %2 ms").arg(file.durationS).arg(lostAtMs)));
+    QVERIFY(file.hasAudio);
 }
 
 void TestRecording::orientedAsThePreview_data()

@@ -136,11 +136,41 @@ QString VirtualMicrophones::deskMicrophoneDescription()
     return QStringLiteral("Desk Microphone Analog Mono");
 }
 
+QByteArray VirtualMicrophones::pactl(const QStringList &arguments)
+{
+    QProcess process;
+    process.start("pactl", arguments);
+    if (!process.waitForFinished() || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        return QByteArray();
+    const QByteArray output = process.readAllStandardOutput();
+    return output.isNull() ? QByteArray("") : output;
+}
+
 bool VirtualMicrophones::click(int microphone)
 {
-    QProcess play;
-    play.start(
-        "pactl",
-        {"play-sample", "lumivia_click", QStringLiteral("lumivia_speaker_%1").arg(microphone)});
-    return play.waitForFinished() && play.exitCode() == 0;
+    return !pactl({"play-sample", "lumivia_click",
+                   QStringLiteral("lumivia_speaker_%1").arg(microphone)})
+                .isNull();
+}
+
+bool VirtualMicrophones::setSilenced(int microphone, bool silenced)
+{
+    // A source suspended by the user stays so, with its streams connected and given nothing.
+    return !pactl({"suspend-source", QStringLiteral("lumivia_mic_%1").arg(microphone),
+                   silenced ? "1" : "0"})
+                .isNull();
+}
+
+bool VirtualMicrophones::unplug(int microphone)
+{
+    const QByteArray source
+        = QStringLiteral("source_name=lumivia_mic_%1 ").arg(microphone).toUtf8();
+    const QByteArray modules = pactl({"list", "short", "modules"});
+    for (const QByteArray &line : modules.split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() > 2 && fields.at(2).startsWith(source))
+            return !pactl({"unload-module", QString::fromLatin1(fields.at(0))}).isNull();
+    }
+    return false;
 }

@@ -26,8 +26,16 @@ public:
     // Plays a 10 ms click into a microphone: that of the camera with this index, or the desk
     // microphone after the cameras'; false when it cannot.
     bool click(int microphone);
+    // Stops a microphone from delivering sound, as one that another program holds or that broke,
+    // or lets it deliver again; false when it cannot.
+    bool setSilenced(int microphone, bool silenced);
+    // Takes a microphone away, as one unplugged; false when it cannot.
+    bool unplug(int microphone);
 
 private:
+    // Runs pactl with these arguments; its output, or a null array when it fails.
+    QByteArray pactl(const QStringList &arguments);
+
     QTemporaryDir m_dir;
     QProcess m_daemon;
     QString m_unavailable;
