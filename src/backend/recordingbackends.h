@@ -20,3 +20,5 @@ int recordingSoundChannels();
 
 // For a backend's hooks: the recorder's microphone was opened (false) or has delivered (true).
 void setRecordingMicrophoneDelivers(bool delivers);
+// For a backend's hooks: the sound encoder just made puts this many samples before the sound.
+void setRecordingSoundEncoderDelaySamples(int samples);

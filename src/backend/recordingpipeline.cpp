@@ -17,6 +17,7 @@ std::atomic<int> g_pictureHeight {0};
 std::atomic<double> g_framesPerSecond {0.0};
 std::atomic<int> g_soundChannels {1};
 std::atomic<bool> g_microphoneDelivers {true};
+std::atomic<int> g_soundEncoderDelaySamples {0};
 std::atomic<bool> g_mirrored {false};
 std::atomic<bool> g_flipped {false};
 
@@ -158,6 +159,16 @@ void setRecordingMicrophoneDelivers(bool delivers)
 bool recordingMicrophoneDelivers()
 {
     return g_microphoneDelivers.load();
+}
+
+void setRecordingSoundEncoderDelaySamples(int samples)
+{
+    g_soundEncoderDelaySamples = samples;
+}
+
+int recordingSoundEncoderDelaySamples()
+{
+    return g_soundEncoderDelaySamples.load();
 }
 
 void setRecordingFlips(RecordingFlips flips)

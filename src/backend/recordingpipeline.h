@@ -72,6 +72,11 @@ void setRecordingSoundChannels(int channels);
 // started before then would begin its sound track that much after its picture.
 bool recordingMicrophoneDelivers();
 
+// The samples the sound encoder of the recording last started puts before the sound (AAC's
+// priming) without the file marking them to be skipped; players then play the sound that much
+// late. 0 where the muxer marks them itself or the backend does not tell.
+int recordingSoundEncoderDelaySamples();
+
 // Whether the recordings started from now on mirror (left to right) and flip (top to bottom) the
 // camera's frames; call before record(). A quarter turn goes into the file's display matrix.
 struct RecordingFlips
