@@ -87,13 +87,13 @@ bool isAacEncoder(const char *factory)
 }
 
 // The samples an AAC encoder puts before the sound, which GStreamer 1.22's MP4 muxer leaves
-// unmarked; fdkaacenc's delay depends on its settings and is not known here.
+// unmarked: a click fed in comes out this much later once decoded. Others are not known here.
 int aacEncoderDelaySamples(const char *factory)
 {
-    for (const char *name : {"avenc_aac", "voaacenc", "faac"}) {
-        if (g_strcmp0(factory, name) == 0)
-            return 1024;
-    }
+    if (g_strcmp0(factory, "voaacenc") == 0)
+        return 1600;
+    if (g_strcmp0(factory, "avenc_aac") == 0)
+        return 1024;
     return 0;
 }
 
