@@ -232,15 +232,35 @@ void watchMicrophone(GstElement *source)
     gst_object_unref(pad);
 }
 
+// The elements of the branch that Qt adds to the running pipeline for a recording: the encodebin,
+// its file sink, and a caps filter per stream between the stream's tee and the encodebin.
+bool isRecorderBranchElement(GstBin *bin, GstElement *element)
+{
+    if (!GST_IS_PIPELINE(bin))
+        return false;
+    if (g_strcmp0(factoryNameOf(element), "capsfilter") == 0) {
+        const char *name = GST_OBJECT_NAME(element);
+        return g_strcmp0(name, "encoderVideoCapsFilter") == 0
+            || g_strcmp0(name, "encoderAudioCapsFilter") == 0;
+    }
+    return isRecorderEncodeBin(element) || isRecorderFileSink(bin, element);
+}
+
 void configureRecorderElement(GstBin *bin, GstElement *element)
 {
     if (isRecorderMicrophone(bin, element)) {
         watchMicrophone(element);
         return;
     }
-    if (g_fragmentedMp4 && isRecorderFileSink(bin, element)) {
+    if (isRecorderBranchElement(bin, element)) {
         // Buffered, the index of the last fragment would wait in memory for the next one.
-        setProperty(element, "buffer-mode", "unbuffered");
+        if (g_fragmentedMp4 && isRecorderFileSink(bin, element))
+            setProperty(element, "buffer-mode", "unbuffered");
+        // Qt links the branch to the running tee first and starts it after: a buffer reaching a
+        // stopped element comes back as "flushing", the tee hands that to the camera's or the
+        // microphone's source, and a live source then stops for good. Started as it joins, the
+        // branch takes the first buffer.
+        gst_element_sync_state_with_parent(element);
         return;
     }
     if (!isRecorderEncodeBin(GST_ELEMENT_CAST(bin)))

@@ -37,13 +37,17 @@ CameraConnection::CameraConnection(QMediaCaptureSession *session, QVideoSink *pr
                                    QObject *parent)
     : QObject(parent)
     , m_session(session)
-    , m_previewSink(previewSink)
     , m_lookup(std::move(lookup))
     , m_timings(timings)
     , m_startWait(timings.timers->createCountdown())
     , m_noPictureWait(timings.timers->createCountdown())
     , m_formatCheckWait(timings.timers->createCountdown())
 {
+    // Shown before any camera joins: Qt 6.4 attaches a sink set after the camera to the running
+    // stream, and now and then leaves it paused on the first frame, which stalls the camera.
+    // The sink then stays with the session: detaching and attaching it again stalls this thread
+    // for a second and the next camera shows no picture.
+    m_session->setVideoSink(previewSink);
     connect(previewSink, &QVideoSink::videoFrameChanged, this, &CameraConnection::handleFrame);
     QTimer::singleShot(0, this, [this] { m_eventLoopRan = true; });
     m_clock.start();
@@ -158,8 +162,6 @@ void CameraConnection::openCamera()
     // Formatted before it joins the session: Qt 6.4 streams a camera as soon as it joins, and a
     // format set then renegotiates the running stream, which now and then stalls the preview.
     m_session->setCamera(m_camera.get());
-    if (m_session->videoSink() != m_previewSink)
-        m_session->setVideoSink(m_previewSink);
 }
 
 void CameraConnection::closeCamera()
@@ -169,8 +171,6 @@ void CameraConnection::closeCamera()
         disconnect(m_camera.get(), nullptr, this, nullptr);
         m_camera->setActive(false);
     }
-    // The preview's sink stays with the session: on Qt 6.4's GStreamer backend detaching and
-    // attaching it again stalls this thread for a second and the next camera shows no picture.
     m_session->setCamera(nullptr);
     m_camera.reset();
     m_frameReceived = false;

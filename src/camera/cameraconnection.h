@@ -155,7 +155,6 @@ private:
     void readFrameRate();
 
     QMediaCaptureSession *m_session;
-    QVideoSink *m_previewSink;
     DeviceLookup m_lookup;
     CameraTimings m_timings;
     CameraList *m_list = nullptr;

@@ -48,8 +48,8 @@ struct CameraWithRecording
         : camera(device)
         , recording(session, sink, timers)
     {
-        session.setCamera(&camera);
         session.setVideoSink(&sink);
+        session.setCamera(&camera);
         camera.start();
     }
 
