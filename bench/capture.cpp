@@ -34,6 +34,7 @@
 
 #include "benchsupport.h"
 #include "capture/capturepaths.h"
+#include "capture/memorytrim.h"
 #include "capture/recording.h"
 #include "capture/snapshotwriter.h"
 #include "preview/orientation.h"
@@ -967,6 +968,8 @@ std::optional<Options> parseOptions(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    // As the program starts.
+    returnLargeBlocksWhenFreed();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

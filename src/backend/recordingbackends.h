@@ -23,3 +23,5 @@ void setRecordingMicrophoneDelivers(bool delivers);
 // For a backend's hooks: from now on they count the pieces of sound the recorder gets.
 void countRecordingMicrophoneSounds();
 void noteRecordingMicrophoneSound();
+// For a backend's hooks: the sound encoder just made puts this many samples before the sound.
+void setRecordingSoundEncoderDelaySamples(int samples);

@@ -18,6 +18,7 @@ std::atomic<double> g_framesPerSecond {0.0};
 std::atomic<int> g_soundChannels {1};
 std::atomic<bool> g_microphoneDelivers {true};
 std::atomic<qint64> g_microphoneSounds {-1}; // -1: the backend does not tell
+std::atomic<int> g_soundEncoderDelaySamples {0};
 std::atomic<bool> g_mirrored {false};
 std::atomic<bool> g_flipped {false};
 
@@ -175,6 +176,16 @@ void noteRecordingMicrophoneSound()
 qint64 recordingMicrophoneSounds()
 {
     return g_microphoneSounds.load();
+}
+
+void setRecordingSoundEncoderDelaySamples(int samples)
+{
+    g_soundEncoderDelaySamples = samples;
+}
+
+int recordingSoundEncoderDelaySamples()
+{
+    return g_soundEncoderDelaySamples.load();
 }
 
 void setRecordingFlips(RecordingFlips flips)

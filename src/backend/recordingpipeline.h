@@ -75,6 +75,11 @@ bool recordingMicrophoneDelivers();
 // tell. A count that stops growing while it records is a microphone that stopped.
 qint64 recordingMicrophoneSounds();
 
+// The samples the sound encoder of the recording last started puts before the sound (AAC's
+// priming) without the file marking them to be skipped; players then play the sound that much
+// late. 0 where the muxer marks them itself or the backend does not tell.
+int recordingSoundEncoderDelaySamples();
+
 // Whether the recordings started from now on mirror (left to right) and flip (top to bottom) the
 // camera's frames; call before record(). A quarter turn goes into the file's display matrix.
 struct RecordingFlips

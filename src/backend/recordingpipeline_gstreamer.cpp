@@ -86,6 +86,17 @@ bool isAacEncoder(const char *factory)
     return false;
 }
 
+// The samples an AAC encoder puts before the sound, which GStreamer 1.22's MP4 muxer leaves
+// unmarked: a click fed in comes out this much later once decoded. Others are not known here.
+int aacEncoderDelaySamples(const char *factory)
+{
+    if (g_strcmp0(factory, "voaacenc") == 0)
+        return 1600;
+    if (g_strcmp0(factory, "avenc_aac") == 0)
+        return 1024;
+    return 0;
+}
+
 // The colorimetry GStreamer names for a recording's colours: limited range with matrix,
 // transfer and primaries of the standard.
 const char *gstColorimetryOf(RecordingColours colours)
@@ -262,6 +273,7 @@ void configureRecorderElement(GstBin *bin, GstElement *element)
         flipFramesInto(element);
     } else if (isAacEncoder(factory)) {
         setProperty(element, "bitrate", QByteArray::number(recordingSoundBitRate()).constData());
+        setRecordingSoundEncoderDelaySamples(aacEncoderDelaySamples(factory));
     } else if (g_strcmp0(factory, "mp4mux") == 0 || g_strcmp0(factory, "qtmux") == 0) {
         adjustStreamProfiles(bin);
         if (g_fragmentedMp4)

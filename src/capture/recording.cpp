@@ -51,6 +51,7 @@ struct Recording::Ended
     bool withSound = false;
     qint64 framesDelivered = 0;
     int rotation = 0;
+    int soundDelaySamples = 0;
 };
 
 // What the finished file holds.
@@ -137,6 +138,7 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond,
         setRecordingSoundChannels(channels);
     }
     m_recordingSound = m_audioInput != nullptr;
+    m_soundDelayWritten = !m_recordingSound;
     m_recorder->setMediaFormat(recordingMediaFormat(m_recordingSound));
     m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
     m_recorder->setQuality(QMediaRecorder::HighQuality);
@@ -334,7 +336,8 @@ void Recording::updateState()
                           m_diskFull,
                           m_recordingSound,
                           m_framesDelivered,
-                          m_rotation};
+                          m_rotation,
+                          m_recordingSound ? recordingSoundEncoderDelaySamples() : 0};
     if (recorded.path.isEmpty()) {
         tellEnded(recorded, Kept());
         return;
@@ -351,6 +354,11 @@ void Recording::readFile(const Ended &recorded)
     // A muxer that writes its index again at the end writes it unturned.
     if (recorded.rotation != 0 && !writeMp4VideoRotation(recorded.path, recorded.rotation))
         qCWarning(lcCapture) << "the recording's turn could not be written into its index";
+    // The same for the mark that skips the sound encoder's priming.
+    if (recorded.soundDelaySamples > 0
+        && !writeMp4SoundEncoderDelay(recorded.path, quint32(recorded.soundDelaySamples),
+                                      recordingSoundSampleRate()))
+        qCDebug(lcCapture) << "the sound encoder's delay could not be marked in the index";
     Kept kept;
     if (!recorded.diskFull) {
         kept.pictureFrames = mp4VideoFrameCountOfFile(recorded.path);
@@ -437,14 +445,21 @@ void Recording::checkRoom(qint64 durationMs)
         stop();
         return;
     }
-    writeRotation();
+    writeIndexEdits();
     emit durationChanged(durationMs);
 }
 
-// The index comes with the first fragment; from then on a file cut off by a crash plays turned.
-void Recording::writeRotation()
+// The index comes with the first fragment; from then on a file cut off by a crash plays turned
+// and its sound in time with the picture.
+void Recording::writeIndexEdits()
 {
+    const QString path = m_recorder->actualLocation().toLocalFile();
     if (!m_rotationWritten)
-        m_rotationWritten
-            = writeMp4VideoRotation(m_recorder->actualLocation().toLocalFile(), m_rotation);
+        m_rotationWritten = writeMp4VideoRotation(path, m_rotation);
+    if (!m_soundDelayWritten && m_recordingSound) {
+        // The recording's encoder was made by record(), before its file got an index.
+        const int samples = recordingSoundEncoderDelaySamples();
+        m_soundDelayWritten = samples == 0
+            || writeMp4SoundEncoderDelay(path, quint32(samples), recordingSoundSampleRate());
+    }
 }

@@ -93,7 +93,7 @@ private:
     void updateState();
     void showError();
     void checkRoom(qint64 durationMs);
-    void writeRotation();
+    void writeIndexEdits();
     struct Ended;
     struct Kept;
     void readFile(const Ended &ended);
@@ -115,6 +115,8 @@ private:
     // The recording's quarter turns, written into its file's index as soon as there is one.
     int m_rotation = 0;
     bool m_rotationWritten = true;
+    // The sound encoder's priming, marked in the index to be skipped as soon as there is one.
+    bool m_soundDelayWritten = true;
     // Some backends report RecordingState seconds after the file has started to grow; a
     // recording counts from the start asked for, and a stop in between ends the late start.
     enum class Request { None, Pending, Cancelled };

@@ -1076,6 +1076,10 @@ void TestCaptureWindow::recordingOfAKilledProgram()
     // The other process records the camera's microphone of this test's sound server: the
     // fragments keep both tracks.
     QVERIFY(mp4SoundFrameCountOfFile(path) > 0);
+    // GStreamer's muxer leaves the AAC encoder's delay unmarked; the program marks it in the
+    // first index, so that the sound of a killed program plays in time with its picture too.
+    if (activeMediaBackend() == MediaBackend::GStreamer)
+        QVERIFY(mp4SoundMediaStartOfFile(path) > 0);
     const Discovered file = discover(path);
     QVERIFY(file.readable);
     QVERIFY(file.hasAudio);
