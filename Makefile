@@ -1,5 +1,5 @@
 # Entry points for people: each target installs what is missing, configures and builds first.
-.PHONY: all deps build run demo test test-debian13 test-asan bench windows-check windows test-windows package package-check format clean
+.PHONY: all deps build run demo test test-debian13 test-asan bench bench-debian13 windows-check windows test-windows package package-check format clean
 
 all: build
 
@@ -31,6 +31,10 @@ test-asan: deps
 bench: build
 	scripts/install-deps.sh bench
 	bench/run-all.sh build
+
+# The benchmarks on the second row, in the Debian 13 root; needs root. BENCH_* settings pass in.
+bench-debian13:
+	scripts/test-debian13.sh make bench
 
 package: build
 	scripts/install-deps.sh package

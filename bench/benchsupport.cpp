@@ -173,3 +173,16 @@ bool startProgram(QApplication &app, ProgramUnderTest &p, const char *bench)
     std::fprintf(stderr, "%s: the window showed no frame\n", bench);
     return false;
 }
+
+QString cameraListEntry(const char *preset, const VirtualCamera::Format &f,
+                        VirtualCamera::Picture picture)
+{
+    return QStringLiteral("%1:default:formats=%2-%3x%4@%5:picture=%6")
+        .arg(QLatin1String(preset),
+             f.pixelFormat == VirtualCamera::PixelFormat::MJPEG ? QStringLiteral("mjpeg")
+                                                                : QStringLiteral("yuy2"))
+        .arg(f.width)
+        .arg(f.height)
+        .arg(f.fpsNumerator)
+        .arg(QLatin1String(pictureName(picture)));
+}

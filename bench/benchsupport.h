@@ -45,6 +45,10 @@ int plugBenchCamera(const char *name, const VirtualCamera::Format &format,
 // "pattern" or "scene" (the camera-like picture); false for anything else.
 bool pictureFromName(const QString &name, VirtualCamera::Picture *picture);
 const char *pictureName(VirtualCamera::Picture picture);
+// The camera as an entry of LUMIVIA_VIRTUAL_CAMERAS or LUMIVIA_VIRTUAL_V4L2_CAMERAS, for a
+// reference program that loads the cameras itself; `preset` as "720p", "1080p" or "4k".
+QString cameraListEntry(const char *preset, const VirtualCamera::Format &format,
+                        VirtualCamera::Picture picture);
 
 // Counts frames reaching a sink and the paints that showed a frame not painted before.
 class FrameCounter : public QObject

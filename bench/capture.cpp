@@ -5,8 +5,10 @@
 //   capture --snapshot --case 1080p30-yuy2|2160p30-mjpeg [--count 7] [--picture scene|pattern]
 //           [--synchronous]
 //   capture --record [--case 1080p30-yuy2|2160p30-mjpeg] [--seconds 60] [--baseline 10]
-//           [--codec program|default] [--picture scene|pattern]
-//   capture --cycles 12 [--seconds 10]
+//           [--codec program|default] [--picture scene|pattern] [--sound]
+//   capture --cycles 12 [--seconds 10] [--sound]
+//   capture --sync [--seconds 60]
+//   capture --reference [--case NAME] [--seconds 60]
 //
 // A snapshot run clicks the snapshot button several times and measures, for each click, the
 // longest stall of the event loop, the time until the file is written, and frames delivered by
@@ -20,12 +22,25 @@
 // and counts the frames in the file with gst-launch-1.0. Prints one "RESULT key=value ..." line.
 // A cycles run records and stops again and again with the record button and prints, after each
 // stop, the resident set against the heap glibc has handed out (one RESULT line per cycle).
+// --sound gives the camera a virtual microphone, which "跟随摄像头" then records; without it there
+// is no microphone and the recording has no sound.
+// A sync run records with sound and marks the recording near its start and its end with a click
+// of the microphone and a flash of the camera, then finds both in the file with ffmpeg and
+// prints how far the picture's flash is from the sound's click, less how far apart the two were
+// made (both on CLOCK_MONOTONIC).
+// A reference run records the same camera and microphone with a plain command-line program to
+// H.264 and AAC in MP4 (gst-launch-1.0 with GStreamer-level cameras, ffmpeg with V4L2 ones),
+// each loading the camera itself, and prints its CPU and resident set.
 
 #include "benchsupport.h"
 #include "capture/capturepaths.h"
+#include "capture/memorytrim.h"
+#include "capture/recording.h"
 #include "capture/snapshotwriter.h"
 #include "preview/orientation.h"
 #include "preview/videopreviewwidget.h"
+#include "support/mediadiscoverer.h"
+#include "support/virtualmicrophones.h"
 #include "support/windowparts.h"
 
 #include <QApplication>
@@ -47,7 +62,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+
 #include <malloc.h>
+#include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -86,6 +106,9 @@ struct Options
     bool defaultCodec = false;
     QString keepFile;
     int cycles = 0;
+    bool sound = false;
+    bool sync = false;
+    bool reference = false;
 };
 
 double median(std::vector<double> values)
@@ -295,9 +318,9 @@ private:
     double m_highest = 0;
 };
 
-// What gst-launch-1.0 reads from the file: the video codec, its profile (which says the chroma
-// sampling and bit depth of H.264) and the number of samples the demuxer hands on (one buffer
-// per frame).
+// What gst-launch-1.0 reads from the file's picture track: the video codec, its profile (which says
+// the chroma sampling and bit depth of H.264) and the number of samples the demuxer hands on (one
+// buffer per frame).
 struct FileFrames
 {
     int frames = -1;
@@ -309,8 +332,8 @@ FileFrames countFrames(const QString &path)
 {
     QProcess process;
     process.start("gst-launch-1.0",
-                  {"-v", "filesrc", "location=" + path, "!", "qtdemux", "!", "fakesink",
-                   "sync=false", "silent=false"});
+                  {"-v", "filesrc", "location=" + path, "!", "qtdemux", "name=demux",
+                   "demux.video_0", "!", "fakesink", "sync=false", "silent=false"});
     if (!process.waitForFinished(120000) || process.exitCode() != 0)
         return {};
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
@@ -321,6 +344,17 @@ FileFrames countFrames(const QString &path)
                         .match(out)
                         .captured(1);
     return found;
+}
+
+// Waits for the recorder to record; says so on stderr, as `what`, when it does not.
+bool waitUntilRecording(WindowParts &probe, QMediaRecorder *recorder, const char *what)
+{
+    if (waitFor([recorder] { return recorder->recorderState() == QMediaRecorder::RecordingState; },
+                10000))
+        return true;
+    std::fprintf(stderr, "capture: %s did not start (%s)\n", what,
+                 qPrintable(probe.statusCard()->text()));
+    return false;
 }
 
 int runRecording(QApplication &app, const Options &options, int camera)
@@ -362,12 +396,8 @@ int runRecording(QApplication &app, const Options &options, int camera)
     } else {
         probe.recordButton()->click();
     }
-    if (!waitFor([recorder] { return recorder->recorderState() == QMediaRecorder::RecordingState; },
-                 10000)) {
-        std::fprintf(stderr, "capture: the recording did not start (%s)\n",
-                     qPrintable(probe.statusCard()->text()));
+    if (!waitUntilRecording(probe, recorder, "the recording"))
         return 1;
-    }
     const QString path = recorder->actualLocation().toLocalFile();
     FrameWindow recording(camera, *p.counter);
     cpu0 = ownCpuSeconds();
@@ -413,7 +443,7 @@ int runRecording(QApplication &app, const Options &options, int camera)
         "baseline_delivered=%.0f baseline_painted=%.0f baseline_cpu_percent=%.1f "
         "recording_cpu_percent=%.1f extra_cpu_percent=%.1f baseline_rss_mb=%.1f "
         "recording_rss_mb=%.1f extra_rss_mb=%.1f baseline_hwm_mb=%.1f recording_hwm_mb=%.1f "
-        "stop_seconds=%.2f stop_cpu_seconds=%.2f file_mb=%.1f mbit_per_s=%.2f\n",
+        "stop_seconds=%.2f stop_cpu_seconds=%.2f file_mb=%.1f mbit_per_s=%.2f sound=%s\n",
         options.captureCase->name, pictureName(options.picture),
         options.defaultCodec ? "default" : "program", qPrintable(file.codec),
         qPrintable(file.profile.isEmpty() ? "-" : file.profile),
@@ -423,7 +453,8 @@ int runRecording(QApplication &app, const Options &options, int camera)
         baselinePainted, baselineCpu, recordingCpu, recordingCpu - baselineCpu, baselineRss,
         recordingRss, recordingRss - baselineRss, baselineHwm, recordingHwm, stopSeconds,
         stopCpuSeconds, QFileInfo(path).size() / 1e6,
-        recordedSeconds > 0 ? QFileInfo(path).size() * 8 / 1e6 / recordedSeconds : 0.0);
+        recordedSeconds > 0 ? QFileInfo(path).size() * 8 / 1e6 / recordedSeconds : 0.0,
+        discover(path).hasAudio ? "aac" : "none");
     std::fflush(stdout);
     return 0;
 }
@@ -448,13 +479,9 @@ int runCycles(QApplication &app, const Options &options)
     report(0);
     for (int cycle = 1; cycle <= options.cycles; ++cycle) {
         probe.recordButton()->click();
-        if (!waitFor(
-                [recorder] { return recorder->recorderState() == QMediaRecorder::RecordingState; },
-                10000)) {
-            std::fprintf(stderr, "capture: recording %d did not start (%s)\n", cycle,
-                         qPrintable(probe.statusCard()->text()));
+        if (!waitUntilRecording(probe, recorder,
+                                qPrintable(QStringLiteral("recording %1").arg(cycle))))
             return 1;
-        }
         waitMs(options.seconds * 1000);
         probe.recordButton()->click();
         if (!waitFor(
@@ -467,6 +494,401 @@ int runCycles(QApplication &app, const Options &options)
         waitMs(1000);
         report(cycle);
     }
+    return 0;
+}
+
+std::int64_t monotonicUs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// A click and a flash made together, each at its own instant on CLOCK_MONOTONIC.
+struct Mark
+{
+    std::int64_t clickUs = -1; // pactl has had the click played
+    std::int64_t clickCallUs = 0; // how long the pactl call took
+    std::int64_t flashUs = -1; // the first white frame's timestamp
+};
+
+std::optional<Mark> makeMark(VirtualMicrophones &microphones, int camera)
+{
+    Mark mark;
+    const std::int64_t previousFlash = VirtualCamera::lastFlashUs(camera);
+    const std::int64_t before = monotonicUs();
+    if (!microphones.click(0)) {
+        std::fprintf(stderr, "capture: the microphone did not click\n");
+        return std::nullopt;
+    }
+    mark.clickUs = monotonicUs();
+    mark.clickCallUs = mark.clickUs - before;
+    VirtualCamera::flash(camera, 3);
+    if (!waitFor([&] { return VirtualCamera::lastFlashUs(camera) != previousFlash; }, 2000)) {
+        std::fprintf(stderr, "capture: the camera sent no flash\n");
+        return std::nullopt;
+    }
+    mark.flashUs = VirtualCamera::lastFlashUs(camera);
+    return mark;
+}
+
+// Times in the file, in seconds on the file's own timeline: the first frame of each run of
+// white frames, and the start of each sound after silence.
+struct FileMarks
+{
+    std::vector<double> flashes;
+    std::vector<double> clicks;
+};
+
+// Reads ffmpeg's log of signalstats' darkest luma per frame and silencedetect's ends of silence.
+FileMarks parseFileMarks(const QString &log)
+{
+    // A flash is white all over; the scene and the pattern always have dark pixels.
+    constexpr int kFlashDarkest = 180;
+    FileMarks marks;
+    static const QRegularExpression frame(R"(pts_time:([0-9.]+))");
+    static const QRegularExpression darkest(R"(lavfi\.signalstats\.YMIN=([0-9]+))");
+    static const QRegularExpression soundStart(R"(silence_end: ([0-9.]+))");
+    double frameTime = -1;
+    bool previousWhite = false;
+    const QStringList lines = log.split('\n');
+    for (const QString &line : lines) {
+        if (const auto m = frame.match(line); m.hasMatch()) {
+            frameTime = m.captured(1).toDouble();
+        } else if (const auto m = darkest.match(line); m.hasMatch() && frameTime >= 0) {
+            const bool white = m.captured(1).toInt() >= kFlashDarkest;
+            if (white && !previousWhite)
+                marks.flashes.push_back(frameTime);
+            previousWhite = white;
+        } else if (const auto m = soundStart.match(line); m.hasMatch()) {
+            marks.clicks.push_back(m.captured(1).toDouble());
+        }
+    }
+    return marks;
+}
+
+std::optional<FileMarks> findFileMarks(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
+    ffmpeg.start("ffmpeg",
+                 {"-hide_banner", "-nostats", "-i", path, "-filter_complex",
+                  "[0:v:0]signalstats,metadata=print:key=lavfi.signalstats.YMIN[v];"
+                  "[0:a:0]silencedetect=noise=-30dB:d=0.005[a]",
+                  "-map", "[v]", "-map", "[a]", "-f", "null", "-"});
+    if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "capture: ffmpeg could not read %s\n", qPrintable(path));
+        return std::nullopt;
+    }
+    return parseFileMarks(QString::fromUtf8(ffmpeg.readAll()));
+}
+
+// The click nearest to `time` within a second, or -1.
+double nearest(const std::vector<double> &times, double time)
+{
+    double best = -1;
+    for (double t : times)
+        if (std::abs(t - time) < 1 && (best < 0 || std::abs(t - time) < std::abs(best - time)))
+            best = t;
+    return best;
+}
+
+// How late a click reaches a plain recorder of the microphone: GStreamer's pulsesrc on the
+// system clock (CLOCK_MONOTONIC), its first loud sample against the moment pactl returned; the
+// median of a few. Says how much of an offset is the equipment's.
+std::optional<double> clickPathMs(VirtualMicrophones &microphones)
+{
+    constexpr int kRate = 48000;
+    constexpr int kLoud = 3000;
+    GstElement *pipeline = gst_parse_launch(
+        "pulsesrc device=lumivia_mic_0 ! audioconvert ! audioresample ! "
+        "audio/x-raw,format=S16LE,channels=1,rate=48000 ! appsink name=sink sync=false",
+        nullptr);
+    if (!pipeline)
+        return std::nullopt;
+    GstClock *clock = gst_system_clock_obtain();
+    gst_pipeline_use_clock(GST_PIPELINE(pipeline), clock);
+    gst_object_unref(clock);
+    GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    // Lets the stream settle: what came in for this long is dropped.
+    const auto drain = [sink](std::int64_t forUs) {
+        const std::int64_t until = monotonicUs() + forUs;
+        while (monotonicUs() < until)
+            if (GstSample *sample
+                = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), GST_SECOND / 10))
+                gst_sample_unref(sample);
+    };
+    const auto loudUs = [&](std::int64_t untilUs) -> std::int64_t {
+        while (monotonicUs() < untilUs) {
+            GstSample *sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), GST_SECOND / 10);
+            if (!sample)
+                continue;
+            GstBuffer *buffer = gst_sample_get_buffer(sample);
+            GstMapInfo map;
+            std::int64_t found = -1;
+            if (GST_BUFFER_PTS_IS_VALID(buffer) && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                const auto *samples = reinterpret_cast<const qint16 *>(map.data);
+                for (std::size_t i = 0; i < map.size / 2 && found < 0; ++i)
+                    if (std::abs(samples[i]) > kLoud)
+                        found = std::int64_t((gst_element_get_base_time(pipeline)
+                                              + GST_BUFFER_PTS(buffer) + i * GST_SECOND / kRate)
+                                             / GST_USECOND);
+                gst_buffer_unmap(buffer, &map);
+            }
+            gst_sample_unref(sample);
+            if (found >= 0)
+                return found;
+        }
+        return -1;
+    };
+    std::vector<double> paths;
+    for (int i = 0; i < 3; ++i) {
+        drain(500000);
+        if (!microphones.click(0))
+            break;
+        const std::int64_t clicked = monotonicUs();
+        const std::int64_t heard = loudUs(clicked + 2000000);
+        if (heard >= 0)
+            paths.push_back((heard - clicked) / 1000.0);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
+    if (paths.empty())
+        return std::nullopt;
+    return median(paths);
+}
+
+constexpr int kMarkMarginSeconds = 3;
+
+int runSync(QApplication &app, const Options &options, int camera, VirtualMicrophones &microphones)
+{
+    const std::optional<double> clickPath = clickPathMs(microphones);
+    ProgramUnderTest p;
+    if (!startProgram(app, p, "capture"))
+        return 1;
+    WindowParts probe(*p.window);
+    QMediaRecorder *recorder = probe.recorder();
+    waitMs(options.warmupMs);
+    probe.recordButton()->click();
+    if (!waitUntilRecording(probe, recorder, "the recording"))
+        return 1;
+    const QString path = recorder->actualLocation().toLocalFile();
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<Mark> marks;
+    for (const int at : {kMarkMarginSeconds, options.seconds - kMarkMarginSeconds}) {
+        waitMs(int(qMax<qint64>(0, at * 1000 - timer.elapsed())));
+        const std::optional<Mark> mark = makeMark(microphones, camera);
+        if (!mark) {
+            std::fprintf(stderr, "capture: no click or no flash at %d s\n", at);
+            return 1;
+        }
+        marks.push_back(*mark);
+    }
+    waitMs(int(qMax<qint64>(0, options.seconds * 1000 - timer.elapsed())));
+    // Ended once the length is in the file's index and the file has been read.
+    bool ended = false;
+    QObject::connect(&probe.recording(), &Recording::ended, [&ended] { ended = true; });
+    probe.recordButton()->click();
+    if (!waitFor([&ended] { return ended; }, 300000)) {
+        std::fprintf(stderr, "capture: the recording did not end\n");
+        return 1;
+    }
+    const std::optional<FileMarks> found = findFileMarks(path);
+    if (!found)
+        return 1;
+    if (!options.keepFile.isEmpty()) {
+        QFile::remove(options.keepFile);
+        QFile::copy(path, options.keepFile);
+    }
+    QStringList fields;
+    const char *names[] = {"start", "end"};
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const Mark &mark = marks[i];
+        // The flashes in the file in order; the i-th made is the i-th found.
+        const double flash = i < found->flashes.size() ? found->flashes[i] : -1;
+        const double click = flash < 0 ? -1 : nearest(found->clicks, flash);
+        const double made = (mark.flashUs - mark.clickUs) / 1000.0;
+        fields << QStringLiteral("%1_made_ms=%2").arg(names[i]).arg(made, 0, 'f', 1)
+               << QStringLiteral("%1_click_call_ms=%2")
+                      .arg(names[i])
+                      .arg(mark.clickCallUs / 1000.0, 0, 'f', 1);
+        if (flash < 0 || click < 0) {
+            fields << QStringLiteral("%1_offset_ms=-").arg(names[i]);
+            continue;
+        }
+        fields << QStringLiteral("%1_flash_s=%2").arg(names[i]).arg(flash, 0, 'f', 3)
+               << QStringLiteral("%1_click_s=%2").arg(names[i]).arg(click, 0, 'f', 3)
+               // Positive: the picture comes later than the sound.
+               << QStringLiteral("%1_offset_ms=%2")
+                      .arg(names[i])
+                      .arg((flash - click) * 1000 - made, 0, 'f', 1);
+    }
+    fields << QStringLiteral("click_path_ms=%1")
+                  .arg(clickPath ? QString::number(*clickPath, 'f', 1) : QStringLiteral("-"));
+    std::printf("RESULT bench=sync case=%s picture=%s platform=%s seconds=%d flashes=%zu "
+                "clicks=%zu %s\n",
+                options.captureCase->name, pictureName(options.picture),
+                qPrintable(QGuiApplication::platformName()), options.seconds, found->flashes.size(),
+                found->clicks.size(), qPrintable(fields.join(' ')));
+    std::fflush(stdout);
+    return 0;
+}
+
+const char *presetOf(const VirtualCamera::Format &format)
+{
+    return format.height >= 2160 ? "4k" : format.height >= 1080 ? "1080p" : "720p";
+}
+
+// The command line of the reference recording into `path`, from the first virtual microphone.
+// x264 gets the program's preset and tuning (its defaults keep 40 frames in memory and need far
+// more CPU); everything else is the tool's default.
+QStringList referenceCommand(const Options &options, const QString &path, QString *program,
+                             QProcessEnvironment *env)
+{
+    const VirtualCamera::Format &f = options.captureCase->format;
+    const bool jpeg = f.pixelFormat == PixelFormat::MJPEG;
+    const QString camera = cameraListEntry(presetOf(f), f, options.picture);
+    const QString microphone = QStringLiteral("lumivia_mic_0");
+    if (VirtualCamera::usesV4l2()) {
+        // The preloaded library plugs the camera in ffmpeg's own process, also at /dev/video0.
+        env->insert("LD_PRELOAD", LUMIVIA_VIRTUAL_V4L2_LIBRARY);
+        env->insert("LUMIVIA_VIRTUAL_V4L2_CAMERAS", camera);
+        env->insert("LUMIVIA_VIRTUAL_V4L2_LOW_NUMBERS", "1");
+        *program = QStringLiteral("ffmpeg");
+        return {"-hide_banner",
+                "-nostats",
+                "-loglevel",
+                "error",
+                "-y",
+                "-f",
+                "v4l2",
+                "-input_format",
+                jpeg ? "mjpeg" : "yuyv422",
+                "-video_size",
+                QStringLiteral("%1x%2").arg(f.width).arg(f.height),
+                "-framerate",
+                QString::number(f.fpsNumerator),
+                "-i",
+                "/dev/video0",
+                "-f",
+                "pulse",
+                "-i",
+                microphone,
+                "-c:v",
+                "libx264",
+                "-pix_fmt",
+                "yuv420p",
+                "-c:a",
+                "aac",
+                "-b:a",
+                "128k",
+                "-ac",
+                "1",
+                "-ar",
+                "48000",
+                path};
+    }
+    env->insert("GST_PLUGIN_PATH", LUMIVIA_GSTREAMER_PLUGIN_DIR);
+    env->insert("LUMIVIA_VIRTUAL_CAMERAS", camera);
+    env->remove("LUMIVIA_VIRTUAL_CAMERA_KIND");
+    *program = QStringLiteral("gst-launch-1.0");
+    QStringList line = {"-q", "-e", "lumiviavirtualcamsrc", "camera=1", "!"};
+    if (jpeg)
+        line << "jpegdec"
+             << "!";
+    line << "videoconvert"
+         << "!"
+         << "video/x-raw,format=I420"
+         << "!"
+         << "x264enc"
+         << "speed-preset=veryfast"
+         << "tune=zerolatency"
+         << "!"
+         << "h264parse"
+         << "!"
+         << "queue"
+         << "!"
+         << "mp4mux"
+         << "name=mux"
+         << "!"
+         << "filesink" << QStringLiteral("location=%1").arg(path) << "pulsesrc"
+         << QStringLiteral("device=%1").arg(microphone) << "!"
+         << "audioconvert"
+         << "!"
+         << "audioresample"
+         << "!"
+         << "audio/x-raw,rate=48000,channels=1"
+         << "!"
+         << "avenc_aac"
+         << "bitrate=128000"
+         << "!"
+         << "aacparse"
+         << "!"
+         << "queue"
+         << "!"
+         << "mux.";
+    return line;
+}
+
+int runReference(const Options &options)
+{
+    QTemporaryDir folder;
+    const QString path = QDir(folder.path()).filePath("reference.mp4");
+    QString program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QStringList arguments = referenceCommand(options, path, &program, &env);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer life;
+    life.start();
+    child.start(program, arguments);
+    if (!child.waitForStarted(5000)) {
+        std::fprintf(stderr, "capture: %s did not start\n", qPrintable(program));
+        return 1;
+    }
+    const QString pid = QString::number(child.processId());
+    // The camera renders its picture before the first frame; the warm-up covers it.
+    waitMs(options.warmupMs + 2000);
+    const double cpu0 = processCpuSeconds(child.processId());
+    double highestRss = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { highestRss = qMax(highestRss, statusMb(pid, "VmRSS")); });
+    sampler.start(200);
+    QElapsedTimer timer;
+    timer.start();
+    waitMs(options.seconds * 1000);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const double cpu = 100.0 * (processCpuSeconds(child.processId()) - cpu0) / seconds;
+    sampler.stop();
+    const bool running = child.state() == QProcess::Running;
+    // Both finish the file on an interrupt (gst-launch-1.0 through -e).
+    const double lifeSeconds = life.nsecsElapsed() / 1e9;
+    ::kill(pid_t(child.processId()), SIGINT);
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    if (!running || cpu0 < 0) {
+        std::fprintf(stderr, "capture: %s stopped early\n", qPrintable(program));
+        return 1;
+    }
+    const FileFrames file = countFrames(path);
+    std::printf("RESULT bench=reference case=%s picture=%s tool=%s cpus=%d seconds=%.1f "
+                "cpu_percent=%.1f rss_mb=%.1f file_frames=%d run_frames=%.0f file_codec=%s "
+                "sound=%s\n",
+                options.captureCase->name, pictureName(options.picture), qPrintable(program),
+                QThread::idealThreadCount(), seconds, cpu, highestRss, file.frames,
+                lifeSeconds * options.captureCase->format.fpsNumerator
+                    / options.captureCase->format.fpsDenominator,
+                qPrintable(file.codec.isEmpty() ? "-" : file.codec),
+                discover(path).hasAudio ? "aac" : "none");
+    std::fflush(stdout);
     return 0;
 }
 
@@ -491,6 +913,11 @@ std::optional<Options> parseOptions(const QStringList &arguments)
         {"warmup", "Seconds before measuring.", "s", "3"},
         {"keep-file", "Copy the recording there (it is deleted with the run's home).", "path"},
         {"cycles", "Record and stop this many times, printing memory after each.", "n"},
+        {"sound", "Give the camera a virtual microphone, recorded with the picture."},
+        {"sync",
+         "Record with sound, marked by a click and a flash at both ends; print the "
+         "offsets in the file."},
+        {"reference", "Record the case with sound through a command-line program instead."},
     });
     parser.process(arguments);
     Options options;
@@ -511,9 +938,16 @@ std::optional<Options> parseOptions(const QStringList &arguments)
     options.defaultCodec = parser.value("codec") == QLatin1String("default");
     options.keepFile = parser.value("keep-file");
     options.cycles = parser.value("cycles").toInt();
+    options.sync = parser.isSet("sync");
+    options.reference = parser.isSet("reference");
+    options.sound = parser.isSet("sound") || options.sync || options.reference;
     const bool record = parser.isSet("record");
     bool valid = knownPicture && options.captureCase;
-    if (options.cycles > 0)
+    if (options.sync)
+        valid = valid && options.seconds > 2 * kMarkMarginSeconds;
+    else if (options.reference)
+        valid = valid && options.seconds > 0;
+    else if (options.cycles > 0)
         valid = valid && options.seconds > 0;
     else if (options.snapshot)
         valid = valid && options.count > 0;
@@ -534,6 +968,8 @@ std::optional<Options> parseOptions(const QStringList &arguments)
 
 int main(int argc, char *argv[])
 {
+    // As the program starts.
+    returnLargeBlocksWhenFreed();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -551,10 +987,26 @@ int main(int argc, char *argv[])
     if (!VirtualCamera::usesV4l2())
         qputenv("QT_MEDIA_BACKEND", "gstreamer");
     VirtualCamera::install();
-    const int camera = plugBenchCamera(options->captureCase->name, options->captureCase->format,
-                                       options->picture);
+    // A reference program loads a camera of its own.
+    const int camera = options->reference
+        ? 0
+        : plugBenchCamera(options->captureCase->name, options->captureCase->format,
+                          options->picture);
 
+    std::optional<VirtualMicrophones> microphones;
+    if (options->sound) {
+        microphones.emplace(QStringList {
+            QStringLiteral("Bench Camera %1").arg(QLatin1String(options->captureCase->name))});
+        if (!microphones->unavailableReason().isEmpty()) {
+            std::fprintf(stderr, "capture: %s\n", qPrintable(microphones->unavailableReason()));
+            return 1;
+        }
+    }
     QApplication app(argc, argv);
+    if (options->reference)
+        return runReference(*options);
+    if (options->sync)
+        return runSync(app, *options, camera, *microphones);
     if (options->cycles > 0)
         return runCycles(app, *options);
     return options->snapshot ? runSnapshots(app, *options, camera)

@@ -69,18 +69,6 @@ const BenchCase *findCase(const QString &name)
     return nullptr;
 }
 
-QString formatListEntry(const BenchCase &c, VirtualCamera::Picture picture)
-{
-    const VirtualCamera::Format &f = c.format;
-    return QStringLiteral("%1:default:formats=%2-%3x%4@%5:picture=%6")
-        .arg(QLatin1String(c.preset),
-             f.pixelFormat == PixelFormat::MJPEG ? QStringLiteral("mjpeg") : QStringLiteral("yuy2"))
-        .arg(f.width)
-        .arg(f.height)
-        .arg(f.fpsNumerator)
-        .arg(QLatin1String(pictureName(picture)));
-}
-
 struct Options
 {
     const BenchCase *benchCase = nullptr;
@@ -357,7 +345,7 @@ int runGstreamer(const Options &options)
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("GST_PLUGIN_PATH", options.pluginDir);
-    env.insert("LUMIVIA_VIRTUAL_CAMERAS", formatListEntry(c, options.picture));
+    env.insert("LUMIVIA_VIRTUAL_CAMERAS", cameraListEntry(c.preset, c.format, options.picture));
     // The reference always reads the GStreamer-level camera, whatever the program's run uses.
     env.remove("LUMIVIA_VIRTUAL_CAMERA_KIND");
     child.setProcessEnvironment(env);

@@ -8,6 +8,8 @@
 #                            the multimedia layer's default (an empty format)
 #   BENCH_RECORDING_CPUSETS  CPU lists the 1080p30 recording runs in (default "0-1 0-7"; "all"
 #                            for no cpuset)
+#   BENCH_RECORDING_SOUNDS   the 1080p30 recordings' sound: "none", "aac" (a virtual microphone)
+#                            and "reference" (a command-line recording of both; default all)
 #   BENCH_4K_CPUS   the CPU list of the 4K30 recordings (default 0-7; "none" skips them)
 #   BENCH_4K_CASES  the 4K30 cases recorded there (default "2160p30-yuy2 2160p30-mjpeg")
 #   BENCH_PICTURE   what the camera shows for snapshots and recordings: "scene" (default, the
@@ -15,6 +17,9 @@
 #   BENCH_PREVIEW_PICTURE    the same for the preview, startup and stopped runs (default pattern)
 #   BENCH_STARTUP_RUNS       processes timed from start to the first picture (default 5)
 #   BENCH_SENSOR_STARTUPS    the start-up camera's times to its first frame, ms (default "200 0")
+#   BENCH_SYNC_SECONDS       length of the sync recording, marked 3 s from each end (default 60)
+#   BENCH_CYCLES    recordings with sound of BENCH_CYCLE_SECONDS (default 10 of 5 s) whose
+#                   resident set is printed after each
 #   BENCH_BACKEND   the media backend of the program and QVideoWidget runs: "gstreamer" (the
 #                   default below Qt 6.5) with GStreamer-level cameras, or "ffmpeg" (Qt 6.5 and
 #                   later) with V4L2 cameras, which need root; the gst-launch-1.0 reference
@@ -23,7 +28,7 @@
 # $results and a function report_<name> that prints them; add both and list the name below.
 set -euo pipefail
 
-benchmarks=(preview startup stopped snapshot recording)
+benchmarks=(preview startup stopped snapshot recording sync cycles)
 
 if [ "${1:-}" = --inside ]; then
     inside=$2
@@ -40,6 +45,7 @@ seconds=${BENCH_SECONDS:-10}
 recording_seconds=${BENCH_RECORDING_SECONDS:-60}
 recording_codecs=${BENCH_RECORDING_CODECS:-program}
 recording_cpusets=${BENCH_RECORDING_CPUSETS:-0-1 0-7}
+recording_sounds=${BENCH_RECORDING_SOUNDS:-none aac reference}
 fourk_cpus=${BENCH_4K_CPUS:-0-7}
 fourk_cases=${BENCH_4K_CASES:-2160p30-yuy2 2160p30-mjpeg}
 picture=${BENCH_PICTURE:-scene}
@@ -47,6 +53,9 @@ preview_picture=${BENCH_PREVIEW_PICTURE:-pattern}
 startup_runs=${BENCH_STARTUP_RUNS:-5}
 sensor_startups=${BENCH_SENSOR_STARTUPS:-200 0}
 warmup=${BENCH_WARMUP:-3}
+sync_seconds=${BENCH_SYNC_SECONDS:-60}
+cycles=${BENCH_CYCLES:-10}
+cycle_seconds=${BENCH_CYCLE_SECONDS:-5}
 only=${BENCH_ONLY:-${benchmarks[*]}}
 
 # One line per run; key=value fields after the "RESULT" word.
@@ -320,20 +329,26 @@ highest_cpu() { # highest_cpu CPUS: the largest CPU number in a list such as 0-1
     echo "$1" | tr ',' '\n' | sed 's/.*-//' | sort -n | tail -1
 }
 
-record_in() { # record_in CPUS CASE CODEC
-    local cpus=$1 name=$2 codec=$3 log
+record_in() { # record_in CPUS CASE CODEC [SOUND]: SOUND "aac" records a microphone too,
+    # "reference" records it through the command-line program instead
+    local cpus=$1 name=$2 codec=$3 sound=${4:-none} log mode
     if [ "$cpus" != all ] && [ "$(highest_cpu "$cpus")" -ge "$(nproc --all)" ]; then
         echo "  recording $name on CPUs $cpus skipped: the machine has $(nproc --all)" >&2
         return 0
     fi
-    log="recording-$name-$codec-${cpus//,/_}"
-    echo "  recording $name ($picture) $codec, ${recording_seconds}s, CPUs $cpus" >&2
+    log="recording-$name-$codec-$sound-${cpus//,/_}"
+    echo "  recording $name ($picture) $codec, sound $sound, ${recording_seconds}s, CPUs $cpus" >&2
+    case $sound in
+    aac) mode=(--record --sound --codec "$codec") ;;
+    reference) mode=(--reference) ;;
+    *) mode=(--record --codec "$codec") ;;
+    esac
     if [ "$cpus" != all ]; then
         make_cpuset "$cpus" || { remove_cpuset; echo "  (no cpuset cgroup: taskset)" >&2; }
         trap remove_cpuset EXIT
     fi
     run_logged "$log" in_cpuset "$cpus" timeout -k 10 "$(recording_timeout)" \
-        "$build/bench/capture" --record --case "$name" --picture "$picture" --codec "$codec" \
+        "$build/bench/capture" "${mode[@]}" --case "$name" --picture "$picture" \
         --seconds "$recording_seconds" --warmup "$warmup"
     remove_cpuset
     trap - EXIT
@@ -344,7 +359,10 @@ bench_recording() {
     [ "$platform" = xcb ] || return 0
     for codec in $recording_codecs; do
         for cpus in $recording_cpusets; do
-            record_in "$cpus" 1080p30-yuy2 "$codec"
+            for sound in $recording_sounds; do
+                [ "$sound" = reference ] && [ "$codec" != program ] && continue
+                record_in "$cpus" 1080p30-yuy2 "$codec" "$sound"
+            done
         done
         [ "$fourk_cpus" = none ] && continue
         for name in $fourk_cases; do
@@ -358,13 +376,14 @@ report_recording() {
     grep -q "bench=recording " "$results" || return 0
     echo
     echo "Recording on xcb (Xvfb), picture: $picture"
-    printf '%-14s %4s %-8s %5s %-11s %6s %9s %7s %6s %6s %6s %6s %7s %7s %7s %6s %6s\n' case \
-        CPUs format codec profile seconds delivered in-file kept% "CPU %" "+rec" extra "RSS MB" \
-        "+rec" extra "stop s" Mbit/s
+    printf '%-14s %4s %-8s %5s %5s %-11s %6s %9s %7s %6s %6s %6s %6s %7s %7s %7s %6s %6s\n' case \
+        CPUs format codec sound profile seconds delivered in-file kept% "CPU %" "+rec" extra \
+        "RSS MB" "+rec" extra "stop s" Mbit/s
     grep "bench=recording " "$results" | while read -r line; do
-        printf '%-14s %4s %-8s %5s %-11s %6s %9s %7s %6s %6s %6s %6s %7s %7s %7s %6s %6s\n' \
+        printf '%-14s %4s %-8s %5s %5s %-11s %6s %9s %7s %6s %6s %6s %6s %7s %7s %7s %6s %6s\n' \
             "$(field "$line" case)" "$(field "$line" cpus)" "$(field "$line" codec)" \
-            "$(field "$line" file_codec)" "$(field "$line" profile)" "$(field "$line" seconds)" \
+            "$(field "$line" file_codec)" "$(field "$line" sound)" "$(field "$line" profile)" \
+            "$(field "$line" seconds)" \
             "$(field "$line" delivered)" \
             "$(field "$line" file_frames)" \
             "$(awk -v m="$(field "$line" missing_percent)" 'BEGIN { if (m == "-") print "-"; else printf "%.2f", 100 - m }')" \
@@ -382,6 +401,105 @@ report_recording() {
     echo "stop s: from stop to the finished file; profile: H.264's (high is 4:2:0 8-bit);"
     echo "Mbit/s: file size per recorded second."
     echo "Targets: 100 % kept at 1080p30 on 2 CPUs; extra CPU at most 60 % and extra RSS at most 80 MB at 1080p, at most 250 MB at 4K."
+    report_sound
+}
+
+# The 1080p30 recordings with and without sound, and the command-line recording of both.
+report_sound() {
+    local cpus quiet loud ref
+    grep -q "bench=recording .*sound=aac" "$results" || grep -q "bench=reference " "$results" ||
+        return 0
+    echo
+    echo "Sound at 1080p30 (program format): CPU % and highest RSS MB while recording"
+    printf '%5s %8s %8s %7s %8s %8s %7s %-15s %7s %7s %7s %7s\n' CPUs "CPU %" "+sound" extra \
+        "RSS MB" "+sound" extra reference "CPU %" "RSS MB" "÷CPU" "÷RSS"
+    for cpus in $(grep -E "bench=(recording|reference) case=1080p30-yuy2 " "$results" |
+        grep -o ' cpus=[0-9]*' | sort -nu -t= -k2 | cut -d= -f2); do
+        quiet=$(grep "bench=recording case=1080p30-yuy2 .*codec=program .*cpus=$cpus .*sound=none" "$results" | tail -1 || true)
+        loud=$(grep "bench=recording case=1080p30-yuy2 .*codec=program .*cpus=$cpus .*sound=aac" "$results" | tail -1 || true)
+        ref=$(grep "bench=reference case=1080p30-yuy2 .*cpus=$cpus " "$results" | tail -1 || true)
+        printf '%5s %8s %8s %7s %8s %8s %7s %-15s %7s %7s %7s %7s\n' "$cpus" \
+            "$(field "$quiet" recording_cpu_percent)" "$(field "$loud" recording_cpu_percent)" \
+            "$(difference "$(field "$loud" recording_cpu_percent)" "$(field "$quiet" recording_cpu_percent)")" \
+            "$(field "$quiet" recording_rss_mb)" "$(field "$loud" recording_rss_mb)" \
+            "$(difference "$(field "$loud" recording_rss_mb)" "$(field "$quiet" recording_rss_mb)")" \
+            "$(field "$ref" tool)" "$(field "$ref" cpu_percent)" "$(field "$ref" rss_mb)" \
+            "$(ratio "$(field "$loud" recording_cpu_percent)" "$(field "$ref" cpu_percent)")" \
+            "$(ratio "$(field "$loud" recording_rss_mb)" "$(field "$ref" rss_mb)")"
+    done
+    echo
+    echo "CPU %: the whole process while recording (preview, camera and encoders; 100 = one core);"
+    echo "+sound: the same recording with the camera's virtual microphone; reference: a"
+    echo "command-line recording of the same camera and microphone to H.264 + AAC in MP4 (x264 at"
+    echo "the program's preset and tuning, no preview), the camera in its own process; ÷: the"
+    echo "program with sound against it. Goal: sound adds at most 5 % CPU and 10 MB."
+}
+
+difference() { # difference A B: A - B with one decimal, "-" when either is missing
+    awk -v a="$1" -v b="$2" 'BEGIN { if (a == "-" || b == "-") print "-"; else printf "%+.1f", a - b }'
+}
+
+# --- sync: a flash and a click at both ends of a recording with sound ---------------------
+bench_sync() {
+    local platform=$1
+    [ "$platform" = xcb ] || return 0
+    echo "  sync 1080p30-yuy2 with sound, ${sync_seconds}s" >&2
+    run_logged sync timeout -k 10 "$((sync_seconds + 300))" "$build/bench/capture" --sync \
+        --case 1080p30-yuy2 --picture "$picture" --seconds "$sync_seconds" --warmup "$warmup"
+}
+
+report_sync() {
+    local line
+    grep -q "bench=sync " "$results" || return 0
+    echo
+    echo "Sound against picture on xcb (Xvfb), ${sync_seconds}s with sound, marks 3 s from each end"
+    printf '%-14s %-10s %9s %9s %9s %9s %7s %9s\n' case "" "flash s" "click s" "made ms" \
+        "offset ms" limit "path ms"
+    grep "bench=sync " "$results" | while read -r line; do
+        for end in start end; do
+            printf '%-14s %-10s %9s %9s %9s %9s %7s %9s\n' "$(field "$line" case)" "$end" \
+                "$(field "$line" "${end}_flash_s")" "$(field "$line" "${end}_click_s")" \
+                "$(field "$line" "${end}_made_ms")" "$(field "$line" "${end}_offset_ms")" "±40" \
+                "$(field "$line" click_path_ms)"
+        done
+    done
+    echo
+    echo "The camera's microphone clicks (pactl play-sample into its source) and the camera sends"
+    echo "three white frames; flash s and click s: where ffmpeg finds them in the file (the first"
+    echo "white frame, the end of silence); made ms: the first white frame's own timestamp less"
+    echo "the moment pactl returned, both on CLOCK_MONOTONIC; offset ms: the file's flash-to-click"
+    echo "gap less the made one (positive: the picture is late against the sound); path ms: how"
+    echo "late GStreamer's pulsesrc on the system clock hears a click after pactl returned (the"
+    echo "equipment's share, before the recording; median of three)."
+}
+
+# --- cycles: memory returned after recordings with sound ----------------------------------
+bench_cycles() {
+    local platform=$1
+    [ "$platform" = xcb ] || return 0
+    echo "  cycles: $cycles recordings of ${cycle_seconds}s with sound" >&2
+    run_logged cycles timeout -k 10 "$((cycles * (cycle_seconds + 60) + 120))" \
+        "$build/bench/capture" --cycles "$cycles" --seconds "$cycle_seconds" --sound \
+        --case 1080p30-yuy2 --picture "$picture" --warmup "$warmup"
+}
+
+report_cycles() {
+    local first last line
+    grep -q "bench=cycles " "$results" || return 0
+    echo
+    echo "Resident set after recordings with sound on xcb (Xvfb), 1080p30, ${cycle_seconds}s each"
+    printf '%6s %8s %12s %11s %10s\n' cycle "RSS MB" "heap in use" "heap free" "mapped"
+    grep "bench=cycles " "$results" | while read -r line; do
+        printf '%6s %8s %12s %11s %10s\n' "$(field "$line" cycle)" "$(field "$line" rss_mb)" \
+            "$(field "$line" heap_in_use_mb)" "$(field "$line" heap_free_mb)" \
+            "$(field "$line" mapped_mb)"
+    done
+    first=$(field "$(grep "bench=cycles cycle=1 " "$results" | tail -1)" rss_mb)
+    last=$(field "$(grep "bench=cycles cycle=$cycles " "$results" | tail -1)" rss_mb)
+    echo
+    echo "After recording $cycles against after the first: $(awk -v a="$first" -v b="$last" 'BEGIN {
+        if (a == "-" || b == "-") print "-"; else printf "%+.1f MB", b - a }') (goal: within 10 MB)."
+    echo "Cycle 0 is before the first recording; heap figures are glibc's (mallinfo2)."
 }
 
 # --- driver ------------------------------------------------------------------------------

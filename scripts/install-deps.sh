@@ -43,6 +43,11 @@ test_packages=(
     xvfb xauth gstreamer1.0-plugins-base-apps fonts-noto-cjk imagemagick util-linux mount
 )
 
+# Sound: Qt's GStreamer recorder reads a microphone through GStreamer's PulseAudio source; the
+# tests and the demo run a PulseAudio daemon of their own as the virtual microphones.
+runtime_packages+=(gstreamer1.0-pulseaudio)
+test_packages+=(pulseaudio pulseaudio-utils)
+
 # Only packaging needs these: dpkg-shlibdeps and file for the .deb's Depends, and the validators
 # of the desktop entry, the metainfo and the package.
 package_packages=(

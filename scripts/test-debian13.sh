@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Usage: scripts/test-debian13.sh (as root; `make test-debian13`)
+# Usage: scripts/test-debian13.sh [COMMAND...] (as root; `make test-debian13`)
 #
 # The Debian 13 row: Qt 6.8 with its FFmpeg backend. Copies this source tree (tracked files and
 # untracked ones that git does not ignore, so uncommitted work is tested too) into a Debian 13
 # root under build-debian13/ and runs `make test` there, which installs the dependencies with
 # scripts/install-deps.sh, builds and runs the suite. The root and its build folders stay between
-# runs, so a rerun only rebuilds what changed; `make clean` removes them.
+# runs, so a rerun only rebuilds what changed; `make clean` removes them. A COMMAND runs there
+# instead of `make test` (`make bench-debian13` gives `make bench`), with the host's BENCH_*
+# variables.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$PWD
@@ -62,6 +64,12 @@ timed "Debian 13 source copy" copy_source
 run_inside() {
     scripts/debian-root-run.sh "$root" -- bash -c "cd $inside_source && $*"
 }
+command=("$@")
+[ ${#command[@]} -gt 0 ] || command=(make test)
+settings=
+while IFS= read -r name; do
+    settings+="$name=$(printf '%q' "${!name}") "
+done < <(compgen -v BENCH_ || true)
 # A new root has no make yet: the script that make deps runs comes first.
 timed "Debian 13 install-deps" run_inside scripts/install-deps.sh test
-timed "Debian 13 make test" run_inside make test
+timed "Debian 13 ${command[*]}" run_inside "$settings${command[*]}"

@@ -119,6 +119,14 @@
         <translation>Recording saved: %1</translation>
     </message>
     <message>
+        <source>正在录像（麦克风中断，此后没有声音）…</source>
+        <translation>Recording (the microphone stopped; no sound from here on)…</translation>
+    </message>
+    <message>
+        <source>正在录像（麦克风不可用，没有声音）…</source>
+        <translation>Recording (microphone unavailable, no sound)…</translation>
+    </message>
+    <message>
         <source>录像失败：录像文件无法播放</source>
         <translation>Recording failed: the video file does not play</translation>
     </message>
@@ -659,6 +667,34 @@
     <message>
         <source>还没有截图或录像</source>
         <translation>No snapshot or recording yet</translation>
+    </message>
+    <message>
+        <source>麦克风音量</source>
+        <translation>Microphone level</translation>
+    </message>
+    <message>
+        <source>麦克风</source>
+        <translation>Microphone</translation>
+    </message>
+    <message>
+        <source>跟随摄像头</source>
+        <translation>Follow the camera</translation>
+    </message>
+    <message>
+        <source>不录制声音</source>
+        <translation>No sound</translation>
+    </message>
+    <message>
+        <source>录制声音：%1</source>
+        <translation>Sound from: %1</translation>
+    </message>
+    <message>
+        <source>录像不含声音</source>
+        <translation>Recordings have no sound</translation>
+    </message>
+    <message>
+        <source>这台摄像头没有麦克风，录像不含声音</source>
+        <translation>This camera has no microphone; recordings have no sound</translation>
     </message>
 </context>
 </TS>

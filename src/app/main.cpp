@@ -6,6 +6,7 @@
 #include "app/terminationsignals.h"
 #include "backend/mediabackendenvironment.h"
 #include "camera/cameraconnection.h"
+#include "capture/memorytrim.h"
 #include "controls/nativecameracontrols.h"
 #include "window/mainwindow.h"
 
@@ -14,6 +15,7 @@
 
 int main(int argc, char *argv[])
 {
+    returnLargeBlocksWhenFreed();
     installMessageHandler();
     setApplicationIdentity();
     const CommandLineRequest request = parseCommandLine(commandLineArguments(argc, argv));

@@ -37,6 +37,9 @@ inline const SettingKey<int> PreviewRotation {"preview/rotation", 0};
 // Empty: the standard location's "Lumivia" folder.
 inline const SettingKey<QString> PicturesFolder {"capture/picturesFolder", {}};
 inline const SettingKey<QString> VideosFolder {"capture/videosFolder", {}};
+// What recordings record: "follow" (the camera's own microphone), "none" or an audio input's id.
+inline const SettingKey<QByteArray> RecordingMicrophone {"recording/microphone",
+                                                         QByteArrayLiteral("follow")};
 
 // Per camera name token: whether its saved preset is applied each time it opens.
 inline const SettingKey<bool> PresetOnOpen {"presetOnOpen/%1", false};

@@ -9,6 +9,7 @@ BackendQuirks backendQuirks(MediaBackend backend, int qtMajor, int qtMinor)
     BackendQuirks quirks;
     const bool ffmpeg = backend == MediaBackend::FFmpeg;
     quirks.encodesCameraSampling = ffmpeg;
+    quirks.startsSoundAtFirstSample = ffmpeg;
     quirks.recordsWithFileEncoderSettings = ffmpeg;
     quirks.writesMp4IndexOnlyAtEnd = ffmpeg;
     quirks.probesEveryHardwareDevice = ffmpeg;

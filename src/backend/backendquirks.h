@@ -27,6 +27,12 @@ struct BackendQuirks
     // recorded as H.264 4:2:2 and a JPEG camera as 10-bit 4:4:4, which browsers and phones do
     // not play; the recorder is fed 4:2:0 copies of the frames instead (RecordingFeed).
     bool encodesCameraSampling = false;
+    // FFmpeg: the recorder opens its microphone only when a recording starts and counts the sound
+    // from the first sample the source gives, so a source slow to start puts the sound track
+    // behind the picture and ends it short; where the recorder takes the program's frames, the
+    // program reads the microphone itself and gives it the sound of the picture's span
+    // (RecordingFeed).
+    bool startsSoundAtFirstSample = false;
     // Both: the recorder's H.264 encoder keeps its defaults, made for files rather than a live
     // camera (a look-ahead and a thread for every CPU, each holding frames); on GStreamer it also
     // never hears the recorder's quality and turns a YUY2 camera into High 4:2:2, which browsers

@@ -16,3 +16,12 @@ void prepareFfmpegRecordingPipelines(const BackendQuirks &quirks);
 QMediaRecorder::Quality recordingQuality();
 QSize recordingPictureSize();
 qreal recordingFrameRate();
+int recordingSoundChannels();
+
+// For a backend's hooks: the recorder's microphone was opened (false) or has delivered (true).
+void setRecordingMicrophoneDelivers(bool delivers);
+// For a backend's hooks: from now on they count the pieces of sound the recorder gets.
+void countRecordingMicrophoneSounds();
+void noteRecordingMicrophoneSound();
+// For a backend's hooks: the sound encoder just made puts this many samples before the sound.
+void setRecordingSoundEncoderDelaySamples(int samples);

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QAudioInput;
 class QMediaCaptureSession;
 class QMediaRecorder;
 class QVideoSink;
@@ -23,6 +24,12 @@ public:
                   QVideoSink &previewSink, QObject *parent = nullptr);
     ~RecordingFeed() override;
 
+    // The microphone the recorder records beside the camera; null for none.
+    void setAudioInput(QAudioInput *input);
+    // Call just before the recorder is asked to stop: where the program feeds the recorder its
+    // sound, the sound up to the end of the last picture goes in first.
+    void finishSound();
+
 signals:
     // The newest copy made of a JPEG frame, which the preview may show instead of decoding the
     // frame again; an invalid frame once the recording is over. Only where copies are made.
@@ -30,5 +37,6 @@ signals:
 
 private:
     struct Copier;
+    QMediaCaptureSession &m_cameraSession;
     std::unique_ptr<Copier> m_copier;
 };

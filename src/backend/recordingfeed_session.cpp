@@ -11,8 +11,16 @@ struct RecordingFeed::Copier
 RecordingFeed::RecordingFeed(QMediaCaptureSession &cameraSession, QMediaRecorder &recorder,
                              QVideoSink &, QObject *parent)
     : QObject(parent)
+    , m_cameraSession(cameraSession)
 {
     cameraSession.setRecorder(&recorder);
 }
 
 RecordingFeed::~RecordingFeed() = default;
+
+void RecordingFeed::setAudioInput(QAudioInput *input)
+{
+    m_cameraSession.setAudioInput(input);
+}
+
+void RecordingFeed::finishSound() { }

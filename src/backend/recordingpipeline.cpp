@@ -15,6 +15,10 @@ std::atomic<int> g_quality {QMediaRecorder::NormalQuality};
 std::atomic<int> g_pictureWidth {0};
 std::atomic<int> g_pictureHeight {0};
 std::atomic<double> g_framesPerSecond {0.0};
+std::atomic<int> g_soundChannels {1};
+std::atomic<bool> g_microphoneDelivers {true};
+std::atomic<qint64> g_microphoneSounds {-1}; // -1: the backend does not tell
+std::atomic<int> g_soundEncoderDelaySamples {0};
 std::atomic<bool> g_mirrored {false};
 std::atomic<bool> g_flipped {false};
 
@@ -136,6 +140,52 @@ QSize recordingPictureSize()
 qreal recordingFrameRate()
 {
     return g_framesPerSecond.load();
+}
+
+void setRecordingSoundChannels(int channels)
+{
+    g_soundChannels = qBound(1, channels, 2);
+}
+
+int recordingSoundChannels()
+{
+    return g_soundChannels.load();
+}
+
+void setRecordingMicrophoneDelivers(bool delivers)
+{
+    g_microphoneDelivers = delivers;
+}
+
+bool recordingMicrophoneDelivers()
+{
+    return g_microphoneDelivers.load();
+}
+
+void countRecordingMicrophoneSounds()
+{
+    qint64 unknown = -1;
+    g_microphoneSounds.compare_exchange_strong(unknown, 0);
+}
+
+void noteRecordingMicrophoneSound()
+{
+    ++g_microphoneSounds;
+}
+
+qint64 recordingMicrophoneSounds()
+{
+    return g_microphoneSounds.load();
+}
+
+void setRecordingSoundEncoderDelaySamples(int samples)
+{
+    g_soundEncoderDelaySamples = samples;
+}
+
+int recordingSoundEncoderDelaySamples()
+{
+    return g_soundEncoderDelaySamples.load();
 }
 
 void setRecordingFlips(RecordingFlips flips)

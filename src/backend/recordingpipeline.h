@@ -16,6 +16,16 @@ int h264QuantizerFor(QMediaRecorder::Quality quality);
 // empty size counts as 1080p, a rate of 0 (not known) as 60 fps.
 int h264EncoderThreadsFor(const QSize &picture, qreal framesPerSecond, int cpus);
 
+// Sound is AAC-LC at the rate of video work and about 128 kbit/s, which players everywhere take.
+constexpr int recordingSoundSampleRate()
+{
+    return 48000;
+}
+constexpr int recordingSoundBitRate()
+{
+    return 128000;
+}
+
 // A keyframe every two seconds at 30 fps: seeking stays quick, and the picture mends soon after a
 // lost frame.
 constexpr int kH264KeyframeInterval = 60;
@@ -53,6 +63,22 @@ QByteArray x264ColourOptions(RecordingColours colours);
 // The camera's picture size and frame rate (0 when not known) for the recordings started from now
 // on; call before record().
 void setRecordingPicture(const QSize &size, qreal framesPerSecond);
+
+// The channels of the recordings' sound from now on: the microphone's own, one or two.
+void setRecordingSoundChannels(int channels);
+
+// Whether the microphone last opened for the recorder has delivered sound; true where the backend
+// does not tell. A source takes a second or more to deliver its first sound, and a recording
+// started before then would begin its sound track that much after its picture.
+bool recordingMicrophoneDelivers();
+// How many pieces of sound the recorder has had from its microphones; -1 where the backend does not
+// tell. A count that stops growing while it records is a microphone that stopped.
+qint64 recordingMicrophoneSounds();
+
+// The samples the sound encoder of the recording last started puts before the sound (AAC's
+// priming) without the file marking them to be skipped; players then play the sound that much
+// late. 0 where the muxer marks them itself or the backend does not tell.
+int recordingSoundEncoderDelaySamples();
 
 // Whether the recordings started from now on mirror (left to right) and flip (top to bottom) the
 // camera's frames; call before record(). A quarter turn goes into the file's display matrix.

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's FFmpeg recorder opens libx264 and the MP4 muxer with options of its own and takes none from
-// the program. So the program defines the two FFmpeg functions that open them and exports them
+// the program. So the program defines the FFmpeg functions that open them and exports them
 // (ffmpeghooks.list): the dynamic linker binds Qt's plugin to these definitions before FFmpeg's,
-// and they add the program's options and call FFmpeg's own. Until a recorder is prepared on the
-// FFmpeg backend, they only pass each call on.
+// and they add the program's options and call FFmpeg's own; the frames sent to the sound encoder
+// tell whether the microphone still delivers. Until a recorder is prepared on the FFmpeg backend,
+// they only pass each call on.
 #include "backend/recordingbackends.h"
 #include "backend/recordingpipeline.h"
 
@@ -27,7 +28,9 @@ struct AVCodec;
 struct AVCodecContext;
 struct AVDictionary;
 struct AVFormatContext;
+struct AVFrame;
 int avcodec_open2(AVCodecContext *context, const AVCodec *codec, AVDictionary **options);
+int avcodec_send_frame(AVCodecContext *context, const AVFrame *frame);
 int avformat_write_header(AVFormatContext *context, AVDictionary **options);
 }
 
@@ -35,11 +38,25 @@ namespace {
 
 std::atomic<bool> g_liveEncoder {false};
 std::atomic<bool> g_crashSafeMp4 {false};
+std::atomic<bool> g_countsSound {false};
+// The recorder's sound encoder, opened last; only compared.
+std::atomic<AVCodecContext *> g_soundEncoder {nullptr};
+
+// The head of FFmpeg's AVCodec, unchanged since its first release.
+struct CodecHead
+{
+    const char *name;
+    const char *longName;
+    int mediaType;
+};
+constexpr int kAudioMediaType = 1; // AVMEDIA_TYPE_AUDIO
 
 struct Ffmpeg
 {
     int (*openCodec)(AVCodecContext *, const AVCodec *, AVDictionary **) = nullptr;
     int (*writeHeader)(AVFormatContext *, AVDictionary **) = nullptr;
+    int (*sendFrame)(AVCodecContext *, const AVFrame *) = nullptr;
+    int (*isEncoder)(const AVCodec *) = nullptr;
     const AVCodec *(*findEncoder)(const char *) = nullptr;
     int (*setOption)(AVDictionary **, const char *, const char *, int) = nullptr;
     void (*freeOptions)(AVDictionary **) = nullptr;
@@ -71,6 +88,10 @@ const Ffmpeg &ffmpeg()
         Ffmpeg found;
         found.openCodec
             = ffmpegFunction<decltype(found.openCodec)>("libavcodec.so", "avcodec_open2");
+        found.sendFrame
+            = ffmpegFunction<decltype(found.sendFrame)>("libavcodec.so", "avcodec_send_frame");
+        found.isEncoder
+            = ffmpegFunction<decltype(found.isEncoder)>("libavcodec.so", "av_codec_is_encoder");
         found.findEncoder = ffmpegFunction<decltype(found.findEncoder)>(
             "libavcodec.so", "avcodec_find_encoder_by_name");
         found.setOption = ffmpegFunction<decltype(found.setOption)>("libavcodec.so", "av_dict_set");
@@ -117,6 +138,9 @@ extern "C" int avcodec_open2(AVCodecContext *context, const AVCodec *codec, AVDi
         qCCritical(lcFfmpegHooks) << "FFmpeg's avcodec_open2 was not found";
         return kNotImplemented;
     }
+    if (g_countsSound && codec && functions.isEncoder && functions.isEncoder(codec)
+        && reinterpret_cast<const CodecHead *>(codec)->mediaType == kAudioMediaType)
+        g_soundEncoder = context;
     if (!g_liveEncoder || !codec || !functions.findEncoder
         || codec != functions.findEncoder("libx264"))
         return functions.openCodec(context, codec, options);
@@ -125,6 +149,18 @@ extern "C" int avcodec_open2(AVCodecContext *context, const AVCodec *codec, AVDi
         ffmpegLiveH264Options(recordingQuality(), recordingPictureSize(), recordingFrameRate(),
                               QThread::idealThreadCount()),
         "libx264", [&](AVDictionary **used) { return functions.openCodec(context, codec, used); });
+}
+
+extern "C" int avcodec_send_frame(AVCodecContext *context, const AVFrame *frame)
+{
+    const Ffmpeg &functions = ffmpeg();
+    if (!functions.sendFrame) {
+        qCCritical(lcFfmpegHooks) << "FFmpeg's avcodec_send_frame was not found";
+        return kNotImplemented;
+    }
+    if (frame && context == g_soundEncoder.load())
+        noteRecordingMicrophoneSound();
+    return functions.sendFrame(context, frame);
 }
 
 extern "C" int avformat_write_header(AVFormatContext *context, AVDictionary **options)
@@ -146,4 +182,6 @@ void prepareFfmpegRecordingPipelines(const BackendQuirks &quirks)
 {
     g_liveEncoder = quirks.recordsWithFileEncoderSettings;
     g_crashSafeMp4 = quirks.writesMp4IndexOnlyAtEnd;
+    g_countsSound = true;
+    countRecordingMicrophoneSounds();
 }

@@ -66,6 +66,37 @@ void setUpLiveH264Encoder(GstElement *encoder)
     setProperty(encoder, "option-string", kH264LiveOptions);
 }
 
+// Sound reaches the encodebin at the rate the microphone's source settled on, 44.1 kHz from
+// PulseAudio unless asked, and in stereo; restricted, the encodebin converts it.
+void restrictSound(GstEncodingProfile *stream)
+{
+    GstCaps *restriction
+        = gst_caps_new_simple("audio/x-raw", "rate", G_TYPE_INT, recordingSoundSampleRate(),
+                              "channels", G_TYPE_INT, recordingSoundChannels(), nullptr);
+    gst_encoding_profile_set_restriction(stream, restriction); // takes the caps
+}
+
+// AAC encoders that the encodebin may pick, all with a bit rate in bits per second.
+bool isAacEncoder(const char *factory)
+{
+    for (const char *name : {"avenc_aac", "voaacenc", "fdkaacenc", "faac"}) {
+        if (g_strcmp0(factory, name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The samples an AAC encoder puts before the sound, which GStreamer 1.22's MP4 muxer leaves
+// unmarked: a click fed in comes out this much later once decoded. Others are not known here.
+int aacEncoderDelaySamples(const char *factory)
+{
+    if (g_strcmp0(factory, "voaacenc") == 0)
+        return 1600;
+    if (g_strcmp0(factory, "avenc_aac") == 0)
+        return 1024;
+    return 0;
+}
+
 // The colorimetry GStreamer names for a recording's colours: limited range with matrix,
 // transfer and primaries of the standard.
 const char *gstColorimetryOf(RecordingColours colours)
@@ -130,7 +161,7 @@ void flipFramesInto(GstElement *encoder)
 // encodebin's converter also brings every camera's picture to the recording's colours: an MJPEG
 // camera's full-range JPEG colours would otherwise go into the file as they are. The stream
 // profile still holds the format here: the muxer comes first, the streams on request.
-void requestHighProfile(GstBin *encodeBin)
+void adjustStreamProfiles(GstBin *encodeBin)
 {
     GstEncodingProfile *profile = nullptr;
     g_object_get(encodeBin, "profile", &profile, nullptr);
@@ -141,6 +172,12 @@ void requestHighProfile(GstBin *encodeBin)
              = gst_encoding_container_profile_get_profiles(GST_ENCODING_CONTAINER_PROFILE(profile));
              item; item = item->next) {
             auto *stream = static_cast<GstEncodingProfile *>(item->data);
+            if (GST_IS_ENCODING_AUDIO_PROFILE(stream)) {
+                restrictSound(stream);
+                continue;
+            }
+            if (!g_liveEncoder)
+                continue;
             GstCaps *format = gst_encoding_profile_get_format(stream);
             if (!format)
                 continue;
@@ -171,6 +208,31 @@ void setUpFragmentedMuxer(GstElement *muxer)
     setProperty(muxer, "fragment-mode", "first-moov-then-finalise");
 }
 
+GstPadProbeReturn noteMicrophoneSound(GstPad *, GstPadProbeInfo *, gpointer)
+{
+    setRecordingMicrophoneDelivers(true);
+    noteRecordingMicrophoneSound();
+    return GST_PAD_PROBE_OK;
+}
+
+// Qt's audio input is a bin of this name; the microphone's source in it is made again for each
+// device, under the second name.
+bool isRecorderMicrophone(GstBin *bin, GstElement *element)
+{
+    return g_strcmp0(GST_OBJECT_NAME(bin), "audioInput") == 0
+        && g_strcmp0(GST_OBJECT_NAME(element), "audiosrc") == 0;
+}
+
+void watchMicrophone(GstElement *source)
+{
+    GstPad *pad = gst_element_get_static_pad(source, "src");
+    if (!pad)
+        return;
+    setRecordingMicrophoneDelivers(false);
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, noteMicrophoneSound, nullptr, nullptr);
+    gst_object_unref(pad);
+}
+
 // The elements of the branch that Qt adds to the running pipeline for a recording: the encodebin,
 // its file sink, and a caps filter per stream between the stream's tee and the encodebin.
 bool isRecorderBranchElement(GstBin *bin, GstElement *element)
@@ -187,6 +249,10 @@ bool isRecorderBranchElement(GstBin *bin, GstElement *element)
 
 void configureRecorderElement(GstBin *bin, GstElement *element)
 {
+    if (isRecorderMicrophone(bin, element)) {
+        watchMicrophone(element);
+        return;
+    }
     if (isRecorderBranchElement(bin, element)) {
         // Buffered, the index of the last fragment would wait in memory for the next one.
         if (g_fragmentedMp4 && isRecorderFileSink(bin, element))
@@ -205,9 +271,11 @@ void configureRecorderElement(GstBin *bin, GstElement *element)
         if (g_liveEncoder)
             setUpLiveH264Encoder(element);
         flipFramesInto(element);
+    } else if (isAacEncoder(factory)) {
+        setProperty(element, "bitrate", QByteArray::number(recordingSoundBitRate()).constData());
+        setRecordingSoundEncoderDelaySamples(aacEncoderDelaySamples(factory));
     } else if (g_strcmp0(factory, "mp4mux") == 0 || g_strcmp0(factory, "qtmux") == 0) {
-        if (g_liveEncoder)
-            requestHighProfile(bin);
+        adjustStreamProfiles(bin);
         if (g_fragmentedMp4)
             setUpFragmentedMuxer(element);
     }
@@ -219,5 +287,6 @@ void prepareGStreamerRecordingPipelines(const BackendQuirks &quirks)
 {
     g_liveEncoder = quirks.recordsWithFileEncoderSettings;
     g_fragmentedMp4 = quirks.writesMp4IndexOnlyAtEnd;
+    countRecordingMicrophoneSounds();
     watchAddedElements(configureRecorderElement);
 }

@@ -117,3 +117,8 @@ qint64 lostRecordingFrames(qint64 delivered, qint64 kept)
     const qint64 lost = delivered - kept;
     return lost > kRecordingEdgeFrames && kept * 100 < delivered * 99 ? lost : 0;
 }
+
+bool recordingFilePlays(qint64 pictureFrames, qint64 soundFrames, bool recordedSound)
+{
+    return pictureFrames > 0 && (!recordedSound || soundFrames != 0);
+}

@@ -61,3 +61,7 @@ inline constexpr qint64 kRecordingEdgeFrames = 3;
 // (kept). 0 while the file keeps 99 % of them or misses no more than the frames at its ends,
 // and when either count is unknown (negative).
 qint64 lostRecordingFrames(qint64 delivered, qint64 kept);
+
+// Whether a finished recording plays, from the frames of its tracks (-1: no such track): it needs
+// a picture, and a sound track that was recorded must not be empty, which players refuse.
+bool recordingFilePlays(qint64 pictureFrames, qint64 soundFrames, bool recordedSound);

@@ -3,3 +3,5 @@
 
 // Other platforms' allocators return large blocks on their own.
 void releaseFreedMemory() { }
+
+void returnLargeBlocksWhenFreed() { }

@@ -91,6 +91,20 @@ Place childBoxPlace(const QByteArray &parent, const char *type)
     return childBoxPlaces(parent, type).value(0);
 }
 
+// The place in parent of the box reached through child boxes of the given types, in order; an
+// offset of -1 when one of them is missing.
+Place nestedBoxPlace(const QByteArray &parent, std::initializer_list<const char *> types)
+{
+    Place place {0, parent.size()};
+    for (const char *type : types) {
+        const Place child = childBoxPlace(parent.mid(place.offset, place.size), type);
+        if (child.offset < 0)
+            return {};
+        place = {place.offset + child.offset, child.size};
+    }
+    return place;
+}
+
 // The payloads of the child boxes of the given type inside a parent's payload, in order.
 QList<QByteArray> childBoxes(const QByteArray &parent, const char *type)
 {
@@ -110,24 +124,34 @@ quint32 uint32At(const QByteArray &bytes, qint64 offset)
     return offset + 4 <= bytes.size() ? qFromBigEndian<quint32>(bytes.constData() + offset) : 0;
 }
 
-// The place of the first video track in an index (the payload of "moov"); an offset of -1 when
-// there is none.
-Place videoTrackPlace(const QByteArray &index)
+// The place of the first track of a kind ("vide", "soun") in an index (the payload of "moov");
+// an offset of -1 when there is none.
+Place trackPlace(const QByteArray &index, const char *handler = "vide")
 {
     for (const Place &place : childBoxPlaces(index, "trak")) {
         // hdlr: version and flags, pre_defined, then the handler type.
         const QByteArray track = index.mid(place.offset, place.size);
-        if (childBox(childBox(track, "mdia"), "hdlr").mid(8, 4) == "vide")
+        if (childBox(childBox(track, "mdia"), "hdlr").mid(8, 4) == handler)
             return place;
     }
     return {};
 }
 
-// The first video track of an index; empty when there is none.
+Place videoTrackPlace(const QByteArray &index)
+{
+    return trackPlace(index);
+}
+
+// The first track of a kind in an index; empty when there is none.
+QByteArray track(const QByteArray &index, const char *handler)
+{
+    const Place place = trackPlace(index, handler);
+    return place.offset < 0 ? QByteArray() : index.mid(place.offset, place.size);
+}
+
 QByteArray videoTrack(const QByteArray &index)
 {
-    const Place place = videoTrackPlace(index);
-    return place.offset < 0 ? QByteArray() : index.mid(place.offset, place.size);
+    return track(index, "vide");
 }
 
 QByteArray sampleTable(const QByteArray &track)
@@ -195,6 +219,17 @@ QByteArray indexOfFile(const QString &path)
 quint64 uint64At(const QByteArray &bytes, qint64 offset)
 {
     return offset + 8 <= bytes.size() ? qFromBigEndian<quint64>(bytes.constData() + offset) : 0;
+}
+
+// A field of 4 bytes, or of 8 when wide, as boxes hold them.
+QByteArray bigEndianBytes(quint64 value, bool wide)
+{
+    QByteArray bytes(wide ? 8 : 4, Qt::Uninitialized);
+    if (wide)
+        qToBigEndian<quint64>(value, bytes.data());
+    else
+        qToBigEndian<quint32>(quint32(value), bytes.data());
+    return bytes;
 }
 
 // A duration field in a box payload of the index: where it is, its width, and the timescale it
@@ -360,26 +395,48 @@ bool waitForFinishedMp4(const QString &path, int timeoutMs)
     return true;
 }
 
-qint64 mp4VideoFrameCountOfFile(const QString &path)
+// The samples of the first track of a kind, counted as mp4VideoFrameCountOfFile counts frames.
+static qint64 sampleCountOfFile(const QString &path, const char *handler)
 {
-    qint64 frames = -1;
-    quint32 track = 0;
+    qint64 samples = -1;
+    quint32 id = 0;
     readTopLevelBoxes(path, {"moov", "moof"},
                       [&](const QByteArray &type, const QByteArray &payload, qint64) {
-                          if (type == "moov" && frames < 0) {
-                              const QByteArray video = videoTrack(payload);
+                          if (type == "moov" && samples < 0) {
+                              const QByteArray found = track(payload, handler);
                               // stsz: version and flags, the common sample size, then the sample
                               // count.
-                              const QByteArray sizes = childBox(sampleTable(video), "stsz");
+                              const QByteArray sizes = childBox(sampleTable(found), "stsz");
                               if (sizes.size() < 12)
                                   return;
-                              frames = uint32At(sizes, 8);
-                              track = trackId(video);
-                          } else if (type == "moof" && frames >= 0) {
-                              frames += fragmentSampleCount(payload, track);
+                              samples = uint32At(sizes, 8);
+                              id = trackId(found);
+                          } else if (type == "moof" && samples >= 0) {
+                              samples += fragmentSampleCount(payload, id);
                           }
                       });
-    return frames;
+    return samples;
+}
+
+qint64 mp4VideoFrameCountOfFile(const QString &path)
+{
+    return sampleCountOfFile(path, "vide");
+}
+
+qint64 mp4SoundFrameCountOfFile(const QString &path)
+{
+    return sampleCountOfFile(path, "soun");
+}
+
+bool mp4HasTrackWithoutFormat(const QString &path)
+{
+    const QByteArray index = indexOfFile(path);
+    for (const QByteArray &found : childBoxes(index, "trak")) {
+        // stsd: version and flags, then the entry count.
+        if (uint32At(childBox(sampleTable(found), "stsd"), 4) == 0)
+            return true;
+    }
+    return false;
 }
 
 int h264ChromaFormatOfSps(const QByteArray &sps)
@@ -494,11 +551,7 @@ bool writeFragmentedMp4Duration(const QString &path)
             return true;
         if (!field.wide && value > 0xffffffffu)
             return false;
-        QByteArray bytes(field.wide ? 8 : 4, Qt::Uninitialized);
-        if (field.wide)
-            qToBigEndian<quint64>(value, bytes.data());
-        else
-            qToBigEndian<quint32>(quint32(value), bytes.data());
+        const QByteArray bytes = bigEndianBytes(value, field.wide);
         return file.seek(field.offset) && file.write(bytes) == bytes.size();
     };
     return write(mediaLength, end) && write(trackLength, movieEnd) && write(movieLength, movieEnd)
@@ -607,4 +660,131 @@ bool writeMp4VideoRotation(const QString &path, int degrees)
     QFile file(path);
     return file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) && file.seek(matrix.fileOffset)
         && file.write(bytes) == bytes.size() && file.flush();
+}
+
+namespace {
+
+// An edit list entry (in "elst"): its length in the movie's timescale and where in the media it
+// starts, -1 for an empty edit; each field 4 bytes wide in version 0, 8 in version 1.
+struct EditField
+{
+    qint64 offset = -1; // of the entry in the file
+    bool wide = false;
+    quint64 segmentDuration = 0;
+    qint64 mediaTime = -1;
+};
+
+// The places in the index that say where a track's presentation starts and how long it lasts.
+struct SoundEdit
+{
+    EditField media; // the first edit that is not empty
+    DurationField trackLength;
+    DurationField movieLength;
+    quint32 movieScale = 0;
+    quint32 mediaScale = 0;
+    quint64 otherTracksLength = 0; // the longest of the other tracks, in the movie's timescale
+};
+
+// The sound track's edit in the first index of the file; media.offset is -1 without one, and
+// false when the file cannot be read or has no sound track.
+bool soundEditOfFile(const QString &path, SoundEdit &edit)
+{
+    bool found = false;
+    readTopLevelBoxes(
+        path, {"moov"}, [&](const QByteArray &, const QByteArray &index, qint64 indexOffset) {
+            if (found)
+                return;
+            const Place trackBox = trackPlace(index, "soun");
+            const Place movieHeader = childBoxPlace(index, "mvhd");
+            if (trackBox.offset < 0 || movieHeader.offset < 0)
+                return;
+            found = true;
+            const QByteArray sound = index.mid(trackBox.offset, trackBox.size);
+            const qint64 trackAt = indexOffset + trackBox.offset;
+            edit.movieLength
+                = durationField(index.mid(movieHeader.offset, movieHeader.size),
+                                indexOffset + movieHeader.offset, false, &edit.movieScale);
+            const Place trackHeader = childBoxPlace(sound, "tkhd");
+            if (trackHeader.offset >= 0)
+                edit.trackLength = durationField(sound.mid(trackHeader.offset, trackHeader.size),
+                                                 trackAt + trackHeader.offset, true);
+            durationField(childBox(childBox(sound, "mdia"), "mdhd"), -1, false, &edit.mediaScale);
+            for (const Place &other : childBoxPlaces(index, "trak")) {
+                if (other.offset == trackBox.offset)
+                    continue;
+                const QByteArray header = childBox(index.mid(other.offset, other.size), "tkhd");
+                edit.otherTracksLength
+                    = qMax(edit.otherTracksLength, durationField(header, -1, true).value);
+            }
+            const Place list = nestedBoxPlace(sound, {"edts", "elst"});
+            if (list.offset < 0)
+                return;
+            const QByteArray entries = sound.mid(list.offset, list.size);
+            // elst: version and flags, the entry count, then the entries, each ending in a rate.
+            const bool wide = entries.startsWith('\x01');
+            const qint64 entrySize = wide ? 20 : 12;
+            const quint32 count = uint32At(entries, 4);
+            for (quint32 i = 0; i < count && 8 + (i + 1) * entrySize <= entries.size(); ++i) {
+                const qint64 at = 8 + i * entrySize;
+                const qint64 mediaTime = wide ? qint64(uint64At(entries, at + 8))
+                                              : qint64(qint32(uint32At(entries, at + 4)));
+                if (mediaTime == -1)
+                    continue;
+                edit.media.offset = trackAt + list.offset + at;
+                edit.media.wide = wide;
+                edit.media.segmentDuration = wide ? uint64At(entries, at) : uint32At(entries, at);
+                edit.media.mediaTime = mediaTime;
+                return;
+            }
+        });
+    return found;
+}
+
+} // namespace
+
+qint64 mp4SoundMediaStartOfFile(const QString &path)
+{
+    SoundEdit edit;
+    if (!soundEditOfFile(path, edit))
+        return -1;
+    return edit.media.offset < 0 ? 0 : edit.media.mediaTime;
+}
+
+bool writeMp4SoundEncoderDelay(const QString &path, quint32 samples, int sampleRate)
+{
+    SoundEdit edit;
+    if (sampleRate <= 0 || !soundEditOfFile(path, edit) || edit.media.offset < 0
+        || edit.mediaScale == 0 || edit.movieScale == 0)
+        return false;
+    if (edit.media.mediaTime != 0 || samples == 0)
+        return true;
+    const quint64 mediaDelay = (quint64(samples) * edit.mediaScale + sampleRate / 2) / sampleRate;
+    const quint64 movieDelay = (quint64(samples) * edit.movieScale + sampleRate / 2) / sampleRate;
+    const auto shortened = [movieDelay](quint64 length) {
+        return length > movieDelay ? length - movieDelay : length;
+    };
+    if (!edit.media.wide && mediaDelay > 0x7fffffffu)
+        return false;
+    QList<std::pair<qint64, QByteArray>> writes;
+    // The entry: its length first, then its media time.
+    writes.append({edit.media.offset,
+                   bigEndianBytes(shortened(edit.media.segmentDuration), edit.media.wide)
+                       + bigEndianBytes(mediaDelay, edit.media.wide)});
+    if (edit.trackLength.offset >= 0) {
+        const quint64 trackLength = shortened(edit.trackLength.value);
+        writes.append(
+            {edit.trackLength.offset, bigEndianBytes(trackLength, edit.trackLength.wide)});
+        if (edit.movieLength.offset >= 0 && edit.movieLength.value == edit.trackLength.value)
+            writes.append(
+                {edit.movieLength.offset,
+                 bigEndianBytes(qMax(trackLength, edit.otherTracksLength), edit.movieLength.wide)});
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return false;
+    for (const auto &[offset, bytes] : writes) {
+        if (!file.seek(offset) || file.write(bytes) != bytes.size())
+            return false;
+    }
+    return file.flush();
 }

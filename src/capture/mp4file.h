@@ -17,6 +17,12 @@ bool waitForFinishedMp4(const QString &path, int timeoutMs);
 // fragments after it, up to the last complete box, so that the file of a writer that died counts
 // what it kept; -1 when the file has no readable index or no video track.
 qint64 mp4VideoFrameCountOfFile(const QString &path);
+// The same for the sound track: its frames (1024 samples each for AAC); -1 when there is none.
+qint64 mp4SoundFrameCountOfFile(const QString &path);
+
+// Whether the index of an MP4 holds a track without a sample description: a stream that never
+// got a format, such as a microphone that gave no sound. Players refuse such a file.
+bool mp4HasTrackWithoutFormat(const QString &path);
 
 // The chroma format of an H.264 sequence parameter set (a NAL unit with its header):
 // 0 monochrome, 1 4:2:0, 2 4:2:2, 3 4:4:4; -1 when it cannot be read.
@@ -41,3 +47,15 @@ int mp4VideoRotationOfFile(const QString &path);
 // the file alone; the writer may still be appending to it. False when the file cannot be read or
 // written or has no video track in its index yet.
 bool writeMp4VideoRotation(const QString &path, int degrees);
+
+// Where the presentation of the sound track of the MP4 at path starts in its media, in the
+// media's timescale: the media time of the first edit that is not empty; 0 without an edit list,
+// -1 when the file has no sound track.
+qint64 mp4SoundMediaStartOfFile(const QString &path);
+
+// Marks the first samples of the sound track (an encoder's priming, at sampleRate) to be skipped,
+// in place: its edit list's media edit then starts that much later and lasts that much less, as
+// do the track's and the movie's lengths. The writer may still be appending to the file. A track
+// whose edit starts later than its media's start already says what to skip and is left alone.
+// False when the file cannot be read or written or its index holds no sound track with an edit.
+bool writeMp4SoundEncoderDelay(const QString &path, quint32 samples, int sampleRate);

@@ -10,10 +10,12 @@
 #include "capture/mp4file.h"
 #include "capture/recordingformat.h"
 
+#include <QAudioInput>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QMediaCaptureSession>
+#include <QMediaDevices>
 #include <QMediaRecorder>
 #include <QUrl>
 #include <QVideoFrame>
@@ -26,6 +28,17 @@ namespace {
 // Long enough for the encoder to flush its look-ahead on a slow machine; bounds the wait when a
 // broken pipeline never delivers the end of the stream.
 constexpr int kRecordingFinishTimeoutMs = 5000;
+// A microphone that has given no sound by then is held elsewhere or broken; the picture records.
+constexpr int kMicrophoneStartTimeoutMs = 4000;
+constexpr int kMicrophonePollMs = 10;
+// A microphone that gave no sound for this long while recording has stopped; the picture goes on.
+constexpr int kMicrophoneSilenceMs = 2000;
+constexpr int kMicrophoneWatchMs = 100;
+
+bool isListed(const QAudioDevice &device)
+{
+    return QMediaDevices::audioInputs().contains(device);
+}
 
 } // namespace
 
@@ -35,8 +48,19 @@ struct Recording::Ended
     QString path; // empty: no file was made
     bool outOfSpace = false;
     bool diskFull = false;
+    bool withSound = false;
     qint64 framesDelivered = 0;
     int rotation = 0;
+    int soundDelaySamples = 0;
+};
+
+// What the finished file holds.
+struct Recording::Kept
+{
+    qint64 pictureFrames = -1; // -1: not read or not readable
+    qint64 soundFrames = -1;
+    bool trackWithoutFormat = false;
+    bool plays = true;
 };
 
 Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSink,
@@ -53,6 +77,15 @@ Recording::Recording(QMediaCaptureSession &cameraSession, QVideoSink &previewSin
     connect(m_recorder.get(), &QMediaRecorder::durationChanged, this, &Recording::checkRoom);
     m_fileReads.setMaxThreadCount(1);
     m_closeBound = timers.createCountdown();
+    m_microphoneWait.setInterval(kMicrophonePollMs);
+    connect(&m_microphoneWait, &QTimer::timeout, this, [this] {
+        if (recordingMicrophoneDelivers())
+            beginRecording();
+    });
+    m_microphoneBound = timers.createCountdown();
+    m_microphoneWatch.setInterval(kMicrophoneWatchMs);
+    connect(&m_microphoneWatch, &QTimer::timeout, this, &Recording::checkMicrophone);
+    m_silenceBound = timers.createCountdown();
 }
 
 Recording::~Recording()
@@ -93,7 +126,20 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond,
     m_diskFull = false;
     m_framesDelivered = 0;
     const QString path = freeFilePath(folder, recordingFileName(QDateTime::currentDateTime()));
-    m_recorder->setMediaFormat(recordingMediaFormat());
+    m_microphoneGone = !m_microphone.isNull() && !isListed(m_microphone);
+    if (m_microphoneGone)
+        attachMicrophone(QAudioDevice());
+    if (m_audioInput) {
+        m_recorder->setAudioSampleRate(recordingSoundSampleRate());
+        m_recorder->setAudioBitRate(recordingSoundBitRate());
+        // Mono stays mono; more channels than two are mixed down to stereo.
+        const int channels = qBound(1, m_microphone.preferredFormat().channelCount(), 2);
+        m_recorder->setAudioChannelCount(channels);
+        setRecordingSoundChannels(channels);
+    }
+    m_recordingSound = m_audioInput != nullptr;
+    m_soundDelayWritten = !m_recordingSound;
+    m_recorder->setMediaFormat(recordingMediaFormat(m_recordingSound));
     m_recorder->setOutputLocation(QUrl::fromLocalFile(path));
     m_recorder->setQuality(QMediaRecorder::HighQuality);
     setRecordingPicture(picture, framesPerSecond);
@@ -102,19 +148,145 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond,
     m_rotation = normalizedAngle(orientation.rotation);
     m_rotationWritten = m_rotation == 0;
     m_request = Request::Pending;
-    m_recorder->record();
+    if (m_recordingSound && !recordingMicrophoneDelivers()) {
+        // Both tracks start together once the microphone gives sound.
+        emit recordingChanged(true);
+        emit message(startedText());
+        m_microphoneWait.start();
+        m_microphoneBound->wait(kMicrophoneStartTimeoutMs, [this] { recordWithoutMicrophone(); });
+        return true;
+    }
+    beginRecording();
     if (m_request == Request::Pending) {
         emit recordingChanged(true);
-        emit message(QCoreApplication::translate("Capture", "正在录像…"));
+        emit message(startedText());
     }
     return true;
+}
+
+void Recording::beginRecording()
+{
+    m_microphoneWait.stop();
+    m_microphoneBound->cancel();
+    if (m_recordingSound)
+        watchMicrophone();
+    m_recorder->record();
+}
+
+void Recording::recordWithoutMicrophone()
+{
+    qCWarning(lcCapture) << "the microphone gave no sound; recording without it";
+    m_microphoneGone = true;
+    attachMicrophone(QAudioDevice());
+    m_recordingSound = false;
+    m_recorder->setMediaFormat(recordingMediaFormat(false));
+    emit message(startedText());
+    beginRecording();
+}
+
+bool Recording::waitsForMicrophone() const
+{
+    return m_microphoneWait.isActive();
+}
+
+void Recording::setMicrophone(const QAudioDevice &device)
+{
+    m_microphone = device;
+    if (!isRecording())
+        attachMicrophone(device);
+}
+
+void Recording::attachMicrophone(const QAudioDevice &device)
+{
+    if (m_audioInput ? m_audioInput->device() == device : device.isNull())
+        return;
+    // Joined long before a recording starts: Qt 6.4's GStreamer recorder takes the format of the
+    // sound from the running source when it starts, and records an empty, unplayable sound track
+    // if the source has not settled on one yet.
+    m_feed->setAudioInput(nullptr);
+    m_audioInput.reset();
+    if (device.isNull())
+        return;
+    m_audioInput = std::make_unique<QAudioInput>(device);
+    m_feed->setAudioInput(m_audioInput.get());
+}
+
+// Where the backend tells of the microphone's sound only once the recorder runs, a microphone
+// that never delivers is found here, after the same bound as before a start.
+void Recording::watchMicrophone()
+{
+    m_soundsSeen = recordingMicrophoneSounds();
+    m_soundCame = false;
+    m_microphoneWatch.start();
+    waitForSound();
+}
+
+void Recording::waitForSound()
+{
+    if (m_soundsSeen < 0 && recordingMicrophoneSounds() < 0)
+        return;
+    m_silenceBound->wait(m_soundCame ? kMicrophoneSilenceMs : kMicrophoneStartTimeoutMs,
+                         [this] { tellMicrophoneLost(); });
+}
+
+void Recording::stopWatchingMicrophone()
+{
+    m_microphoneWatch.stop();
+    m_silenceBound->cancel();
+}
+
+void Recording::checkMicrophone()
+{
+    // Unplugged, it leaves the list; broken or taken over, it only stops giving sound.
+    if (!m_audioInput || !isListed(m_audioInput->device())) {
+        tellMicrophoneLost();
+        return;
+    }
+    const qint64 sounds = recordingMicrophoneSounds();
+    if (sounds == m_soundsSeen)
+        return;
+    // A count that starts again belongs to an encoder opened for this recording.
+    m_soundCame = m_soundCame || sounds > m_soundsSeen;
+    m_soundsSeen = sounds;
+    waitForSound();
+}
+
+// The recorder goes on with the picture; the sound track keeps what came until now.
+void Recording::tellMicrophoneLost()
+{
+    stopWatchingMicrophone();
+    if (!m_soundCame) {
+        qCWarning(lcCapture) << "the microphone gave no sound; recording without it";
+        m_microphoneGone = true;
+        m_recordingSound = false;
+        emit message(startedText());
+        return;
+    }
+    qCWarning(lcCapture) << "the microphone stopped while recording";
+    emit message(QCoreApplication::translate("Capture", "正在录像（麦克风中断，此后没有声音）…"));
+}
+
+QString Recording::startedText() const
+{
+    return m_microphoneGone
+        ? QCoreApplication::translate("Capture", "正在录像（麦克风不可用，没有声音）…")
+        : QCoreApplication::translate("Capture", "正在录像…");
 }
 
 void Recording::stop()
 {
     // Frames from here on no longer reach the file.
     m_counting = false;
-    if (m_recorder->recorderState() == QMediaRecorder::RecordingState) {
+    if (waitsForMicrophone()) {
+        // Nothing was recorded yet.
+        m_microphoneWait.stop();
+        m_microphoneBound->cancel();
+        m_request = Request::None;
+        emit recordingChanged(false);
+        attachMicrophone(m_microphone);
+        tellEnded(Ended(), Kept());
+    } else if (m_recorder->recorderState() == QMediaRecorder::RecordingState) {
+        m_feed->finishSound();
         m_recorder->stop();
     } else if (m_request == Request::Pending) {
         m_request = Request::Cancelled;
@@ -151,15 +323,23 @@ void Recording::updateState()
     emit recordingChanged(recording);
     if (recording) {
         m_counting = true;
-        emit message(QCoreApplication::translate("Capture", "正在录像…"));
+        emit message(startedText());
         return;
     }
     m_counting = false;
+    stopWatchingMicrophone();
+    // A microphone chosen while it recorded is taken now.
+    attachMicrophone(m_microphone);
     releaseFreedMemory();
-    const Ended recorded {m_recorder->actualLocation().toLocalFile(), m_outOfSpace, m_diskFull,
-                          m_framesDelivered, m_rotation};
+    const Ended recorded {m_recorder->actualLocation().toLocalFile(),
+                          m_outOfSpace,
+                          m_diskFull,
+                          m_recordingSound,
+                          m_framesDelivered,
+                          m_rotation,
+                          m_recordingSound ? recordingSoundEncoderDelaySamples() : 0};
     if (recorded.path.isEmpty()) {
-        tellEnded(recorded, -1);
+        tellEnded(recorded, Kept());
         return;
     }
     m_fileReads.start([this, recorded] { readFile(recorded); });
@@ -174,24 +354,38 @@ void Recording::readFile(const Ended &recorded)
     // A muxer that writes its index again at the end writes it unturned.
     if (recorded.rotation != 0 && !writeMp4VideoRotation(recorded.path, recorded.rotation))
         qCWarning(lcCapture) << "the recording's turn could not be written into its index";
-    const qint64 kept = recorded.diskFull ? -1 : mp4VideoFrameCountOfFile(recorded.path);
+    // The same for the mark that skips the sound encoder's priming.
+    if (recorded.soundDelaySamples > 0
+        && !writeMp4SoundEncoderDelay(recorded.path, quint32(recorded.soundDelaySamples),
+                                      recordingSoundSampleRate()))
+        qCDebug(lcCapture) << "the sound encoder's delay could not be marked in the index";
+    Kept kept;
+    if (!recorded.diskFull) {
+        kept.pictureFrames = mp4VideoFrameCountOfFile(recorded.path);
+        kept.soundFrames = mp4SoundFrameCountOfFile(recorded.path);
+        kept.trackWithoutFormat = mp4HasTrackWithoutFormat(recorded.path);
+        kept.plays = recordingFilePlays(kept.pictureFrames, kept.soundFrames, recorded.withSound)
+            && !kept.trackWithoutFormat;
+    }
     QMetaObject::invokeMethod(this, [this, recorded, kept] { tellEnded(recorded, kept); });
 }
 
-void Recording::tellEnded(const Ended &recorded, qint64 framesKept)
+void Recording::tellEnded(const Ended &recorded, const Kept &kept)
 {
-    // A stop the moment the recorder started can leave a file without a picture (Qt 6.4): it does
-    // not play, so it is not "saved". After a full disk the frames are not read.
-    const bool plays = recorded.diskFull || framesKept > 0;
-    if (!plays && !recorded.path.isEmpty()) {
-        qCWarning(lcCapture) << "the recording's file does not play:" << recorded.path;
+    // A stop the moment the backend started, or a branch that got no data, can leave a file that
+    // does not play, so it is not "saved". After a full disk the file is not read.
+    if (!kept.plays && !recorded.path.isEmpty()) {
+        qCWarning(lcCapture) << "the recording's file does not play:" << recorded.path
+                             << "picture frames" << kept.pictureFrames << "sound frames"
+                             << kept.soundFrames << "a track without format"
+                             << kept.trackWithoutFormat;
         emit message(QCoreApplication::translate("Capture", "录像失败：录像文件无法播放"));
     } else if (!recorded.diskFull && !recorded.path.isEmpty()) {
         // The error said why the file is incomplete; "saved" would hide it.
         QString line = recorded.outOfSpace
             ? QCoreApplication::translate("Capture", "磁盘空间不足，录像已停止并保存：%1")
             : QCoreApplication::translate("Capture", "录像已保存：%1");
-        const qint64 lost = lostRecordingFrames(recorded.framesDelivered, framesKept);
+        const qint64 lost = lostRecordingFrames(recorded.framesDelivered, kept.pictureFrames);
         if (lost > 0)
             line += QCoreApplication::translate("Capture", "（摄像头送来的 %1 帧中丢失了 %2 帧）")
                         .arg(recorded.framesDelivered)
@@ -225,6 +419,7 @@ void Recording::showError()
                        .arg(m_recorder->errorString()));
     if (m_recorder->recorderState() != QMediaRecorder::RecordingState) {
         // A start that fails before the backend reported it ends here.
+        stopWatchingMicrophone();
         if (std::exchange(m_request, Request::None) == Request::Pending)
             emit recordingChanged(false);
         return;
@@ -250,14 +445,21 @@ void Recording::checkRoom(qint64 durationMs)
         stop();
         return;
     }
-    writeRotation();
+    writeIndexEdits();
     emit durationChanged(durationMs);
 }
 
-// The index comes with the first fragment; from then on a file cut off by a crash plays turned.
-void Recording::writeRotation()
+// The index comes with the first fragment; from then on a file cut off by a crash plays turned
+// and its sound in time with the picture.
+void Recording::writeIndexEdits()
 {
+    const QString path = m_recorder->actualLocation().toLocalFile();
     if (!m_rotationWritten)
-        m_rotationWritten
-            = writeMp4VideoRotation(m_recorder->actualLocation().toLocalFile(), m_rotation);
+        m_rotationWritten = writeMp4VideoRotation(path, m_rotation);
+    if (!m_soundDelayWritten && m_recordingSound) {
+        // The recording's encoder was made by record(), before its file got an index.
+        const int samples = recordingSoundEncoderDelaySamples();
+        m_soundDelayWritten = samples == 0
+            || writeMp4SoundEncoderDelay(path, quint32(samples), recordingSoundSampleRate());
+    }
 }

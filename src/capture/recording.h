@@ -4,13 +4,16 @@
 #include "app/timersource.h"
 #include "preview/orientation.h"
 
+#include <QAudioDevice>
 #include <QObject>
 #include <QSize>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <memory>
 
+class QAudioInput;
 class QMediaCaptureSession;
 class QMediaRecorder;
 class QVideoFrame;
@@ -38,6 +41,13 @@ public:
     // From the start asked for until the recorder has stopped, including a start that the backend
     // has not reported yet.
     bool isRecording() const;
+    // The microphone that recordings started from now on record; a null device for none. The
+    // recorder holds it open from here on, also between recordings.
+    void setMicrophone(const QAudioDevice &device);
+    const QAudioDevice &microphone() const { return m_microphone; }
+    // Whether the recording running records sound.
+    bool recordsSound() const { return m_recordingSound; }
+
     // Starts a recording of a camera delivering pictures of this size and rate (0: not known),
     // turned as the preview shows it with this orientation; false, with a message, when the
     // videos folder cannot take one.
@@ -70,18 +80,33 @@ signals:
     void jpegCopyMade(const QVideoFrame &copy);
 
 private:
+    void attachMicrophone(const QAudioDevice &device);
+    void beginRecording();
+    void recordWithoutMicrophone();
+    bool waitsForMicrophone() const;
+    void watchMicrophone();
+    void waitForSound();
+    void stopWatchingMicrophone();
+    void checkMicrophone();
+    void tellMicrophoneLost();
+    QString startedText() const;
     void updateState();
     void showError();
     void checkRoom(qint64 durationMs);
-    void writeRotation();
+    void writeIndexEdits();
     struct Ended;
+    struct Kept;
     void readFile(const Ended &ended);
-    void tellEnded(const Ended &ended, qint64 framesKept);
+    void tellEnded(const Ended &ended, const Kept &kept);
     void sayReadyToClose();
 
     // Declared before the feed, which holds on to it.
     std::unique_ptr<QMediaRecorder> m_recorder;
     std::unique_ptr<RecordingFeed> m_feed;
+    QAudioDevice m_microphone;
+    std::unique_ptr<QAudioInput> m_audioInput;
+    bool m_microphoneGone = false; // chosen, but no longer listed at the start
+    bool m_recordingSound = false; // the recording running or last run has a sound track
     QString m_folder;
     bool m_outOfSpace = false;
     bool m_diskFull = false;
@@ -90,6 +115,8 @@ private:
     // The recording's quarter turns, written into its file's index as soon as there is one.
     int m_rotation = 0;
     bool m_rotationWritten = true;
+    // The sound encoder's priming, marked in the index to be skipped as soon as there is one.
+    bool m_soundDelayWritten = true;
     // Some backends report RecordingState seconds after the file has started to grow; a
     // recording counts from the start asked for, and a stop in between ends the late start.
     enum class Request { None, Pending, Cancelled };
@@ -97,6 +124,16 @@ private:
     bool m_closing = false;
     bool m_saidReadyToClose = false;
     std::unique_ptr<CountdownClock> m_closeBound;
+    // Polls the source, a real-time matter, until the microphone gives sound or m_microphoneBound
+    // runs out.
+    QTimer m_microphoneWait;
+    std::unique_ptr<CountdownClock> m_microphoneBound;
+    // While it records: polls how much sound the microphone has delivered, and whether it is still
+    // listed; m_silenceBound runs out when no new sound came for that long.
+    QTimer m_microphoneWatch;
+    std::unique_ptr<CountdownClock> m_silenceBound;
+    qint64 m_soundsSeen = 0;
+    bool m_soundCame = false; // since the recording started
     // Reads of finished files, one after the other, off the GUI thread.
     QThreadPool m_fileReads;
 };

@@ -11,15 +11,18 @@ QMediaFormat::VideoCodec recordingVideoCodec(QMediaFormat::FileFormat defaultCon
     return defaultCodec;
 }
 
-QMediaFormat recordingMediaFormat()
+QMediaFormat recordingMediaFormat(bool withSound)
 {
     QMediaFormat resolved;
     resolved.resolveForEncoding(QMediaFormat::RequiresVideo);
     const QMediaFormat::VideoCodec codec
         = recordingVideoCodec(resolved.fileFormat(), resolved.videoCodec(),
                               resolved.supportedVideoCodecs(QMediaFormat::Encode));
-    if (codec == resolved.videoCodec())
+    const bool aac = withSound && resolved.fileFormat() == QMediaFormat::MPEG4;
+    if (codec == resolved.videoCodec() && !aac)
         return QMediaFormat();
     resolved.setVideoCodec(codec);
+    if (aac)
+        resolved.setAudioCodec(QMediaFormat::AudioCodec::AAC);
     return resolved;
 }

@@ -14,5 +14,6 @@ QMediaFormat::VideoCodec recordingVideoCodec(QMediaFormat::FileFormat defaultCon
                                              const QList<QMediaFormat::VideoCodec> &encodable);
 
 // The format handed to the recorder at each start: unset (the layer's default applies)
-// unless recordingVideoCodec replaces the default codec.
-QMediaFormat recordingMediaFormat();
+// unless recordingVideoCodec replaces the default codec or the recording has sound, which is
+// AAC in an MP4.
+QMediaFormat recordingMediaFormat(bool withSound = false);

@@ -5,6 +5,7 @@
 #include "app/settingskeys.h"
 #include "backend/backendquirks.h"
 #include "backend/previewsink.h"
+#include "capture/microphonelevel.h"
 #include "capture/recording.h"
 #include "capture/snapshotwriter.h"
 #include "controls/nativecameracontrols.h"
@@ -53,6 +54,7 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
     , m_cameraList(activeBackendQuirks().repeatsStartupCameras, timings.deviceSettleMs,
                    *timings.timers)
     , m_nativeControls(std::move(nativeControls))
+    , m_microphoneLevel(std::make_unique<MicrophoneLevel>())
     , m_snapshotWriter(std::make_unique<SnapshotWriter>())
     , m_requestedCamera(requestedCamera)
 {
@@ -68,6 +70,7 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
     };
     m_connection = std::make_unique<CameraConnection>(&m_captureSession, m_preview->videoSink(),
                                                       listedDevice, timings);
+    updateMicrophone();
     connect(m_connection.get(), &CameraConnection::stateChanged, this,
             &MainWindow::updateCameraState);
     connect(m_connection.get(), &CameraConnection::activeChanged, this, [this](bool active) {
@@ -75,6 +78,7 @@ MainWindow::MainWindow(std::unique_ptr<NativeCameraControls> nativeControls,
         // Every start makes a new QCamera, also the user's start of a camera chosen while stopped.
         if (active)
             refreshCameraAdjustments();
+        m_microphoneLevel->setRunning(active);
     });
     connect(m_connection.get(), &CameraConnection::cameraStarted, this,
             &MainWindow::handleCameraStarted);

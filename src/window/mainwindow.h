@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QMediaCaptureSession>
+#include <QMediaDevices>
 #include <QStandardPaths>
 #include <QString>
 #include <QTimer>
@@ -27,8 +28,10 @@ class QComboBox;
 class QFrame;
 class QGridLayout;
 class QGroupBox;
+class MicrophoneLevel;
 class QLabel;
 class QLayout;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 class QVBoxLayout;
@@ -128,6 +131,9 @@ private:
     void openPicturesFolder();
     void openVideosFolder();
     void connectRecording();
+    QLayout *buildMicrophoneRow();
+    void populateMicrophones();
+    void updateMicrophone();
     void showRecordingWidgets(bool recording);
     void showSnapshotWritten(const QString &path, SnapshotOutcome outcome);
 
@@ -150,6 +156,8 @@ private:
     std::unique_ptr<CameraConnection> m_connection;
     std::unique_ptr<NativeCameraControls> m_nativeControls;
     std::unique_ptr<Recording> m_recording;
+    std::unique_ptr<MicrophoneLevel> m_microphoneLevel;
+    QMediaDevices m_mediaDevices; // tells when the audio inputs change
     // Destroyed before the widgets, once the snapshots still queued are written.
     std::unique_ptr<SnapshotWriter> m_snapshotWriter;
     VideoPreviewWidget *m_preview = nullptr;
@@ -178,6 +186,9 @@ private:
     LastCaptureView *m_lastCapture = nullptr;
     QComboBox *m_snapshotDelayCombo = nullptr;
     QComboBox *m_snapshotBurstCombo = nullptr;
+    QComboBox *m_microphoneCombo = nullptr;
+    QProgressBar *m_microphoneMeter = nullptr;
+    QLabel *m_microphoneNote = nullptr;
     QByteArray m_lastDeviceId;
     QString m_requestedCamera; // --camera, until the first device refresh
     QHash<int, ControlRow> m_controlRows; // the panel's rows by control id

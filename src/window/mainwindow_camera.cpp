@@ -121,6 +121,7 @@ void MainWindow::refreshDevices()
     }
 
     m_connection->release();
+    updateMicrophone();
     m_formatCombo->clear();
     m_formatCombo->setEnabled(false);
     m_snapshotButton->setEnabled(false);
@@ -175,6 +176,7 @@ void MainWindow::selectCamera(int index)
 void MainWindow::prepareCamera(const QCameraDevice &device)
 {
     m_connection->prepare(device, rememberedFormat(device));
+    updateMicrophone();
 }
 
 void MainWindow::handleCameraStarted(const QCameraDevice &device)

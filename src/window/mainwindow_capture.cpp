@@ -3,8 +3,10 @@
 
 #include "app/logging.h"
 #include "app/settingskeys.h"
+#include "capture/cameramicrophone.h"
 #include "capture/capturepaths.h"
 #include "capture/folderopener.h"
+#include "capture/microphonelevel.h"
 #include "capture/recording.h"
 #include "capture/recordingtime.h"
 #include "capture/snapshotwriter.h"
@@ -23,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -131,6 +134,80 @@ void MainWindow::connectRecording()
             &VideoPreviewWidget::showDecodedCopy);
 }
 
+QLayout *MainWindow::buildMicrophoneRow()
+{
+    auto *layout = new QVBoxLayout;
+    auto *row = new QHBoxLayout;
+    m_microphoneCombo = new QComboBox;
+    m_microphoneCombo->setObjectName("microphoneCombo");
+    m_microphoneMeter = new QProgressBar;
+    m_microphoneMeter->setObjectName("microphoneMeter");
+    m_microphoneMeter->setRange(0, 100);
+    m_microphoneMeter->setValue(0);
+    m_microphoneMeter->setTextVisible(false);
+    m_microphoneMeter->setFixedWidth(64);
+    m_microphoneMeter->setToolTip(tr("麦克风音量"));
+    row->addWidget(new QLabel(tr("麦克风")));
+    row->addWidget(m_microphoneCombo, 1);
+    row->addWidget(m_microphoneMeter);
+    layout->addLayout(row);
+    m_microphoneNote = new QLabel;
+    m_microphoneNote->setObjectName("microphoneNote");
+    m_microphoneNote->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_microphoneNote);
+
+    connect(m_microphoneCombo, &QComboBox::activated, this, [this](int index) {
+        writeSetting(Settings::RecordingMicrophone,
+                     m_microphoneCombo->itemData(index).toByteArray());
+        updateMicrophone();
+    });
+    connect(&m_mediaDevices, &QMediaDevices::audioInputsChanged, this, [this] {
+        populateMicrophones();
+        updateMicrophone();
+    });
+    connect(m_microphoneLevel.get(), &MicrophoneLevel::levelChanged, m_microphoneMeter,
+            [this](qreal level) { m_microphoneMeter->setValue(qRound(level * 100)); });
+    populateMicrophones();
+    return layout;
+}
+
+void MainWindow::populateMicrophones()
+{
+    const QByteArray choice = readSetting(Settings::RecordingMicrophone);
+    const QSignalBlocker blocker(m_microphoneCombo);
+    m_microphoneCombo->clear();
+    m_microphoneCombo->addItem(tr("跟随摄像头"), kFollowCameraMicrophone);
+    m_microphoneCombo->addItem(tr("不录制声音"), kNoMicrophone);
+    for (const QAudioDevice &device : QMediaDevices::audioInputs())
+        m_microphoneCombo->addItem(device.description(), device.id());
+    // A remembered microphone that is not plugged in now follows the camera until it is back.
+    m_microphoneCombo->setCurrentIndex(qMax(0, m_microphoneCombo->findData(choice)));
+}
+
+void MainWindow::updateMicrophone()
+{
+    const QList<QAudioDevice> devices = QMediaDevices::audioInputs();
+    QList<AudioInput> inputs;
+    for (const QAudioDevice &device : devices)
+        inputs.append({device.id(), device.description()});
+    const QByteArray choice = m_microphoneCombo->currentData().toByteArray();
+    const QCameraDevice &camera = m_connection->device();
+    const UsbCamera usb = usbCameraOfCamera(camera.id());
+    const int index = chosenMicrophoneIndex(choice, inputs, camera.description(), usb);
+    const QAudioDevice device = index < 0 ? QAudioDevice() : devices.at(index);
+    m_recording->setMicrophone(device);
+    m_microphoneLevel->setDevice(device);
+    m_microphoneMeter->setEnabled(!device.isNull());
+    if (!device.isNull())
+        m_microphoneNote->setText(tr("录制声音：%1").arg(device.description()));
+    else if (choice == kNoMicrophone)
+        m_microphoneNote->setText(tr("录像不含声音"));
+    else if (camera.isNull())
+        m_microphoneNote->clear();
+    else
+        m_microphoneNote->setText(tr("这台摄像头没有麦克风，录像不含声音"));
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     // Nothing that a camera timer would still start is wanted now.
@@ -163,6 +240,7 @@ QWidget *MainWindow::buildCapturePage()
     m_recordingStatus->setObjectName("recordingStatus");
     captureGroupLayout->addWidget(m_recordingStatus);
     captureGroupLayout->addWidget(buildLastCaptureView());
+    captureGroupLayout->addLayout(buildMicrophoneRow());
     captureGroupLayout->addLayout(buildOutputFolderRows());
     auto *diagnosticsButton = new QPushButton(tr("导出诊断信息"));
     diagnosticsButton->setToolTip(tr("保存软件、系统和摄像头状态，便于排查问题"));

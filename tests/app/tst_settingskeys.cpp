@@ -34,6 +34,7 @@ const QHash<QString, Reader> &readers()
         {QStringLiteral("preview/mirrored"), readerOf(Settings::PreviewMirrored)},
         {QStringLiteral("preview/rotation"), readerOf(Settings::PreviewRotation)},
         {QStringLiteral("capture/picturesFolder"), readerOf(Settings::PicturesFolder)},
+        {QStringLiteral("recording/microphone"), readerOf(Settings::RecordingMicrophone)},
     };
     return table;
 }
@@ -120,6 +121,11 @@ void SettingKeysTest::readsWhatTheFileHolds_data()
     QTest::newRow("camera id as plain text")
         << "device/lastId" << QByteArray("[device]\nlastId=usb-0000:1.2\n")
         << QVariant(QByteArray("usb-0000:1.2"));
+    QTest::newRow("missing microphone follows the camera")
+        << "recording/microphone" << QByteArray() << QVariant(QByteArray("follow"));
+    QTest::newRow("microphone as written")
+        << "recording/microphone" << QByteArray("[recording]\nmicrophone=@ByteArray(none)\n")
+        << QVariant(QByteArray("none"));
 }
 
 void SettingKeysTest::readsWhatTheFileHolds()

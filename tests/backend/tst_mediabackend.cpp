@@ -116,6 +116,7 @@ void TestMediaBackend::quirks()
     QTEST(quirks.recordsWithFileEncoderSettings, "recorderSettings");
     QTEST(quirks.writesMp4IndexOnlyAtEnd, "recorderSettings");
     QCOMPARE(quirks.probesEveryHardwareDevice, backend == MediaBackend::FFmpeg);
+    QCOMPARE(quirks.startsSoundAtFirstSample, backend == MediaBackend::FFmpeg);
 }
 
 void TestMediaBackend::environment_data()

@@ -39,6 +39,8 @@ private slots:
     void diskSpace();
     void lostFrames_data();
     void lostFrames();
+    void filePlays_data();
+    void filePlays();
 };
 
 void TestCaptureLogic::recordingTime_data()
@@ -325,6 +327,30 @@ void TestCaptureLogic::lostFrames()
     QFETCH(qint64, kept);
     QFETCH(qint64, lost);
     QCOMPARE(lostRecordingFrames(delivered, kept), lost);
+}
+
+void TestCaptureLogic::filePlays_data()
+{
+    QTest::addColumn<qint64>("pictureFrames");
+    QTest::addColumn<qint64>("soundFrames");
+    QTest::addColumn<bool>("recordedSound");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("picture and sound") << qint64(90) << qint64(140) << true << true;
+    QTest::newRow("picture without sound") << qint64(90) << qint64(-1) << false << true;
+    QTest::newRow("no picture frames") << qint64(0) << qint64(140) << true << false;
+    QTest::newRow("no picture track") << qint64(-1) << qint64(140) << true << false;
+    QTest::newRow("no index at all") << qint64(-1) << qint64(-1) << false << false;
+    QTest::newRow("an empty sound track") << qint64(90) << qint64(0) << true << false;
+    QTest::newRow("the sound track left out") << qint64(90) << qint64(-1) << true << true;
+}
+
+void TestCaptureLogic::filePlays()
+{
+    QFETCH(qint64, pictureFrames);
+    QFETCH(qint64, soundFrames);
+    QFETCH(bool, recordedSound);
+    QFETCH(bool, plays);
+    QCOMPARE(recordingFilePlays(pictureFrames, soundFrames, recordedSound), plays);
 }
 
 QTEST_MAIN(TestCaptureLogic)

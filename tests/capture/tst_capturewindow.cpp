@@ -15,6 +15,7 @@
 #include "support/testsettings.h"
 #include "support/testwidgets.h"
 #include "support/userfolders.h"
+#include "support/virtualmicrophones.h"
 #include "support/windowparts.h"
 #include "virtualcamerafixture.h"
 #include "window/lastcaptureview.h"
@@ -33,6 +34,7 @@
 #include <QMediaRecorder>
 #include <QMenu>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -222,6 +224,11 @@ private slots:
     void recordingStopsBeforeTheDiskIsFull();
     void recordingWhenTheDiskFillsAtOnce();
 
+    void microphoneChoice();
+    void microphoneLevel();
+    void recordingSound_data();
+    void recordingSound();
+
 private:
     // Opens the window and waits for its first picture; false if none comes.
     bool openWindowWithPicture();
@@ -237,6 +244,7 @@ private:
         return QTest::qWaitFor([this] { return !m_ended->isEmpty(); }, timeoutMs);
     }
 
+    VirtualMicrophones m_microphones {{QStringLiteral("Capture Camera")}};
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<MainWindow> m_window;
@@ -248,6 +256,8 @@ void TestCaptureWindow::initTestCase()
 {
     QVERIFY2(!QStandardPaths::findExecutable("gst-discoverer-1.0").isEmpty(),
              "gstreamer1.0-plugins-base-apps provides gst-discoverer-1.0");
+    QVERIFY2(m_microphones.unavailableReason().isEmpty(),
+             qPrintable(m_microphones.unavailableReason()));
     // Cameras plugged once the device monitor runs arrive as hot-plugs, which Qt 6.4 lists once.
     QVERIFY(QMediaDevices::videoInputs().isEmpty());
 }
@@ -1063,7 +1073,16 @@ void TestCaptureWindow::recordingOfAKilledProgram()
     const qint64 frames = mp4VideoFrameCountOfFile(path);
     QVERIFY2(frames >= (recordedS - 1.5) * 30,
              qPrintable(QStringLiteral("%1 frames kept of %2 s").arg(frames).arg(recordedS)));
-    QVERIFY(discover(path).readable);
+    // The other process records the camera's microphone of this test's sound server: the
+    // fragments keep both tracks.
+    QVERIFY(mp4SoundFrameCountOfFile(path) > 0);
+    // GStreamer's muxer leaves the AAC encoder's delay unmarked; the program marks it in the
+    // first index, so that the sound of a killed program plays in time with its picture too.
+    if (activeMediaBackend() == MediaBackend::GStreamer)
+        QVERIFY(mp4SoundMediaStartOfFile(path) > 0);
+    const Discovered file = discover(path);
+    QVERIFY(file.readable);
+    QVERIFY(file.hasAudio);
     QCOMPARE(mp4VideoRotationOfFile(path), 90);
     // Mirrored, then turned: the pattern's white quadrant ends up top left, red bottom right.
     const QImage shown = firstShownPicture(path);
@@ -1213,6 +1232,79 @@ void TestCaptureWindow::recordingWhenTheDiskFillsAtOnce()
     QVERIFY2(longestStallMs < 1000,
              qPrintable(QStringLiteral("stalled for %1 ms").arg(longestStallMs)));
     QCOMPARE(probe.recordButton()->text(), QStringLiteral("开始录像"));
+}
+
+// The camera's own microphone by default; every input on offer, and the choice remembered.
+void TestCaptureWindow::microphoneChoice()
+{
+    QVERIFY(openWindowWithPicture());
+    WindowParts probe(*m_window);
+    QComboBox *combo = probe.microphoneCombo();
+    QCOMPARE(combo->currentText(), QStringLiteral("跟随摄像头"));
+    QCOMPARE(combo->itemText(1), QStringLiteral("不录制声音"));
+    QStringList listed;
+    for (int i = 2; i < combo->count(); ++i)
+        listed << combo->itemText(i);
+    const QString cameraMicrophone
+        = VirtualMicrophones::cameraMicrophoneDescription("Capture Camera");
+    QVERIFY2(listed.contains(cameraMicrophone), qPrintable(listed.join(", ")));
+    QVERIFY2(listed.contains(VirtualMicrophones::deskMicrophoneDescription()),
+             qPrintable(listed.join(", ")));
+    QCOMPARE(probe.microphoneNote()->text(), "录制声音：" + cameraMicrophone);
+    QCOMPARE(probe.recording().microphone().description(), cameraMicrophone);
+
+    const int desk = combo->findText(VirtualMicrophones::deskMicrophoneDescription());
+    combo->setCurrentIndex(desk);
+    emit combo->activated(desk);
+    QCOMPARE(probe.recording().microphone().description(),
+             VirtualMicrophones::deskMicrophoneDescription());
+    combo->setCurrentIndex(1);
+    emit combo->activated(1);
+    QCOMPARE(probe.microphoneNote()->text(), QStringLiteral("录像不含声音"));
+    QVERIFY(probe.recording().microphone().isNull());
+
+    m_window.reset();
+    QVERIFY(openWindowWithPicture());
+    QCOMPARE(WindowParts(*m_window).microphoneCombo()->currentText(), QStringLiteral("不录制声音"));
+}
+
+// The meter moves with the sound while the preview runs.
+void TestCaptureWindow::microphoneLevel()
+{
+    QVERIFY(openWindowWithPicture());
+    QProgressBar *meter = WindowParts(*m_window).microphoneMeter();
+    int loudest = 0;
+    connect(meter, &QProgressBar::valueChanged, meter,
+            [&loudest](int value) { loudest = qMax(loudest, value); });
+    QTRY_VERIFY_WITH_TIMEOUT((m_microphones.click(0), loudest > 50), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(meter->value(), 0, 5000);
+}
+
+// "Follow the camera" records the camera's microphone into the file; "no sound" records none.
+void TestCaptureWindow::recordingSound_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::newRow("follow the camera") << 0;
+    QTest::newRow("no sound") << 1;
+}
+
+void TestCaptureWindow::recordingSound()
+{
+    QFETCH(int, choice);
+    QVERIFY(openWindowWithPicture());
+    WindowParts probe(*m_window);
+    probe.microphoneCombo()->setCurrentIndex(choice);
+    emit probe.microphoneCombo()->activated(choice);
+    startRecording(3000);
+    if (QTest::currentTestFailed())
+        return;
+    const QString path = probe.recorder()->actualLocation().toLocalFile();
+    probe.recordButton()->click();
+    QVERIFY(recordingEnded());
+    const Discovered file = discover(path);
+    QVERIFY2(file.readable, qPrintable(path));
+    QVERIFY(file.hasVideo);
+    QCOMPARE(file.hasAudio, choice == 0);
 }
 
 VIRTUAL_CAMERA_TEST_MAIN(TestCaptureWindow)

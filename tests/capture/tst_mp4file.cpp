@@ -84,6 +84,64 @@ QByteArray fragment(quint32 id, quint32 sampleCount)
                          + container("traf", payloadBox("tfhd", flags + uint32Bytes(id)) + runs));
 }
 
+// A field of a box: 4 bytes, or 8 in a box of version 1.
+QByteArray field(quint64 value, bool wide)
+{
+    QByteArray bytes(wide ? 8 : 4, '\0');
+    if (wide)
+        qToBigEndian<quint64>(value, bytes.data());
+    else
+        qToBigEndian<quint32>(quint32(value), bytes.data());
+    return bytes;
+}
+
+// mvhd or mdhd: version and flags, creation and modification times, timescale, duration.
+QByteArray timeHeader(const char *type, quint32 timescale, quint64 duration, bool wide)
+{
+    return payloadBox(type,
+                      QByteArray(1, wide ? '\x01' : '\0') + QByteArray(3, '\0')
+                          + QByteArray(wide ? 16 : 8, '\0') + uint32Bytes(timescale)
+                          + field(duration, wide) + QByteArray(80, '\0'));
+}
+
+struct Edit
+{
+    quint64 segmentDuration = 0;
+    qint64 mediaTime = -1; // -1: an empty edit
+};
+
+// A track of a kind with its length (tkhd, in the movie's timescale), its media's timescale and
+// an edit list (none when edits is empty), each box of version 1 when wide.
+QByteArray editedTrack(const char *handlerType, quint32 id, quint64 length, quint32 mediaScale,
+                       const QList<Edit> &edits, bool wide)
+{
+    const QByteArray version = QByteArray(1, wide ? '\x01' : '\0') + QByteArray(3, '\0');
+    // tkhd: version and flags, two times, the track id, 4 reserved bytes, the duration, the rest.
+    const QByteArray trackHeader = version + QByteArray(wide ? 16 : 8, '\0') + uint32Bytes(id)
+        + QByteArray(4, '\0') + field(length, wide) + QByteArray(60, '\0');
+    QByteArray list = version + uint32Bytes(quint32(edits.size()));
+    for (const Edit &edit : edits)
+        list += field(edit.segmentDuration, wide) + field(quint64(edit.mediaTime), wide)
+            + uint32Bytes(0x10000);
+    QByteArray handler(12, '\0');
+    handler.replace(8, 4, handlerType);
+    const QByteArray table = container("stbl", payloadBox("stsd", "x") + box("stsz", 12));
+    return container(
+        "trak",
+        payloadBox("tkhd", trackHeader)
+            + (edits.isEmpty() ? QByteArray() : container("edts", payloadBox("elst", list)))
+            + container("mdia",
+                        timeHeader("mdhd", mediaScale, 480000, wide)
+                            + payloadBox("hdlr", handler + "name") + container("minf", table)));
+}
+
+// A file with a movie of 3000 units a second and a sound track of 48000.
+QByteArray soundClip(quint64 movieLength, const QByteArray &tracks, bool wide = false)
+{
+    return box("ftyp", 16) + box("mdat", 500)
+        + container("moov", timeHeader("mvhd", 3000, movieLength, wide) + tracks);
+}
+
 QString writeClip(const QTemporaryDir &dir, const QByteArray &bytes)
 {
     QFile file(dir.filePath("clip.mp4"));
@@ -100,6 +158,8 @@ QByteArray contentsOf(const QString &path)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Edit)
+
 class TestMp4File : public QObject
 {
     Q_OBJECT
@@ -108,6 +168,8 @@ private slots:
     void finished_data();
     void finished();
     void waitingEndsWhenTheIndexIsWritten();
+    void trackWithoutFormat_data();
+    void trackWithoutFormat();
     void videoFrameCount_data();
     void videoFrameCount();
     void h264ChromaFormat_data();
@@ -119,6 +181,10 @@ private slots:
     void rotationNeedsAVideoTrack_data();
     void rotationNeedsAVideoTrack();
     void turnedFileShowsTurned();
+    void soundEncoderDelay_data();
+    void soundEncoderDelay();
+    void soundEncoderDelayNeedsAnEditedSoundTrack_data();
+    void soundEncoderDelayNeedsAnEditedSoundTrack();
 };
 
 void TestMp4File::finished_data()
@@ -198,6 +264,43 @@ void TestMp4File::videoFrameCount_data()
         << head + fragmentedIndex + fragment(1, 30) + box("mdat", 500) + fragment(1, 30).left(30)
         << qint64(60);
     QTest::newRow("fragments without an index") << head + fragment(1, 30) << qint64(-1);
+}
+
+// The index of a file whose sound branch never got a format, as Qt 6.4's recorder writes it.
+void TestMp4File::trackWithoutFormat_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("withoutFormat");
+    const QByteArray head = box("ftyp", 16) + box("mdat", 500);
+    const QByteArray described = uint32Bytes(0) + uint32Bytes(1) + box("avc1", 40);
+    const QByteArray empty = uint32Bytes(0) + uint32Bytes(0);
+    const auto trackDescribedAs = [](const QByteArray &descriptions) {
+        return container(
+            "trak",
+            container("mdia",
+                      container("minf", container("stbl", payloadBox("stsd", descriptions)))));
+    };
+    QTest::newRow("every track described")
+        << head + container("moov", trackDescribedAs(described) + trackDescribedAs(described))
+        << false;
+    QTest::newRow("a track with no description")
+        << head + container("moov", trackDescribedAs(empty) + trackDescribedAs(described)) << true;
+    QTest::newRow("a track without its table") << head
+            + container("moov", container("trak", box("tkhd", 84)) + trackDescribedAs(described))
+                                               << true;
+    QTest::newRow("no index") << head << false;
+}
+
+void TestMp4File::trackWithoutFormat()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, withoutFormat);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("clip.mp4"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QCOMPARE(mp4HasTrackWithoutFormat(file.fileName()), withoutFormat);
 }
 
 void TestMp4File::videoFrameCount()
@@ -337,6 +440,88 @@ void TestMp4File::turnedFileShowsTurned()
     const QImage shown = firstShownPicture(path);
     QCOMPARE(shown.size(), QSize(file.height, file.width));
 #endif
+}
+
+void TestMp4File::soundEncoderDelay_data()
+{
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<QList<Edit>>("edits");
+    QTest::addColumn<quint64>("soundLength");
+    QTest::addColumn<quint64>("movieLength");
+    QTest::addColumn<QList<Edit>>("editsAfter");
+    QTest::addColumn<quint64>("soundLengthAfter");
+    QTest::addColumn<quint64>("movieLengthAfter");
+    QTest::addColumn<qint64>("mediaStartAfter");
+    // 1024 samples at 48 kHz are 64 units of the movie's 3000 a second; the picture lasts 30000.
+    const QList<Edit> lateSound = {{71, -1}, {30016, 0}};
+    QTest::newRow("late sound, longer than the picture")
+        << false << lateSound << quint64(30087) << quint64(30087)
+        << QList<Edit> {{71, -1}, {29952, 1024}} << quint64(30023) << quint64(30023)
+        << qint64(1024);
+    QTest::newRow("64-bit boxes") << true << lateSound << quint64(30087) << quint64(30087)
+                                  << QList<Edit> {{71, -1}, {29952, 1024}} << quint64(30023)
+                                  << quint64(30023) << qint64(1024);
+    QTest::newRow("sound shorter than the picture")
+        << false << QList<Edit> {{29900, 0}} << quint64(29900) << quint64(30000)
+        << QList<Edit> {{29836, 1024}} << quint64(29836) << quint64(30000) << qint64(1024);
+    QTest::newRow("sound just longer than the picture")
+        << false << QList<Edit> {{30040, 0}} << quint64(30040) << quint64(30040)
+        << QList<Edit> {{29976, 1024}} << quint64(29976) << quint64(30000) << qint64(1024);
+    QTest::newRow("already skipping")
+        << false << QList<Edit> {{30000, 2048}} << quint64(30000) << quint64(30000)
+        << QList<Edit> {{30000, 2048}} << quint64(30000) << quint64(30000) << qint64(2048);
+}
+
+// Only the sound track's edit and the lengths change; the picture's track stays as it was, and a
+// second call finds the delay already marked.
+void TestMp4File::soundEncoderDelay()
+{
+    QFETCH(bool, wide);
+    QFETCH(QList<Edit>, edits);
+    QFETCH(quint64, soundLength);
+    QFETCH(quint64, movieLength);
+    QFETCH(QList<Edit>, editsAfter);
+    QFETCH(quint64, soundLengthAfter);
+    QFETCH(quint64, movieLengthAfter);
+    const QByteArray picture = editedTrack("vide", 2, 30000, 3000, {{30000, 0}}, wide);
+    QTemporaryDir dir;
+    const QString path = writeClip(
+        dir,
+        soundClip(movieLength, editedTrack("soun", 1, soundLength, 48000, edits, wide) + picture,
+                  wide));
+    QVERIFY(writeMp4SoundEncoderDelay(path, 1024, 48000));
+    const QByteArray expected = soundClip(
+        movieLengthAfter,
+        editedTrack("soun", 1, soundLengthAfter, 48000, editsAfter, wide) + picture, wide);
+    QCOMPARE(contentsOf(path), expected);
+    QTEST(mp4SoundMediaStartOfFile(path), "mediaStartAfter");
+    QVERIFY(writeMp4SoundEncoderDelay(path, 1024, 48000));
+    QCOMPARE(contentsOf(path), expected);
+}
+
+void TestMp4File::soundEncoderDelayNeedsAnEditedSoundTrack_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("mediaStart");
+    const QByteArray picture = editedTrack("vide", 2, 30000, 3000, {{30000, 0}}, false);
+    QTest::newRow("no index yet") << (box("ftyp", 16) + box("mdat", 500)) << qint64(-1);
+    QTest::newRow("no sound track") << soundClip(30000, picture) << qint64(-1);
+    QTest::newRow("sound without an edit list")
+        << soundClip(30000, editedTrack("soun", 1, 30000, 48000, {}, false) + picture) << qint64(0);
+    QTest::newRow("only an empty edit")
+        << soundClip(30000, editedTrack("soun", 1, 30000, 48000, {{71, -1}}, false) + picture)
+        << qint64(0);
+}
+
+void TestMp4File::soundEncoderDelayNeedsAnEditedSoundTrack()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = writeClip(dir, bytes);
+    QVERIFY(!writeMp4SoundEncoderDelay(path, 1024, 48000));
+    QCOMPARE(contentsOf(path), bytes);
+    QTEST(mp4SoundMediaStartOfFile(path), "mediaStart");
+    QVERIFY(!writeMp4SoundEncoderDelay(dir.filePath("missing.mp4"), 1024, 48000));
 }
 
 QTEST_GUILESS_MAIN(TestMp4File)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/mediadiscoverer.h"
 
+#include "capture/mp4file.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -28,6 +30,10 @@ Discovered discover(const QString &path)
         = capture(R"(^\s*video #\d+:.*colorimetry=\(string\)([0-9a-z:]+))").captured(1);
     found.width = capture(R"(^\s*Width: (\d+))").captured(1).toInt();
     found.height = capture(R"(^\s*Height: (\d+))").captured(1).toInt();
+    found.hasAudio = capture(R"(^\s*audio #\d+:)").hasMatch();
+    found.audioCodec = capture(R"(^\s*audio codec: (.+)$)").captured(1).trimmed();
+    found.audioSampleRate = capture(R"(^\s*Sample rate: (\d+))").captured(1).toInt();
+    found.audioChannels = capture(R"(^\s*Channels: (\d+))").captured(1).toInt();
     const QRegularExpressionMatch duration
         = capture(R"(^\s*Duration: (\d+):(\d+):(\d+(?:\.\d+)?))");
     found.durationS = duration.captured(1).toInt() * 3600 + duration.captured(2).toInt() * 60
@@ -89,4 +95,14 @@ QMap<QString, QString> x264SettingsOfFile(const QString &path)
                             QString::fromLatin1(item.mid(equals + 1)));
     }
     return settings;
+}
+
+QString soundLengthMismatch(const QString &path, double framesPerSecond, double toleranceS)
+{
+    const double pictureS = mp4VideoFrameCountOfFile(path) / framesPerSecond;
+    // An AAC frame holds 1024 samples.
+    const double soundS = mp4SoundFrameCountOfFile(path) * 1024 / 48000.0;
+    if (qAbs(soundS - pictureS) <= toleranceS)
+        return {};
+    return QStringLiteral("%1 s of sound against %2 s of picture").arg(soundS).arg(pictureS);
 }

@@ -20,9 +20,17 @@ struct Discovered
     int width = 0;
     int height = 0;
     double durationS = 0;
+    bool hasAudio = false;
+    QString audioCodec;
+    int audioSampleRate = 0;
+    int audioChannels = 0;
 };
 
 Discovered discover(const QString &path);
+
+// Empty when the sound track of an MP4 (48 kHz AAC) is as long as its picture at this frame
+// rate, to within toleranceS; otherwise what the two lengths are.
+QString soundLengthMismatch(const QString &path, double framesPerSecond, double toleranceS = 0.3);
 
 // The settings x264 wrote into the stream of an H.264 file ("cabac=1 ref=1 ... keyint=60 ..."),
 // by name; empty when the file holds no such note.

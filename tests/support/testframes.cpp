@@ -202,3 +202,17 @@ double meanLumaDifference(const QImage &a, const QImage &b)
     }
     return sum / (double(first.width()) * first.height());
 }
+
+bool isWhiteFlash(const QImage &image)
+{
+    if (image.isNull())
+        return false;
+    const QImage grey = greyOf(image);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar *row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (row[x] < 220)
+                return false;
+    }
+    return true;
+}

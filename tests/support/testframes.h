@@ -50,3 +50,6 @@ QString whyNotCameraLike(const QImage &image);
 
 // Mean |difference| of grey levels between two pictures of one size; -1 if the sizes differ.
 double meanLumaDifference(const QImage &a, const QImage &b);
+
+// Whether every pixel is near white, as in a virtual camera's flash (limited-range white is 235).
+bool isWhiteFlash(const QImage &image);

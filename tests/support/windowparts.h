@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMediaRecorder>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -59,6 +60,9 @@ struct WindowParts
     QVBoxLayout *lensControlsLayout() const { return named<QVBoxLayout>("lensControls"); }
     QWidget *presetBar() const { return named<QWidget>("presetBar"); }
     QLabel *recordingStatus() const { return named<QLabel>("recordingStatus"); }
+    QComboBox *microphoneCombo() const { return named<QComboBox>("microphoneCombo"); }
+    QProgressBar *microphoneMeter() const { return named<QProgressBar>("microphoneMeter"); }
+    QLabel *microphoneNote() const { return named<QLabel>("microphoneNote"); }
 
     // The preset bar's buttons, clicked as a user would: a disabled one does nothing.
     void saveControlPreset() const { named<QPushButton>("savePresetButton")->click(); }

@@ -13,6 +13,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
+#include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 #include <memory>
@@ -24,8 +25,12 @@ using VirtualCamera::PixelFormat;
 
 Q_DECLARE_METATYPE(VirtualCamera::Format)
 Q_DECLARE_METATYPE(VirtualCamera::Behaviour)
+Q_DECLARE_METATYPE(VirtualCamera::Picture)
 
 namespace {
+
+// Frames read at most while a flash is looked for: a second and a half at 30 fps.
+constexpr int kFlashSearchFrames = 45;
 
 constexpr int kColourTolerance = 40;
 constexpr int kConvertedFrames = 12;
@@ -151,6 +156,26 @@ std::unique_ptr<Capture> startStreaming(const QCameraDevice &device,
     return capture;
 }
 
+// A sample from the appsink as a picture: decoded JPEG, or the luma of YUY2.
+QImage pictureOf(GstSample *sample, const Format &format)
+{
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstMapInfo map;
+    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return {};
+    QImage picture;
+    if (format.pixelFormat == PixelFormat::MJPEG) {
+        picture = QImage::fromData(map.data, int(map.size), "JPEG");
+    } else {
+        picture = QImage(format.width, format.height, QImage::Format_Grayscale8);
+        for (int y = 0; y < format.height; ++y)
+            for (int x = 0; x < format.width; ++x)
+                picture.scanLine(y)[x] = map.data[(std::size_t(y) * format.width + x) * 2];
+    }
+    gst_buffer_unmap(buffer, &map);
+    return picture;
+}
+
 } // namespace
 
 class TestVirtualCamera : public QObject
@@ -172,6 +197,8 @@ private slots:
     void streamsAutomaticFormat();
     void showsAMovingNoisyScene_data();
     void showsAMovingNoisyScene();
+    void flashWhitensTheNextFrames_data();
+    void flashWhitensTheNextFrames();
     void silentCameraIsActiveWithoutFrames();
     void firstFrameComesAfterTheDelay();
     void failingCameraReportsAnError();
@@ -378,6 +405,65 @@ void TestVirtualCamera::showsAMovingNoisyScene()
     // The view pans and the grain changes, so later frames differ everywhere a little.
     QTRY_VERIFY_WITH_TIMEOUT(meanLumaDifference(capture->firstImage, capture->lastImage) > 1.0,
                              kFrameTimeoutMs);
+}
+
+void TestVirtualCamera::flashWhitensTheNextFrames_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<VirtualCamera::Picture>("picture");
+    const Format yuy2 {PixelFormat::YUY2, 640, 480, 30, 1};
+    const Format mjpeg {PixelFormat::MJPEG, 640, 480, 30, 1};
+    QTest::newRow("YUY2 pattern") << yuy2 << VirtualCamera::Picture::Pattern;
+    QTest::newRow("YUY2 scene") << yuy2 << VirtualCamera::Picture::Scene;
+    QTest::newRow("MJPEG pattern") << mjpeg << VirtualCamera::Picture::Pattern;
+    QTest::newRow("MJPEG scene") << mjpeg << VirtualCamera::Picture::Scene;
+}
+
+void TestVirtualCamera::flashWhitensTheNextFrames()
+{
+    QFETCH(Format, format);
+    QFETCH(VirtualCamera::Picture, picture);
+    CameraSpec setup {"Flash Camera", false, {format}, Behaviour::Streaming, 0};
+    setup.picture = picture;
+    const int handle = VirtualCamera::plug(setup);
+    QCOMPARE(VirtualCamera::lastFlashUs(handle), -1);
+    const QByteArray description = "lumiviavirtualcamsrc camera=" + QByteArray::number(handle)
+        + " ! appsink name=sink sync=false";
+    std::unique_ptr<GstElement, decltype(&gst_object_unref)> pipeline(
+        gst_parse_launch(description.constData(), nullptr), gst_object_unref);
+    QVERIFY(pipeline);
+    GstElement *sink = gst_bin_get_by_name(GST_BIN(pipeline.get()), "sink");
+    QVERIFY(sink);
+    QVERIFY(gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
+
+    // W for a white frame: none before the flash, then two in a row, then the picture again.
+    // Frames made before the flash may still be queued, however many a slow reader left.
+    QString seen;
+    GstClockTime firstWhitePts = GST_CLOCK_TIME_NONE;
+    for (int i = 0; i < kFlashSearchFrames && !seen.endsWith(QLatin1String("W.")); ++i) {
+        GstSample *sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 20 * GST_SECOND);
+        QVERIFY(sample);
+        const bool white = isWhiteFlash(pictureOf(sample, format));
+        if (white && !GST_CLOCK_TIME_IS_VALID(firstWhitePts))
+            firstWhitePts = GST_BUFFER_PTS(gst_sample_get_buffer(sample));
+        gst_sample_unref(sample);
+        seen += white ? QLatin1Char('W') : QLatin1Char('.');
+        if (i == 1)
+            VirtualCamera::flash(handle, 2);
+    }
+    const GstClockTime baseTime = gst_element_get_base_time(pipeline.get());
+    gst_element_set_state(pipeline.get(), GST_STATE_NULL);
+    gst_object_unref(sink);
+    QVERIFY2(seen.startsWith(QLatin1String("..")) && seen.count(QLatin1Char('W')) == 2
+                 && seen.contains(QLatin1String("WW")) && seen.endsWith(QLatin1Char('.')),
+             qPrintable(seen));
+    // The flash's time is the white frame's PTS on CLOCK_MONOTONIC (the system clock's), for
+    // matching it with a click.
+    const auto ptsUs = std::int64_t((baseTime + firstWhitePts) / GST_USECOND);
+    QVERIFY2(
+        qAbs(VirtualCamera::lastFlashUs(handle) - ptsUs) <= 1000,
+        qPrintable(
+            QStringLiteral("%1 against %2").arg(VirtualCamera::lastFlashUs(handle)).arg(ptsUs)));
 }
 
 void TestVirtualCamera::streamsAutomaticFormat()

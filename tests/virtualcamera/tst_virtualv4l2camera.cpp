@@ -30,8 +30,12 @@ using VirtualCamera::PixelFormat;
 
 Q_DECLARE_METATYPE(Format)
 Q_DECLARE_METATYPE(v4l2_memory)
+Q_DECLARE_METATYPE(VirtualCamera::Picture)
 
 namespace {
+
+// Frames read at most while a flash is looked for: a second and a half at 30 fps.
+constexpr int kFlashSearchFrames = 45;
 
 // 0, or the errno of the failed call: the contract is in the errno values.
 int call(int fd, unsigned long request, void *argument)
@@ -242,6 +246,8 @@ private slots:
     void streams();
     void streamsAMovingNoisyScene_data();
     void streamsAMovingNoisyScene();
+    void flashWhitensTheNextFrames_data();
+    void flashWhitensTheNextFrames();
     void sceneFollowsImageControls_data();
     void sceneFollowsImageControls();
     void sceneZoomCropsTheMiddle();
@@ -558,6 +564,55 @@ void TestVirtualV4l2Camera::streamsAMovingNoisyScene()
     QVERIFY2(why.isEmpty(), qPrintable(why));
     const double change = meanLumaDifference(pictures.first(), pictures.last());
     QVERIFY2(change > 1.0, qPrintable(QString::number(change)));
+}
+
+void TestVirtualV4l2Camera::flashWhitensTheNextFrames_data()
+{
+    QTest::addColumn<Format>("format");
+    QTest::addColumn<VirtualCamera::Picture>("picture");
+    const Format yuyv {PixelFormat::YUY2, 640, 480, 30, 1};
+    const Format mjpeg {PixelFormat::MJPEG, 640, 480, 30, 1};
+    QTest::newRow("YUYV pattern") << yuyv << VirtualCamera::Picture::Pattern;
+    QTest::newRow("YUYV scene") << yuyv << VirtualCamera::Picture::Scene;
+    QTest::newRow("MJPEG pattern") << mjpeg << VirtualCamera::Picture::Pattern;
+    QTest::newRow("MJPEG scene") << mjpeg << VirtualCamera::Picture::Scene;
+}
+
+void TestVirtualV4l2Camera::flashWhitensTheNextFrames()
+{
+    QFETCH(Format, format);
+    QFETCH(VirtualCamera::Picture, picture);
+    VirtualV4l2::CameraSetup setup = setupOf("Flash Camera", {format});
+    setup.picture = picture;
+    const int handle = VirtualV4l2::plug(setup);
+    QVERIFY(handle);
+    QCOMPARE(VirtualV4l2::lastFlashUs(handle), -1);
+    Descriptor video(VirtualV4l2::capturePath(handle));
+    Stream stream(video.fd);
+    QVERIFY(stream.ready);
+    QCOMPARE(stream.start(), 0);
+
+    // W for a white frame: none before the flash, then two in a row, then the picture again.
+    // Frames made before the flash may still be queued, however many a slow reader left.
+    QString seen;
+    std::int64_t firstWhiteUs = -1;
+    for (int i = 0; i < kFlashSearchFrames && !seen.endsWith(QLatin1String("W.")); ++i) {
+        v4l2_buffer buffer {};
+        QCOMPARE(stream.next(&buffer, 20000), 0);
+        const bool white = isWhiteFlash(pictureOf(stream.data(buffer), buffer, format));
+        if (white && firstWhiteUs < 0)
+            firstWhiteUs
+                = std::int64_t(buffer.timestamp.tv_sec) * 1000000 + buffer.timestamp.tv_usec;
+        seen += white ? QLatin1Char('W') : QLatin1Char('.');
+        QCOMPARE(call(video.fd, VIDIOC_QBUF, &buffer), 0);
+        if (i == 1)
+            VirtualV4l2::flash(handle, 2);
+    }
+    QVERIFY2(seen.startsWith(QLatin1String("..")) && seen.count(QLatin1Char('W')) == 2
+                 && seen.contains(QLatin1String("WW")) && seen.endsWith(QLatin1Char('.')),
+             qPrintable(seen));
+    // The flash's time is the white frame's own timestamp, for matching it with a click.
+    QCOMPARE(VirtualV4l2::lastFlashUs(handle), firstWhiteUs);
 }
 
 void TestVirtualV4l2Camera::sceneFollowsImageControls_data()

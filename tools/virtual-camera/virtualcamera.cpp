@@ -400,6 +400,23 @@ std::uint64_t framesDelivered(int handle)
     return camera ? camera->frames.load() : 0;
 }
 
+void flash(int handle, int frames)
+{
+    auto camera = findCamera(handle);
+    if (camera && camera->v4l2)
+        VirtualV4l2::flash(camera->v4l2, frames);
+    else if (camera)
+        camera->flash.trigger(frames);
+}
+
+std::int64_t lastFlashUs(int handle)
+{
+    auto camera = findCamera(handle);
+    if (camera && camera->v4l2)
+        return VirtualV4l2::lastFlashUs(camera->v4l2);
+    return camera ? camera->flash.shownUs() : -1;
+}
+
 int startCount(int handle)
 {
     auto camera = findCamera(handle);

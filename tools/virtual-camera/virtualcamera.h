@@ -113,6 +113,12 @@ std::vector<Format> typicalUvcFormats(); // YUY2 and MJPEG, up to 1920x1080
 std::vector<Format> fourKFormats(); // up to 3840x2160@30 MJPEG
 
 std::uint64_t framesDelivered(int handle); // buffers pushed by this camera's sources so far
+// A flash, as a photographer's lights the scene: the next `frames` frames this camera sends are
+// white, a mark to find in a recording's picture beside a click of its microphone.
+void flash(int handle, int frames = 3);
+// The first white frame's own timestamp (a V4L2 buffer's, a GStreamer buffer's PTS) on
+// CLOCK_MONOTONIC in microseconds, for the last flash sent; -1 before any.
+std::int64_t lastFlashUs(int handle);
 // Times a source for this camera opened the device and started; for a V4L2 camera, successful
 // VIDIOC_STREAMONs (a renegotiating v4l2src streams on again, as it does with a real camera).
 int startCount(int handle);

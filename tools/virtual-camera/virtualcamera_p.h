@@ -18,6 +18,33 @@ inline constexpr const char *kPluginName = "lumiviavirtualcam";
 inline constexpr const char *kSourceFactoryName = "lumiviavirtualcamsrc";
 inline constexpr const char *kProviderFactoryName = "lumiviavirtualcamprovider";
 
+// A flash asked for from any thread and taken frame by frame by the stream's thread, which
+// keeps the timestamp of the first white frame.
+class Flash
+{
+public:
+    void trigger(int frames)
+    {
+        m_first.store(true);
+        m_left.store(frames);
+    }
+    // Whether the frame about to go out is white; *first says it opens the flash.
+    bool take(bool *first)
+    {
+        int left = m_left.load();
+        while (left > 0 && !m_left.compare_exchange_weak(left, left - 1)) { }
+        *first = left > 0 && m_first.exchange(false);
+        return left > 0;
+    }
+    void shown(std::int64_t monotonicUs) { m_shownUs.store(monotonicUs); }
+    std::int64_t shownUs() const { return m_shownUs.load(); }
+
+private:
+    std::atomic<int> m_left {0};
+    std::atomic<bool> m_first {false};
+    std::atomic<std::int64_t> m_shownUs {-1};
+};
+
 struct CameraState
 {
     int handle = 0;
@@ -43,6 +70,7 @@ struct CameraState
     std::atomic<std::uint64_t> frames {0};
     std::atomic<int> starts {0};
     std::atomic<int> errors {0};
+    Flash flash;
 
     ~CameraState();
 };
@@ -152,6 +180,10 @@ struct FrameSet
     std::size_t frameBytes = 0;
     GstBufferPool *pool = nullptr; // the scene's frames
     int stride = 0;
+    // What a flash shows: for raw frames the YUY2 pixel pair of white, for JPEG one white frame
+    // encoded with the cycle (encoding it when the flash comes would make that frame late).
+    guint8 whitePair[4] = {235, 128, 235, 128};
+    GstBuffer *flashFrame = nullptr;
 
     FrameSet() = default;
     FrameSet(const FrameSet &) = delete;
@@ -159,10 +191,16 @@ struct FrameSet
     ~FrameSet();
 
     bool empty() const { return buffers.empty() && !scene; }
-    // Frame `index` of the stream, to push; nullptr if none could be had.
-    GstBuffer *frame(std::uint64_t index) const;
-    // Writes frame `index` to `data`; returns the bytes written.
-    std::size_t write(std::uint64_t index, guint8 *data, std::size_t capacity) const;
+    // Frame `index` of the stream, to push, or a white one in a flash; nullptr if none could
+    // be had.
+    GstBuffer *frame(std::uint64_t index, bool flash = false) const;
+    // Writes frame `index` (or white) to `data`; returns the bytes written.
+    std::size_t write(std::uint64_t index, guint8 *data, std::size_t capacity,
+                      bool flash = false) const;
+
+private:
+    std::size_t rawFrameBytes() const;
+    void writeWhite(guint8 *data, std::size_t size) const;
 };
 
 GstCaps *capsForFormats(const std::vector<Format> &formats);

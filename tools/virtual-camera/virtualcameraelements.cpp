@@ -267,11 +267,16 @@ GstFlowReturn sourceCreate(GstBaseSrc *base, guint64, guint, GstBuffer **out)
     // Each frame is delivered once its exposure is over, the first one too: a frame that came at
     // the instant of PLAYING would race Qt 6.4's element-by-element state changes.
     const GstClockTime due = d->firstDue + (d->frameIndex + 1) * d->frameDuration;
+    // The clock's time against CLOCK_MONOTONIC once the frame is due, for a flash's timestamp.
+    GstClockTime wokeAt = baseTime + due;
+    std::int64_t wokeAtUs = 0;
     if (clock) {
         d->clockId = gst_clock_new_single_shot_id(clock, baseTime + due);
         GstClockID id = d->clockId;
         lock.unlock();
         gst_clock_id_wait(id, nullptr);
+        wokeAt = gst_clock_get_time(clock);
+        wokeAtUs = g_get_monotonic_time();
         lock.lock();
         d->clockId = nullptr;
         gst_clock_id_unref(id);
@@ -282,10 +287,17 @@ GstFlowReturn sourceCreate(GstBaseSrc *base, guint64, guint, GstBuffer **out)
     if (d->flushing)
         return GST_FLOW_FLUSHING;
 
-    GstBuffer *buffer = d->frames->frame(d->frameIndex);
+    bool flashStarts = false;
+    const bool white = d->start.camera->flash.take(&flashStarts);
+    GstBuffer *buffer = d->frames->frame(d->frameIndex, white);
     if (!buffer)
         return GST_FLOW_ERROR;
     GST_BUFFER_PTS(buffer) = due - d->frameDuration;
+    if (flashStarts) {
+        const auto sincePts = GstClockTimeDiff(wokeAt) - GstClockTimeDiff(baseTime + due)
+            + GstClockTimeDiff(d->frameDuration);
+        d->start.camera->flash.shown(wokeAtUs - sincePts / 1000);
+    }
     GST_BUFFER_DTS(buffer) = GST_CLOCK_TIME_NONE;
     GST_BUFFER_DURATION(buffer) = d->frameDuration;
     GST_BUFFER_OFFSET(buffer) = d->frameIndex;

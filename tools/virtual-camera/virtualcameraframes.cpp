@@ -171,6 +171,13 @@ void drawI420(GstVideoFrame *frame, const Palette &palette, int markerX)
               pattern, &Yuv::v);
 }
 
+void setWhitePair(FrameSet *frames, const GstVideoInfo &info)
+{
+    const Yuv white = YuvEncoding(info)(1, 1, 1);
+    const guint8 pair[4] = {white.y, white.u, white.y, white.v};
+    std::memcpy(frames->whitePair, pair, 4);
+}
+
 std::shared_ptr<FrameSet> renderYuy2(const Format &format)
 {
     GstVideoInfo info;
@@ -179,6 +186,7 @@ std::shared_ptr<FrameSet> renderYuy2(const Format &format)
     const int stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
     const int count = cycleLength(info.size);
     auto frames = std::make_shared<FrameSet>();
+    setWhitePair(frames.get(), info);
     for (int index = 0; index < count; ++index) {
         GstBuffer *buffer = gst_buffer_new_allocate(nullptr, info.size, nullptr);
         GstMapInfo map;
@@ -251,6 +259,34 @@ void setJfifColours(GstVideoInfo *info)
     info->colorimetry.range = GST_VIDEO_COLOR_RANGE_0_255;
 }
 
+// Fills a frame with white, planar or packed.
+void drawWhite(GstVideoFrame *frame)
+{
+    const Yuv white = YuvEncoding(frame->info)(1, 1, 1);
+    if (GST_VIDEO_FRAME_FORMAT(frame) == GST_VIDEO_FORMAT_YUY2) {
+        const guint8 pair[4] = {white.y, white.u, white.y, white.v};
+        auto *data = static_cast<guint8 *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
+        const std::size_t size = std::size_t(GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0))
+            * std::size_t(GST_VIDEO_FRAME_HEIGHT(frame));
+        for (std::size_t i = 0; i + 4 <= size; i += 4)
+            std::memcpy(data + i, pair, 4);
+        return;
+    }
+    const guint8 values[3] = {white.y, white.u, white.v};
+    for (guint plane = 0; plane < 3; ++plane)
+        std::memset(GST_VIDEO_FRAME_PLANE_DATA(frame, plane), values[plane],
+                    std::size_t(GST_VIDEO_FRAME_PLANE_STRIDE(frame, plane))
+                        * std::size_t(GST_VIDEO_FRAME_COMP_HEIGHT(frame, plane)));
+}
+
+// A JPEG cycle's flash: one white frame encoded as the cycle's frames are.
+void addFlashFrame(FrameSet *frames, const GstVideoInfo &info)
+{
+    auto white = encodeJpegCycle(info, 1, [](GstVideoFrame *frame, int) { drawWhite(frame); });
+    if (!white->buffers.empty())
+        frames->flashFrame = gst_buffer_ref(white->buffers.front());
+}
+
 std::shared_ptr<FrameSet> renderMjpeg(const Format &format)
 {
     GstVideoInfo info;
@@ -258,9 +294,11 @@ std::shared_ptr<FrameSet> renderMjpeg(const Format &format)
     setJfifColours(&info);
     const Palette palette = paletteFor(info);
     const int count = kMaxCycleFrames;
-    return encodeJpegCycle(info, count, [&](GstVideoFrame *frame, int index) {
+    auto frames = encodeJpegCycle(info, count, [&](GstVideoFrame *frame, int index) {
         drawI420(frame, palette, markerLeft(format.width, format.height, index, count));
     });
+    addFlashFrame(frames.get(), info);
+    return frames;
 }
 
 // A scene's frames as a JPEG cycle that runs forwards and back, so the pan never jumps.
@@ -272,6 +310,7 @@ std::shared_ptr<FrameSet> encodeSceneCycle(const GstVideoInfo &info, int count, 
                        GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0));
     });
     frames->pingPong = true;
+    addFlashFrame(frames.get(), info);
     return frames;
 }
 
@@ -299,6 +338,7 @@ std::shared_ptr<FrameSet> renderSceneYuy2(const Format &format)
     gst_video_info_set_format(&info, GST_VIDEO_FORMAT_YUY2, format.width, format.height);
     auto frames = std::make_shared<FrameSet>();
     frames->scene = std::make_unique<Scene>(format.width, format.height, YuvEncoding(info));
+    setWhitePair(frames.get(), info);
     frames->frameBytes = info.size;
     frames->stride = GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
     frames->pool = gst_buffer_pool_new();
@@ -348,38 +388,72 @@ FrameSet::~FrameSet()
 {
     for (GstBuffer *buffer : buffers)
         gst_buffer_unref(buffer);
+    if (flashFrame)
+        gst_buffer_unref(flashFrame);
     if (pool) {
         gst_buffer_pool_set_active(pool, FALSE);
         gst_object_unref(pool);
     }
 }
 
-GstBuffer *FrameSet::frame(std::uint64_t index) const
+std::size_t FrameSet::rawFrameBytes() const
+{
+    if (scene)
+        return frameBytes;
+    return buffers.empty() ? 0 : gst_buffer_get_size(buffers.front());
+}
+
+void FrameSet::writeWhite(guint8 *data, std::size_t size) const
+{
+    for (std::size_t i = 0; i + 4 <= size; i += 4)
+        std::memcpy(data + i, whitePair, 4);
+}
+
+GstBuffer *FrameSet::frame(std::uint64_t index, bool flash) const
 {
     if (scene && !pool)
         return nullptr; // an adjusted copy, written in place only
-    if (!scene) {
+    if (flash && flashFrame)
+        return gst_buffer_copy(flashFrame);
+    if (!scene && !flash) {
         if (buffers.empty())
             return nullptr;
         // Shares the cycle's memory; downstream never writes to a camera's buffer.
         return gst_buffer_copy(buffers[cyclePosition(index, buffers.size(), pingPong)]);
     }
     GstBuffer *buffer = nullptr;
-    if (gst_buffer_pool_acquire_buffer(pool, &buffer, nullptr) != GST_FLOW_OK)
+    if (scene) {
+        if (gst_buffer_pool_acquire_buffer(pool, &buffer, nullptr) != GST_FLOW_OK)
+            return nullptr;
+    } else if (const std::size_t size = rawFrameBytes()) {
+        buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+    } else {
         return nullptr;
+    }
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
         gst_buffer_unref(buffer);
         return nullptr;
     }
-    scene->drawYuy2(index, map.data, stride);
+    if (flash)
+        writeWhite(map.data, map.size);
+    else
+        scene->drawYuy2(index, map.data, stride);
     gst_buffer_unmap(buffer, &map);
     return buffer;
 }
 
-std::size_t FrameSet::write(std::uint64_t index, guint8 *data, std::size_t capacity) const
+std::size_t FrameSet::write(std::uint64_t index, guint8 *data, std::size_t capacity,
+                            bool flash) const
 {
-    if (scene) {
+    if (flash && !flashFrame) {
+        const std::size_t size = rawFrameBytes();
+        if (size == 0 || capacity < size)
+            return 0;
+        writeWhite(data, size);
+        return size;
+    }
+    if (scene && !flash) {
         if (capacity < frameBytes)
             return 0;
         scene->drawYuy2(index, data, stride);
@@ -387,7 +461,7 @@ std::size_t FrameSet::write(std::uint64_t index, guint8 *data, std::size_t capac
     }
     if (buffers.empty())
         return 0;
-    GstBuffer *frame = buffers[cyclePosition(index, buffers.size(), pingPong)];
+    GstBuffer *frame = flash ? flashFrame : buffers[cyclePosition(index, buffers.size(), pingPong)];
     GstMapInfo map;
     if (!gst_buffer_map(frame, &map, GST_MAP_READ))
         return 0;
@@ -491,6 +565,7 @@ std::shared_ptr<const FrameSet> adjustedFrameSet(const FrameSet &frames, const F
         return encodeSceneCycle(info, int(frames.buffers.size()), scene);
     }
     auto adjusted = std::make_shared<FrameSet>();
+    std::memcpy(adjusted->whitePair, frames.whitePair, 4);
     adjusted->scene = std::make_unique<Scene>(*original, controls, YuvEncoding(info));
     adjusted->frameBytes = frames.frameBytes;
     adjusted->stride = frames.stride;

@@ -100,6 +100,7 @@ struct Device
     std::atomic<std::uint64_t> frames {0};
     std::atomic<int> starts {0};
     std::atomic<int> errors {0};
+    VirtualCamera::detail::Flash flash;
 };
 
 // One open file. The caller's descriptors (the first, and its dups) are one end of a socket
@@ -283,9 +284,14 @@ void completeFrame(Device &device, const VirtualCamera::detail::FrameSet *frames
     buffer.queued = false;
     buffer.done = true;
     buffer.bytesUsed = 0;
+    bool flashStarts = false;
+    const bool white = device.flash.take(&flashStarts);
     if (frames)
-        buffer.bytesUsed = std::uint32_t(frames->write(index, buffer.data, buffer.length));
+        buffer.bytesUsed = std::uint32_t(frames->write(index, buffer.data, buffer.length, white));
     buffer.timestamp = monotonicNow();
+    if (flashStarts)
+        device.flash.shown(std::int64_t(buffer.timestamp.tv_sec) * 1000000
+                           + buffer.timestamp.tv_usec);
     buffer.sequence = device.sequence++;
     device.done.push_back(slot);
     device.frames++;
@@ -1136,6 +1142,18 @@ std::uint64_t framesDelivered(int handle)
 {
     const auto device = findDevice(handle);
     return device ? device->frames.load() : 0;
+}
+
+void flash(int handle, int frames)
+{
+    if (const auto device = findDevice(handle))
+        device->flash.trigger(frames);
+}
+
+std::int64_t lastFlashUs(int handle)
+{
+    const auto device = findDevice(handle);
+    return device ? device->flash.shownUs() : -1;
 }
 
 int startCount(int handle)

@@ -58,6 +58,9 @@ VIRTUAL_V4L2_API std::string metadataPath(int handle);
 VIRTUAL_V4L2_API bool answerCaptureAlso(int handle, const std::string &path);
 
 VIRTUAL_V4L2_API std::uint64_t framesDelivered(int handle); // buffers filled and made ready
+// VirtualCamera::flash() and lastFlashUs() for this camera.
+VIRTUAL_V4L2_API void flash(int handle, int frames);
+VIRTUAL_V4L2_API std::int64_t lastFlashUs(int handle);
 VIRTUAL_V4L2_API int startCount(int handle); // successful VIDIOC_STREAMON calls
 VIRTUAL_V4L2_API int errorCount(int handle); // failed starts and streams cut by unplug
 VIRTUAL_V4L2_API bool isOpen(int handle); // any descriptor of either node open right now
