@@ -479,41 +479,75 @@ int mp4H264ChromaFormatOfFile(const QString &path)
     return h264ChromaFormatOfSps(configuration.mid(8, length));
 }
 
-bool writeFragmentedMp4Duration(const QString &path)
+namespace {
+
+// The index of an MP4 and where its video track's samples end, in the track's timescale, counted
+// over the index and every fragment.
+struct VideoTrackEnd
 {
+    bool readable = false;
     qint64 indexOffset = -1;
     QByteArray index;
     Place trackBox;
     QByteArray video;
-    quint32 track = 0;
-    quint32 defaultDuration = 0;
     quint64 end = 0;
     bool fragmented = false;
-    const bool readable = readTopLevelBoxes(
+};
+
+VideoTrackEnd readVideoTrackEnd(const QString &path)
+{
+    VideoTrackEnd found;
+    quint32 track = 0;
+    quint32 defaultDuration = 0;
+    found.readable = readTopLevelBoxes(
         path, {"moov", "moof"},
         [&](const QByteArray &type, const QByteArray &payload, qint64 payloadOffset) {
-            if (type == "moov" && indexOffset < 0) {
-                indexOffset = payloadOffset;
-                index = payload;
-                trackBox = videoTrackPlace(index);
-                video = index.mid(trackBox.offset, trackBox.size);
-                track = trackId(video);
-                end = sampleTableDuration(sampleTable(video));
+            if (type == "moov" && found.indexOffset < 0) {
+                found.indexOffset = payloadOffset;
+                found.index = payload;
+                found.trackBox = videoTrackPlace(found.index);
+                found.video = found.index.mid(found.trackBox.offset, found.trackBox.size);
+                track = trackId(found.video);
+                found.end = sampleTableDuration(sampleTable(found.video));
                 // trex: version and flags, the track id, the sample description, then the
                 // duration.
-                for (const QByteArray &defaults : childBoxes(childBox(index, "mvex"), "trex")) {
+                for (const QByteArray &defaults :
+                     childBoxes(childBox(found.index, "mvex"), "trex")) {
                     if (uint32At(defaults, 4) == track)
                         defaultDuration = uint32At(defaults, 12);
                 }
-            } else if (type == "moof" && indexOffset >= 0 && track != 0) {
-                fragmented = true;
-                end = fragmentEnd(payload, track, end, defaultDuration);
+            } else if (type == "moof" && found.indexOffset >= 0 && track != 0) {
+                found.fragmented = true;
+                found.end = fragmentEnd(payload, track, found.end, defaultDuration);
             }
         });
-    if (!readable)
+    return found;
+}
+
+} // namespace
+
+double mp4VideoSecondsOfFile(const QString &path)
+{
+    const VideoTrackEnd found = readVideoTrackEnd(path);
+    if (!found.readable || found.trackBox.offset < 0)
+        return -1;
+    quint32 scale = 0;
+    durationField(childBox(childBox(found.video, "mdia"), "mdhd"), -1, false, &scale);
+    return scale == 0 ? -1 : double(found.end) / scale;
+}
+
+bool writeFragmentedMp4Duration(const QString &path)
+{
+    const VideoTrackEnd found = readVideoTrackEnd(path);
+    if (!found.readable)
         return false;
-    if (!fragmented)
+    if (!found.fragmented)
         return true;
+    const qint64 indexOffset = found.indexOffset;
+    const QByteArray &index = found.index;
+    const Place trackBox = found.trackBox;
+    const QByteArray &video = found.video;
+    const quint64 end = found.end;
 
     // The three headers that hold a length, with their places in the index.
     const Place movieHeader = childBoxPlace(index, "mvhd");

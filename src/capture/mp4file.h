@@ -32,6 +32,10 @@ int h264ChromaFormatOfSps(const QByteArray &sps);
 // (its "avcC" box), as h264ChromaFormatOfSps; -1 when there is none.
 int mp4H264ChromaFormatOfFile(const QString &path);
 
+// How long the video track of the MP4 at path lasts, in seconds: its samples' durations over the
+// index and every fragment, whatever the headers say; -1 when it cannot be read.
+double mp4VideoSecondsOfFile(const QString &path);
+
 // Gives the index of a fragmented MP4 the length of all its fragments. FFmpeg's muxer writes there
 // only the length of what came before the first fragment, which GStreamer's demuxer then reports as
 // the file's; the fragments themselves are not touched. A file without fragments is left alone.

@@ -29,8 +29,12 @@ bool SavedFileCard::stillShown() const
 
 void SavedFileCard::fit()
 {
-    // The card's own margins and the style's frame are outside contentsRect.
-    const int width = m_card->contentsRect().width() - 2 * m_card->margin();
+    // The card's own margins and the style's frame are outside contentsRect. A label with a frame
+    // and no indent of its own indents its text by half an "x" as well.
+    const int indent = m_card->indent() >= 0 ? m_card->indent()
+        : m_card->frameWidth() > 0 ? m_card->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2
+                                   : 0;
+    const int width = m_card->contentsRect().width() - 2 * m_card->margin() - indent;
     m_shown = savedFileText(m_message, m_path, m_card->fontMetrics(), width);
     m_card->setText(m_shown);
 }

@@ -346,7 +346,9 @@ void TestMp4File::fragmentedFileGetsItsWholeLength()
     const QByteArray before = contentsOf(path);
     const qint64 frames = mp4VideoFrameCountOfFile(path);
     QCOMPARE(frames, 185);
-    [[maybe_unused]] const double seconds = frames / 30.0;
+    const double seconds = frames / 30.0;
+    // The frames' own durations give the length, before the index says it and after.
+    QVERIFY(qAbs(mp4VideoSecondsOfFile(path) - seconds) < 0.01);
     // The reader that is not ours, GStreamer's discoverer, is a Linux program.
 #ifndef Q_OS_WIN
     QVERIFY(discover(path).durationS < seconds - 0.1);
@@ -360,6 +362,7 @@ void TestMp4File::fragmentedFileGetsItsWholeLength()
     QVERIFY(after != before);
     QCOMPARE(after.size(), before.size());
     QCOMPARE(mp4VideoFrameCountOfFile(path), frames);
+    QVERIFY(qAbs(mp4VideoSecondsOfFile(path) - seconds) < 0.01);
 
     // Once is enough: a second call finds the length already there.
     QVERIFY(writeFragmentedMp4Duration(path));
@@ -374,6 +377,7 @@ void TestMp4File::fileWithoutFragmentsKeepsItsLength()
     QVERIFY(writeFragmentedMp4Duration(path));
     QCOMPARE(contentsOf(path), bytes);
     QVERIFY(!writeFragmentedMp4Duration(dir.filePath("missing.mp4")));
+    QCOMPARE(mp4VideoSecondsOfFile(dir.filePath("missing.mp4")), -1.0);
 }
 
 void TestMp4File::videoRotation_data()

@@ -411,7 +411,7 @@ void TestRecording::sound()
     // GStreamer recorder still starts the picture up to 1.5 s after the sound now and then.
     if (QLibraryInfo::version() < QVersionNumber(6, 5))
         return;
-    const QString mismatch = soundLengthMismatch(path, 30, 0.1);
+    const QString mismatch = soundLengthMismatch(path, 0.1);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 

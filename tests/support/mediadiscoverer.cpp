@@ -97,9 +97,11 @@ QMap<QString, QString> x264SettingsOfFile(const QString &path)
     return settings;
 }
 
-QString soundLengthMismatch(const QString &path, double framesPerSecond, double toleranceS)
+QString soundLengthMismatch(const QString &path, double toleranceS)
 {
-    const double pictureS = mp4VideoFrameCountOfFile(path) / framesPerSecond;
+    // From the frames' own durations: a camera slowed by a loaded machine sends fewer than its
+    // rate.
+    const double pictureS = mp4VideoSecondsOfFile(path);
     // An AAC frame holds 1024 samples.
     const double soundS = mp4SoundFrameCountOfFile(path) * 1024 / 48000.0;
     if (qAbs(soundS - pictureS) <= toleranceS)

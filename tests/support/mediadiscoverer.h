@@ -28,9 +28,9 @@ struct Discovered
 
 Discovered discover(const QString &path);
 
-// Empty when the sound track of an MP4 (48 kHz AAC) is as long as its picture at this frame
-// rate, to within toleranceS; otherwise what the two lengths are.
-QString soundLengthMismatch(const QString &path, double framesPerSecond, double toleranceS = 0.3);
+// Empty when the sound track of an MP4 (48 kHz AAC) is as long as its picture, to within
+// toleranceS; otherwise what the two lengths are.
+QString soundLengthMismatch(const QString &path, double toleranceS = 0.3);
 
 // The settings x264 wrote into the stream of an H.264 file ("cabac=1 ref=1 ... keyint=60 ..."),
 // by name; empty when the file holds no such note.
