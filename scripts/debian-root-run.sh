@@ -8,6 +8,7 @@
 # at INSIDE. Every mount belongs to the namespace, so none is left behind when COMMAND ends, fails
 # or is interrupted. Exits with COMMAND's status.
 set -euo pipefail
+source "$(dirname "$0")/private-dev.sh"
 
 usage() {
     echo "usage: $0 DIR [--bind HOST:INSIDE]... -- COMMAND..." >&2
@@ -52,29 +53,12 @@ inside() {
     local binds=("${@:1:nbinds}")
     shift "$nbinds"
 
+    # A mount of its own, so that a mount namespace made inside can make "/" private.
+    mount --bind "$root" "$root"
     mount -t proc -o nosuid,nodev,noexec proc "$root/proc"
     mount -t sysfs -o ro,nosuid,nodev,noexec sysfs "$root/sys"
 
-    mount -t tmpfs -o nosuid,mode=0755 dev "$root/dev"
-    local name major minor
-    while read -r name major minor; do
-        mknod -m 0666 "$root/dev/$name" c "$major" "$minor"
-    done <<'DEVICES'
-null 1 3
-zero 1 5
-full 1 7
-random 1 8
-urandom 1 9
-tty 5 0
-DEVICES
-    ln -s /proc/self/fd "$root/dev/fd"
-    ln -s /proc/self/fd/0 "$root/dev/stdin"
-    ln -s /proc/self/fd/1 "$root/dev/stdout"
-    ln -s /proc/self/fd/2 "$root/dev/stderr"
-    mkdir "$root/dev/shm" "$root/dev/pts"
-    mount -t tmpfs -o nosuid,nodev,mode=1777 shm "$root/dev/shm"
-    mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5,nosuid,noexec devpts "$root/dev/pts"
-    ln -s pts/ptmx "$root/dev/ptmx"
+    mount_private_dev "$root/dev"
 
     mount -t tmpfs -o nosuid,nodev,mode=1777 tmp "$root/tmp"
     mount -t tmpfs -o nosuid,nodev,mode=0755 run "$root/run"
@@ -114,7 +98,7 @@ DEVICES
 # unshare ignores SIGINT and SIGTERM while it waits, so this script takes them and ends the
 # namespace itself: killing unshare takes its child, process 1 of the namespace, with it.
 ( trap - INT QUIT; exec unshare --mount --pid --fork --propagation private --kill-child -- \
-    bash -c "$(declare -f inside); inside \"\$@\"" inside "$root" "${#binds[@]}" "${binds[@]}" "$@" ) <&0 &
+    bash -c "$(declare -f mount_private_dev inside); inside \"\$@\"" inside "$root" "${#binds[@]}" "${binds[@]}" "$@" ) <&0 &
 child=$!
 stop() {
     kill -KILL "$child" 2>/dev/null || true

@@ -37,9 +37,10 @@ runtime_packages=(
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
     gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-tools
 )
-# Tests run the window under Xvfb, read recordings with an independent tool and draw Chinese text.
+# Tests run the window under Xvfb, read recordings with an independent tool and draw Chinese text;
+# those with V4L2 cameras run in mount namespaces of their own (unshare, mount).
 test_packages=(
-    xvfb xauth gstreamer1.0-plugins-base-apps fonts-noto-cjk imagemagick
+    xvfb xauth gstreamer1.0-plugins-base-apps fonts-noto-cjk imagemagick util-linux mount
 )
 
 # Sound: Qt's GStreamer recorder reads a microphone through GStreamer's PulseAudio source; the
