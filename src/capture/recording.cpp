@@ -166,8 +166,7 @@ bool Recording::start(const QSize &picture, qreal framesPerSecond,
 
 void Recording::beginRecording()
 {
-    m_microphoneWait.stop();
-    m_microphoneBound->cancel();
+    stopWaitingForMicrophone();
     if (m_recordingSound)
         watchMicrophone();
     m_recorder->record();
@@ -175,18 +174,30 @@ void Recording::beginRecording()
 
 void Recording::recordWithoutMicrophone()
 {
+    attachMicrophone(QAudioDevice());
+    m_recorder->setMediaFormat(recordingMediaFormat(false));
+    leaveMicrophoneOut();
+    beginRecording();
+}
+
+// Before the start or while it records: the picture goes on alone, and the line says so.
+void Recording::leaveMicrophoneOut()
+{
     qCWarning(lcCapture) << "the microphone gave no sound; recording without it";
     m_microphoneGone = true;
-    attachMicrophone(QAudioDevice());
     m_recordingSound = false;
-    m_recorder->setMediaFormat(recordingMediaFormat(false));
     emit message(startedText());
-    beginRecording();
 }
 
 bool Recording::waitsForMicrophone() const
 {
     return m_microphoneWait.isActive();
+}
+
+void Recording::stopWaitingForMicrophone()
+{
+    m_microphoneWait.stop();
+    m_microphoneBound->cancel();
 }
 
 void Recording::setMicrophone(const QAudioDevice &device)
@@ -256,10 +267,7 @@ void Recording::tellMicrophoneLost()
 {
     stopWatchingMicrophone();
     if (!m_soundCame) {
-        qCWarning(lcCapture) << "the microphone gave no sound; recording without it";
-        m_microphoneGone = true;
-        m_recordingSound = false;
-        emit message(startedText());
+        leaveMicrophoneOut();
         return;
     }
     qCWarning(lcCapture) << "the microphone stopped while recording";
@@ -279,8 +287,7 @@ void Recording::stop()
     m_counting = false;
     if (waitsForMicrophone()) {
         // Nothing was recorded yet.
-        m_microphoneWait.stop();
-        m_microphoneBound->cancel();
+        stopWaitingForMicrophone();
         m_request = Request::None;
         emit recordingChanged(false);
         attachMicrophone(m_microphone);

@@ -83,7 +83,9 @@ private:
     void attachMicrophone(const QAudioDevice &device);
     void beginRecording();
     void recordWithoutMicrophone();
+    void leaveMicrophoneOut();
     bool waitsForMicrophone() const;
+    void stopWaitingForMicrophone();
     void watchMicrophone();
     void waitForSound();
     void stopWatchingMicrophone();
